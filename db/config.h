@@ -1,0 +1,39 @@
+// The configuration record g.cfg and its file BRINDLE.CFG in the current
+// directory: defaults, loading and saving. The full-screen editor lives in
+// ui/config_editor.
+#pragma once
+
+#include <cstdint>
+
+#include "db/records.h"
+
+namespace db {
+
+constexpr const char* kConfigFile = "BRINDLE.CFG";
+
+// The built-in FidoNet addresses of the moderator identity and of the list
+// keeper, used until the moderator sets real ones in the editor.
+struct DefaultAddress {
+  uint16_t zone, net, node;
+};
+constexpr DefaultAddress kDefaultModeratorAddress = {1, 105, 42};
+constexpr DefaultAddress kDefaultListKeeperAddress = {1, 1, 10};
+
+// A configuration record holding the defaults.
+Config default_config();
+
+// Fills g.cfg: defaults, then BRINDLE.CFG over them (a shorter file fills only
+// its length). A missing file is created with the defaults and `on_created`
+// runs (the editor, when there is one). Returns 0, or 1 when the file can be
+// neither opened nor created. A wrong version prints "Need to update files
+// with upgrade2" and ends the program with 1.
+int load_config(void (*on_created)() = nullptr);
+
+// Clears g.cfg and reads BRINDLE.CFG again, then SubmitFrom = ListKeeper.
+// Returns 1 without reading when the file cannot be opened.
+int reload_config();
+
+// Writes the whole 4567-byte record to BRINDLE.CFG anew; true on success.
+bool save_config();
+
+}  // namespace db

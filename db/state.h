@@ -1,0 +1,79 @@
+// The program's shared state, kept in one place: the current and working echo
+// records, the open database with its area index, the configuration, the
+// argument table and the flags, and the small pieces of state that the
+// console, log and mail layers keep for the whole run. Functions read and
+// change it through the single object `g`; tests call reset_state() to start
+// from the state of a fresh program.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "db/records.h"
+#include "platform/platform.h"
+
+struct State {
+  // --- database (the open file, its two record buffers and the index) ---
+  db::v3echo current_echo;
+  db::v3echo working_echo;
+  std::unique_ptr<platform::File> db_file;
+  uint16_t record_count = 0;
+  std::vector<std::array<char, 36>> name_index;  // entry n: areatag of record n
+  std::vector<uint8_t> key_letters;              // record_count + 1 bytes
+  std::vector<uint8_t> pick_marks;               // record_count + 1 bytes
+
+  // --- configuration (BRINDLE.CFG) ---
+  db::Config cfg;
+
+  // --- command line ---
+  static constexpr int kArgSlots = 30;
+  static constexpr int kArgWidth = 40;
+  std::array<std::array<char, kArgWidth>, kArgSlots> args{};  // slot 0: program path
+  int arg_count = 0;                                          // counts slot 0
+  bool skip_version = false;   // "/T"
+  bool show_passwords = false; // "/PASS" answered Y
+  int menu_flag = 0;           // 1 while the main menu runs
+
+  // Single-letter option scanner.
+  int opt_index = 1;       // next argument
+  int opt_letter = 1;      // next letter in it
+  bool opt_messages = true;
+  std::string opt_arg;     // argument of the last option
+  bool opt_has_arg = false;
+
+  // --- logs and prompts ---
+  std::unique_ptr<platform::File> system_log;
+  std::unique_ptr<platform::File> error_log;
+  bool keyboard_seen = false;
+
+  // --- screen layer and field input ---
+  bool ansi_mode = false;
+  uint16_t fg_code = 0;  // ANSI code of the last foreground given to set_color
+  uint16_t bg_code = 0;  // and of the last background
+  uint8_t field_index = 0;
+  int16_t last_key = 0;
+  uint8_t insert_mode = 1;
+
+  // --- stored messages and packets ---
+  int highmail = 0;   // highest message number found in the mail path
+  int highrcvd = 0;   // and in the received-mail path
+  int msg_counter = 0;
+  std::optional<std::string> hdr_text;  // NOTIFY.HDR / ANNOUNCE.HDR text
+  std::optional<std::string> ftr_text;
+  uint32_t last_msgid = 0;
+};
+
+extern State g;
+
+// Puts `g` back into the state of a freshly started program (closing any open
+// files it holds).
+void reset_state();
+
+// Copies text into argument slot n (cut to 39 characters).
+void set_arg(int n, std::string_view text);
+// The text of argument slot n ("" for a slot past the argument count).
+std::string_view arg(int n);

@@ -1,0 +1,285 @@
+// Start-up, the single-letter options, the usage screens and the banner.
+#include "frame/app.h"
+
+#include <cctype>
+#include <cstring>
+#include <strings.h>
+
+#include "db/config.h"
+#include "db/database.h"
+#include "db/state.h"
+#include "frame/exit.h"
+#include "frame/log.h"
+#include "platform/platform.h"
+#include "ui/config_editor.h"
+#include "ui/screen.h"
+
+namespace frame {
+
+namespace {
+
+using platform::out;
+using platform::print;
+
+constexpr const char* kBuildDate = "Jan 02 2000";
+constexpr const char* kBuildTime = "11:39:39";
+constexpr const char* kOptionString = "abcd:e:f:gls?";
+
+void run_editor_after_creation() { ui::edit_config(); }
+
+// The front end chosen by the arguments.
+void run_front_end() {
+  if (g.arg_count < 2) {
+    g.menu_flag = 1;
+    // The interactive menu comes with its own subsystem; until then the
+    // program explains its commands.
+    print_usage();
+    return;
+  }
+  g.menu_flag = 0;
+  if (arg(1).substr(0, 1) == "-") {
+    for (int letter; (letter = next_option()) != -1;)
+      run_option(letter, g.opt_has_arg ? g.opt_arg.c_str() : nullptr);
+  } else {
+    run_command();
+  }
+}
+
+int start(int argc, const char* const* argv) {
+  g.ansi_mode = true;
+  g.arg_count = argc;
+  if (argc > State::kArgSlots) {
+    out().put("\n\aToo many arguments\n");
+    return 1;
+  }
+  for (int i = 0; i < argc; ++i) {
+    if (std::strlen(argv[i]) > 39) {
+      out().put("\n\aArgument too long\n");
+      return 1;
+    }
+    set_arg(i, argv[i]);
+  }
+  ui::set_color(7, 0);
+  show_banner();
+
+  if (arg(1).substr(0, 1) == "?") {
+    print_usage();
+    return 0;
+  }
+  if (arg(2).substr(0, 1) == "?") {
+    for (int i = 0; i < kCommandCount; ++i)
+      if (word_matches(kCommands[i].word, arg(1)) && kCommands[i].help)
+        out().put(kCommands[i].help);
+    return 0;
+  }
+
+  std::string line = joined_command_line();
+  if (line.find("/T") != std::string::npos) g.skip_version = true;
+  if (line.find("/PASS") != std::string::npos) {
+    out().put("\nPress 'Y' to show passwords\n");
+    int k = platform::console().read_key();
+    if (k >= 0 && std::toupper(k) == 'Y') g.show_passwords = true;
+  }
+
+  if (db::load_config(run_editor_after_creation) != 0) return 9;
+  if (strcasecmp(std::string(arg(1)).c_str(), "CONFIG") == 0) {
+    ui::edit_config();
+    return 0;
+  }
+
+  open_log();
+  open_error_log();
+
+  g.current_echo = db::v3echo();
+  g.working_echo = db::v3echo();
+  g.hdr_text.reset();
+  g.ftr_text.reset();
+
+  if (db::text(g.cfg.database).empty()) {
+    out().put("\nNo database file specified: running CONFIG");
+    log_message("No database file specified: running CONFIG");
+    ui::edit_config();
+  }
+  std::string path(db::text(g.cfg.database));
+  if (!g.db_file) g.db_file = db::open_database(path);
+  if (!g.db_file) {
+    print(out(), "Error encountered while opening %s", path.c_str());
+    log_message("Error encountered while opening %s", path.c_str());
+    return 1;
+  }
+  db::free_index();
+  db::check_version(*g.db_file);
+  if (db::build_index() != 0) return 1;
+
+  run_front_end();
+
+  g.db_file.reset();
+  close_logs();
+  ui::move_cursor(25, 0);
+  ui::move_cursor(49, 0);
+  return 0;
+}
+
+}  // namespace
+
+std::string joined_command_line() {
+  std::string line;
+  for (int i = 1; i < g.arg_count && i < State::kArgSlots; ++i) {
+    if (i > 1) line += ' ';
+    line += arg(i);
+  }
+  for (char& c : line) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return line;
+}
+
+int brindle_main(int argc, const char* const* argv) {
+  int code;
+  try {
+    code = start(argc, argv);
+  } catch (const ProgramExit& e) {
+    code = e.code;
+  }
+  g.db_file.reset();
+  close_logs();
+  return code;
+}
+
+int next_option() {
+  g.opt_has_arg = false;
+  g.opt_arg.clear();
+  int count = std::min(g.arg_count, State::kArgSlots);
+  auto& err = platform::console().err();
+  if (g.opt_letter == 1) {
+    if (g.opt_index >= count) return -1;
+    std::string_view a = arg(g.opt_index);
+    if (a.empty() || a[0] != '-' || a == "-") return -1;
+    if (a == "--") {
+      ++g.opt_index;
+      return -1;
+    }
+  }
+  std::string_view a = arg(g.opt_index);
+  int letter = std::tolower(static_cast<unsigned char>(a[g.opt_letter]));
+  const char* where = letter == ':' ? nullptr : std::strchr(kOptionString, letter);
+  auto step_letter = [&] {
+    if (static_cast<size_t>(++g.opt_letter) >= a.size()) {
+      ++g.opt_index;
+      g.opt_letter = 1;
+      return true;  // argument used up
+    }
+    return false;
+  };
+  if (!where || letter == 0) {
+    if (g.opt_messages)
+      print(err, "%s: illegal option -- %c\n", std::string(arg(0)).c_str(), letter);
+    if (step_letter()) return -1;
+    return '?';
+  }
+  if (where[1] == ':') {
+    if (static_cast<size_t>(g.opt_letter + 1) < a.size()) {
+      g.opt_arg = std::string(a.substr(g.opt_letter + 1));
+      g.opt_has_arg = true;
+      ++g.opt_index;
+    } else if (g.opt_index + 1 < count) {
+      g.opt_arg = std::string(arg(g.opt_index + 1));
+      g.opt_has_arg = true;
+      g.opt_index += 2;
+    } else {
+      if (g.opt_messages)
+        print(err, "%s: options requires an argument -- %c\n", std::string(arg(0)).c_str(),
+              letter);
+      ++g.opt_index;
+      g.opt_letter = 1;
+      return '?';
+    }
+    g.opt_letter = 1;
+    return letter;
+  }
+  step_letter();
+  return letter;
+}
+
+int run_option(int letter, const char* argument) {
+  log_message("Executing command line options %c%s", letter, argument ? argument : "");
+  switch (letter) {
+    case '?':
+      print_option_usage();
+      break;
+    case 'c':
+      ui::edit_config();
+      break;
+    case 'f':
+      if (db::find_echo(argument) != 0) out().put("Can't find area\n");
+      break;
+    case 'e':
+      if (db::find_echo(argument) != 0) out().put("Can't find area; get short list and retry\n");
+      break;
+    default:
+      not_available();
+      break;
+  }
+  return 0;
+}
+
+void print_usage() {
+  log_message("No options selected");
+  print(out(), "\n\nVerbose usage: %s <COMMAND> <OPTIONS>", kProgramName);
+  static const char* const kLines[] = {
+      "\n  ?            = usage",
+      "\n  CONFIG  = configuration      ",
+      "\n  BROWSE [database] = browse and edit    ",
+      "\n  ADD     = add echo           ",
+      "\n  DISPLAY <areatag> [LIKE <format file>|MODUPD|RULES]",
+      "\n  DROP <areatag> = drop echo   ",
+      "\n  EDIT <areatag> = edit echo   ",
+      "\n  SORT    = sort talworth      ",
+      "\n  PACK    = pack talworth      ",
+      "\n  TRAFFIC <filespec> = import traffic count ",
+      "\n  LIST <SHORT|LONG|LIKE <format file>|OUTDATED|DELETED|ACTIVE ",
+      "\n          |UNLISTED|@<group>|![areafile]|#<node>|^<moderator> >",
+      "\n  POST <RULES> <areatag> = post rules for areatag",
+      "\n  SUBMIT <areatag> [TO <address>] = submit to FERNHOLM   ",
+      "\n  COPY <spec> <database> [/U|/S|/A]",
+      "\n       \t spec = <tagspec|ALL|DELETED|@<group>|^<mod>|~<msgr>|![file]|#<node> >",
+      "\n  IMPORT <database> [/U|/S] = import echoes from database  ",
+      "\n  ROSTA [filespec|INDEX <filespec>|BROWSE] = import/browse Fido Rosta",
+      "\n     No options displays interactive menu",
+  };
+  for (const char* l : kLines) out().put(l);
+}
+
+void print_option_usage() {
+  log_message("No options selected");
+  print(out(), "\nCryptic usage: %s -<option><option|argument>", kProgramName);
+  static const char* const kLines[] = {
+      "\n  -?      = show options\t\t\t\t",
+      "\n  -a      = add echo\t\t\t\t\t\t",
+      "\n  -d<tag> = drop from list\t\t\t\t",
+      "\n  -e<tag> = *edit echo             \t",
+      "\n  -f<tag> = find and display\t\t\t",
+      "\n  -g      = sort (group) alpha.     ",
+      "\n  -b      = pack talworth           ",
+      "\n  -s -l   = short/long list \t\t\t",
+      "\n  -c      = configuration editor\t\t",
+      "\n     No options displays interactive menu",
+  };
+  for (const char* l : kLines) out().put(l);
+}
+
+void show_banner() {
+  // A redirected run writes only its text: no banner.
+  if (!ui::screen_active()) return;
+  ui::set_color(15, 0);
+  ui::clear_screen();
+  platform::console().clear_console();
+  ui::move_cursor(23, 0);
+  out().put("\n\n\n\n\n\n\n\n\n\n\n\n\n");
+  ui::dissolve_text(platform::format("%s Version %s", kProgramName, kVersionText), 17, 0);
+  out().put("\n");
+  ui::set_color(3, 0);
+  ui::dissolve_text("Echo records for FidoNet moderators, by the Brindle developers", 18, 0);
+  ui::set_color(7, 0);
+  print(out(), "\nCompiled on %s at %.5s\n", kBuildDate, kBuildTime);
+}
+
+}  // namespace frame

@@ -1,0 +1,46 @@
+// The program frame: start-up, the command table and its dispatch, the
+// single-letter options, the usage screens and the banner.
+#pragma once
+
+#include <string>
+
+namespace frame {
+
+// The whole program: returns the exit code.
+int brindle_main(int argc, const char* const* argv);
+
+// Runs the verbose command in the argument table; the handler's result, or 1
+// when no word matches.
+int run_command();
+// Runs one single-letter option; 1 when a listing fails, else 0.
+int run_option(int letter, const char* argument);
+// The next single-letter option of the argument table, '?' for a bad one, or
+// -1 at the end; the option's argument is left in g.opt_arg.
+int next_option();
+
+// Slots 1 to count-1 joined with single blanks, upper-cased.
+std::string joined_command_line();
+
+void print_usage();
+void print_option_usage();
+void show_banner();
+
+// The refusal of the list keeper's own commands.
+int not_available();
+
+// One command-table entry.
+struct Command {
+  const char* word;
+  int (*handler)();
+  const char* help;  // null: no help text
+};
+// The command table (34 entries) and the secondary table (3 entries).
+extern const Command kCommands[];
+extern const int kCommandCount;
+extern const Command kSecondary[];
+extern const int kSecondaryCount;
+
+// True when the first argument begins with the table word (case ignored).
+bool word_matches(const char* table_word, std::string_view argument);
+
+}  // namespace frame

@@ -1,0 +1,137 @@
+// The command table, its help texts and the verbose-command dispatch.
+#include <strings.h>
+
+#include "db/database.h"
+#include "db/state.h"
+#include "frame/app.h"
+#include "frame/log.h"
+#include "platform/platform.h"
+#include "ui/config_editor.h"
+#include "ui/screen.h"
+
+namespace frame {
+
+namespace {
+
+using platform::out;
+
+int usage_command() {
+  print_usage();
+  return 0;
+}
+
+int convert_command() { return 0; }
+
+int config_command() { return ui::edit_config(); }
+
+// Commands whose subsystems are still to come answer like the list keeper's.
+int pending() { return not_available(); }
+
+int edit_command() {
+  std::string tag(arg(2));
+  if (db::find_echo(tag.c_str()) != 0) {
+    platform::print(out(), "Can't find area %s; get short list and retry\n", tag.c_str());
+  } else {
+    pending();
+  }
+  out().put("\n - any key - ");
+  platform::console().read_key();
+  platform::console().flush_input();
+  return 0;
+}
+
+int cls_command() {
+  ui::clear_screen();
+  return 0;
+}
+
+int passwords_command() {
+  out().put("\nPress 'Y' to show passwords\n");
+  int k = platform::console().read_key();
+  if (k >= 0 && std::toupper(k) == 'Y') g.show_passwords = true;
+  return 0;
+}
+
+}  // namespace
+
+int not_available() {
+  out().put("\a\a\nSorry - that option is not available here.\a\a\n");
+  return 0;
+}
+
+const Command kCommands[] = {
+    {"?", usage_command, "?"},
+    {"MSGS", not_available, "MSGS function only valid in TALWORTH.\n"},
+    {"ADD", pending, "ADD = add an echo to the database.\n"},
+    {"DROP", pending, "DROP <areatag> = delete an echo from the database.\n"},
+    {"EDIT", edit_command, "EDIT <areatag> = edit echo.\n"},
+    {"DISPLAY", pending, "DISPLAY <areatag> [LIKE <format file>|MODUPD|RULES].\n"},
+    {"NOTIFY", not_available, "NOTIFY function only valid in TALWORTH.\n"},
+    {"ANNOUNCE", not_available, "ANNOUNCE function only valid in TALWORTH.\n"},
+    {"SORT", pending, "SORT  = sort talworth.\n"},
+    {"DELETE", not_available, "DELETE function only valid in TALWORTH.\n"},
+    {"PACK", pending, "PACK  = pack talworth.\n"},
+    {"LIST", pending,
+     "LIST <SHORT|LONG|LIKE <format file>|OUTDATED|DELETED|ACTIVE.\n\t  "
+     "|UNLISTED|@<group>|![areafile]|#<node>|^<moderator> >"},
+    {"PUBLISH", not_available, "PUBLISH function only valid in TALWORTH.\n"},
+    {"CONFIG", config_command, "CONFIG = configuration.\n"},
+    {"IMPORT", pending, "IMPORT <database> [/U|/S] = import echoes from database.\n"},
+    {"COPY", pending,
+     "COPY <spec> <database> [/U|/S|/A].\n\t\tspec = "
+     "<tagspec|ALL|DELETED|@<group>|^<mod>|~<msgr>|![file]/#<node> >"},
+    {"ACTIVATE", not_available, "ACTIVATE function only valid in TALWORTH.\n"},
+    {"UPDATE", pending, "UPDATE <areatag> = update entry.\n"},
+    {"FIX", pending, "FIX function only valid in TALWORTH.\n"},
+    {"HISTORY", pending, "HISTORY = display history of talworth activity.\n"},
+    {"BROWSE", pending, "BROWSE [database] = browse and edit.\n"},
+    {"SUBMIT", pending, "SUBMIT <areatag> [TO <address>] = submit to FERNHOLM.\n"},
+    {"WARNINGS", not_available, "WARNINGS function only valid in TALWORTH.\n"},
+    {"TXTFILES", not_available, "TXTFILES function only valid in TALWORTH.\n"},
+    {"CONVERT", convert_command, "CONVERT unused.\n"},
+    {"TRAFFIC", pending, "TRAFFIC <filespec> = import traffic count .\n"},
+    {"POST", pending, "POST <RULES> <areatag> = post rules for areatag.\n"},
+    {"ROSTA", pending,
+     "ROSTA [filespec|INDEX <filespec>|BROWSE] =\n\t\tconverts <filespec) to CONVERTS.DAT, or "
+     "index/browse.\n"},
+    {"AUTO", pending, "AUTO = Automatically update/submit outdated echoes.\n"},
+    {"MENU", pending, nullptr},
+    {"PASSWORDS", not_available, nullptr},
+    {"OS", pending, nullptr},
+    {"BATCH", pending, nullptr},
+    {"REDATE", not_available, nullptr},
+};
+const int kCommandCount = sizeof kCommands / sizeof kCommands[0];
+static_assert(sizeof kCommands / sizeof kCommands[0] == 34);
+
+const Command kSecondary[] = {
+    {"CLS", cls_command, nullptr},
+    {"DATABASE", pending, nullptr},
+    {"PASSWORDS", passwords_command, nullptr},
+};
+const int kSecondaryCount = sizeof kSecondary / sizeof kSecondary[0];
+
+bool word_matches(const char* table_word, std::string_view argument) {
+  size_t n = std::strlen(table_word);
+  return argument.size() >= n && strncasecmp(table_word, argument.data(), n) == 0;
+}
+
+int run_command() {
+  log_message("Executing verbose options %s", joined_command_line().c_str());
+  std::string_view word = arg(1);
+  for (int i = 0; i < kCommandCount; ++i) {
+    const Command& c = kCommands[i];
+    if (!word_matches(c.word, word)) continue;
+    if (arg(2) == "?") {
+      if (c.help) out().put(c.help);
+      continue;
+    }
+    return c.handler();
+  }
+  for (int i = 0; i < kSecondaryCount; ++i)
+    if (word_matches(kSecondary[i].word, word)) return kSecondary[i].handler();
+  out().put("\n ");
+  return 1;
+}
+
+}  // namespace frame

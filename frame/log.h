@@ -1,0 +1,21 @@
+// The system log (at the configured logfile path) and ERROR.LOG: text files
+// of time-stamped lines ending in CR LF, opened once at start.
+#pragma once
+
+namespace frame {
+
+constexpr const char* kProgramName = "Brindle";
+constexpr const char* kVersionText = "3.31";
+
+// Open the logs; 0, or 2 when a log can be neither opened nor created (the
+// program then goes on without it).
+int open_log();
+int open_error_log();
+void close_logs();
+
+// One line in the log: the 15-character stamp, two blanks, the formatted
+// message (at most 511 characters), CR LF. Returns 1.
+__attribute__((format(printf, 1, 2))) int log_message(const char* fmt, ...);
+__attribute__((format(printf, 1, 2))) int log_error(const char* fmt, ...);
+
+}  // namespace frame

@@ -1,0 +1,145 @@
+// Portable parts of the platform layer: formatted output, the DOS text-mode
+// wrapper and the table of installed implementations.
+#include <cstdio>
+#include <cstring>
+
+#include "platform/platform.h"
+
+namespace platform {
+
+int File::get_char() {
+  unsigned char c;
+  return read(&c, 1) == 1 ? c : -1;
+}
+
+bool File::get_line(std::string& line, size_t max) {
+  line.clear();
+  if (max < 2) return false;
+  while (line.size() < max - 1) {
+    int c = get_char();
+    if (c < 0) break;
+    line.push_back(static_cast<char>(c));
+    if (c == '\n') break;
+  }
+  return !line.empty();
+}
+
+std::string vformat(const char* fmt, va_list ap) {
+  va_list copy;
+  va_copy(copy, ap);
+  char small[512];
+  int n = std::vsnprintf(small, sizeof small, fmt, copy);
+  va_end(copy);
+  if (n < 0) return std::string();
+  if (static_cast<size_t>(n) < sizeof small) return std::string(small, n);
+  std::string big(n + 1, '\0');
+  std::vsnprintf(big.data(), big.size(), fmt, ap);
+  big.resize(n);
+  return big;
+}
+
+std::string format(const char* fmt, ...) {
+  va_list ap;
+  va_start(ap, fmt);
+  std::string s = vformat(fmt, ap);
+  va_end(ap);
+  return s;
+}
+
+bool vprint(File& f, const char* fmt, va_list ap) { return f.put(vformat(fmt, ap)); }
+
+bool print(File& f, const char* fmt, ...) {
+  va_list ap;
+  va_start(ap, fmt);
+  bool ok = vprint(f, fmt, ap);
+  va_end(ap);
+  return ok;
+}
+
+namespace {
+
+// DOS text mode over a binary file. Reading drops the CR of a CR LF pair and
+// ends at Ctrl-Z; writing puts a CR before every LF.
+class TextFile : public File {
+ public:
+  explicit TextFile(std::unique_ptr<File> inner) : inner_(std::move(inner)) {}
+
+  size_t read(void* buf, size_t n) override {
+    auto* out = static_cast<unsigned char*>(buf);
+    size_t got = 0;
+    while (got < n && !ended_) {
+      int c = inner_->get_char();
+      if (c < 0 || c == 26) {
+        if (c == 26) inner_->seek(-1, Whence::kCur);  // stay before Ctrl-Z
+        ended_ = true;
+        break;
+      }
+      if (c == '\r') {
+        int next = inner_->get_char();
+        if (next == '\n') {
+          c = '\n';
+        } else if (next >= 0) {
+          inner_->seek(-1, Whence::kCur);
+        }
+      }
+      out[got++] = static_cast<unsigned char>(c);
+    }
+    return got;
+  }
+
+  size_t write(const void* buf, size_t n) override {
+    const auto* in = static_cast<const char*>(buf);
+    std::string converted;
+    converted.reserve(n + n / 16 + 2);
+    for (size_t i = 0; i < n; ++i) {
+      if (in[i] == '\n') converted.push_back('\r');
+      converted.push_back(in[i]);
+    }
+    size_t done = inner_->write(converted.data(), converted.size());
+    if (done == converted.size()) return n;
+    // Count how many source bytes made it out whole.
+    size_t src = 0, out = 0;
+    while (src < n && out < done) {
+      out += in[src] == '\n' ? 2 : 1;
+      if (out <= done) ++src;
+    }
+    return src;
+  }
+
+  bool seek(int64_t offset, Whence whence) override {
+    ended_ = false;
+    return inner_->seek(offset, whence);
+  }
+  int64_t tell() override { return inner_->tell(); }
+  int64_t length() override { return inner_->length(); }
+  bool flush() override { return inner_->flush(); }
+  bool truncate(int64_t len) override { return inner_->truncate(len); }
+  bool is_terminal() const override { return inner_->is_terminal(); }
+
+ private:
+  std::unique_ptr<File> inner_;
+  bool ended_ = false;
+};
+
+FileSystem* g_fs = nullptr;
+Console* g_console = nullptr;
+Clock* g_clock = nullptr;
+
+}  // namespace
+
+std::unique_ptr<File> make_text_file(std::unique_ptr<File> binary) {
+  if (!binary) return nullptr;
+  return std::make_unique<TextFile>(std::move(binary));
+}
+
+FileSystem& fs() { return *g_fs; }
+Console& console() { return *g_console; }
+Clock& clock() { return *g_clock; }
+
+void install(FileSystem* f, Console* c, Clock* k) {
+  g_fs = f;
+  g_console = c;
+  g_clock = k;
+}
+
+}  // namespace platform

@@ -1,0 +1,153 @@
+// The one seam between Brindle and the operating system: the text console,
+// the file system and the clock. Everything else in the program reaches the
+// machine only through these interfaces, so tests can swap in the fakes of
+// platform/fake.h. main() installs the real implementations.
+#pragma once
+
+#include <cstdarg>
+#include <cstddef>
+#include <cstdint>
+#include <ctime>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+enum class Whence { kSet, kCur, kEnd };
+
+// An open file (or the standard output / error streams). Reading and writing
+// are byte exact in binary mode. Text mode is provided by the TextFile wrapper
+// in file.cc: writing turns "\n" into "\r\n", reading turns "\r\n" into "\n"
+// and stops at Ctrl-Z (26). Positions are always raw byte offsets, so a
+// position taken with tell() can be given back to seek() in either mode.
+class File {
+ public:
+  virtual ~File() = default;
+  // Reads at most n bytes; returns how many were read (0 at end or error).
+  virtual size_t read(void* buf, size_t n) = 0;
+  // Writes n bytes; returns how many were written.
+  virtual size_t write(const void* buf, size_t n) = 0;
+  virtual bool seek(int64_t offset, Whence whence) = 0;
+  virtual int64_t tell() = 0;
+  // Current length of the file in bytes (-1 when it has none, as a terminal).
+  virtual int64_t length() = 0;
+  virtual bool flush() = 0;
+  // Cuts the file to len bytes (used to roll back a half-written append).
+  virtual bool truncate(int64_t len) = 0;
+  // True when the stream is a terminal (only the console streams can be).
+  virtual bool is_terminal() const { return false; }
+
+  // Conveniences built on read/write.
+  bool put(std::string_view s) { return write(s.data(), s.size()) == s.size(); }
+  bool put_char(char c) { return write(&c, 1) == 1; }
+  // Reads one byte; -1 at end of file.
+  int get_char();
+  // fgets-like: reads up to max-1 bytes or through the next "\n"; false at end.
+  bool get_line(std::string& line, size_t max);
+};
+
+// printf-style output to a file. The format must be a literal of the program:
+// user text is always passed as an argument, never as the format.
+__attribute__((format(printf, 2, 3))) bool print(File& f, const char* fmt, ...);
+__attribute__((format(printf, 2, 0))) bool vprint(File& f, const char* fmt, va_list ap);
+// printf-style formatting into a string.
+__attribute__((format(printf, 1, 2))) std::string format(const char* fmt, ...);
+__attribute__((format(printf, 1, 0))) std::string vformat(const char* fmt, va_list ap);
+
+// Wraps a binary file in DOS text mode (see File).
+std::unique_ptr<File> make_text_file(std::unique_ptr<File> binary);
+
+struct DirEntry {
+  std::string name;  // the name as it is on disk, without directory
+  bool is_directory = false;
+  int64_t size = 0;
+  std::time_t mtime = 0;
+};
+
+// The file system, seen with DOS eyes: paths may use "\" or "/", and an
+// existing file or directory is found whatever the letter case of the name.
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+  // Opens like fopen with the DOS modes the program uses: "rb", "r+b", "wb",
+  // "w+b", "ab", "a+b", and the same without "b" (or with "t") for text mode.
+  // Returns null on failure.
+  virtual std::unique_ptr<File> open(std::string_view path, std::string_view mode) = 0;
+  virtual bool exists(std::string_view path) = 0;
+  virtual bool is_directory(std::string_view path) = 0;
+  virtual bool make_directory(std::string_view path) = 0;
+  virtual bool remove(std::string_view path) = 0;
+  // Renames; never replaces an existing target (fails instead).
+  virtual bool rename(std::string_view from, std::string_view to) = 0;
+  // Lists the entries of a directory matching a DOS wildcard ("*.MSG",
+  // "MAIL\\*.*", "?"), letter case ignored. Sorted by name.
+  virtual std::vector<DirEntry> find(std::string_view pattern) = 0;
+  // Sets a file's modification date.
+  virtual bool set_file_time(std::string_view path, std::time_t when) = 0;
+  virtual std::optional<DirEntry> stat(std::string_view path) = 0;
+  // The absolute form of a path, with "/" separators, as another program on
+  // this machine would need to open it.
+  virtual std::string absolute_path(std::string_view path) = 0;
+};
+
+// DOS key codes: a character code, or 0 followed by a scan code.
+constexpr int kEndOfInput = -1;
+
+// The text console: standard output, the error stream and the keyboard.
+class Console {
+ public:
+  virtual ~Console() = default;
+  // Waits for one key and returns its DOS code; an extended key gives 0 and
+  // its scan code on the next call. kEndOfInput when input has ended.
+  virtual int read_key() = 0;
+  // True when a key is waiting (or input has ended, so a read won't block).
+  virtual bool key_waiting() = 0;
+  // Discards pending keyboard input.
+  virtual void flush_input() = 0;
+  // Standard output and the error stream.
+  virtual File& out() = 0;
+  virtual File& err() = 0;
+  // Direct output at the cursor in the console's own colours.
+  virtual void direct_write(std::string_view text) = 0;
+  virtual void set_console_colors(int foreground, int background) = 0;
+  // Clears the console in its current colours, cursor to row 1, column 1.
+  virtual void clear_console() = 0;
+  virtual int cursor_row() = 0;
+  virtual int screen_rows() = 0;
+};
+
+// The clock.
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  virtual std::time_t now() = 0;
+  virtual std::tm local_time(std::time_t t) = 0;
+  virtual std::tm utc_time(std::time_t t) = 0;
+  // Running time since the program started, in ticks of 1/18.2 second.
+  virtual long ticks_since_start() = 0;
+  virtual void sleep_seconds(int seconds) = 0;
+};
+
+// The implementations in use. main() installs the real ones; tests install
+// fakes. The pointers are not owned.
+FileSystem& fs();
+Console& console();
+Clock& clock();
+void install(FileSystem* fs, Console* console, Clock* clock);
+
+// The real implementations (posix.cc). Installs them and puts the terminal in
+// raw keyboard mode when standard input is one; the mode is restored at exit
+// and on the terminating signals.
+void install_real();
+// Restores the terminal (also called from the exit and signal handlers).
+void restore_terminal();
+
+}  // namespace platform
+
+namespace platform {
+// Standard output of the installed console.
+inline File& out() { return console().out(); }
+}  // namespace platform
