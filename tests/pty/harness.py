@@ -1,11 +1,100 @@
-"""Helpers for running the real brindle binary in tests."""
-import os
-import subprocess
+"""Helpers for running the real brindle binary in tests.
 
-BIN = os.environ.get("BRINDLE_BIN", os.path.join(os.path.dirname(__file__), "../../build/brindle"))
+run()      runs it with redirected output (no terminal), like a batch job.
+Terminal   runs it on a pseudo-terminal behind a pyte terminal emulator, so a
+           test can type keys and read the screen as a user sees it.
+"""
+import os
+import shutil
+import subprocess
+import time
+
+import pexpect
+import pyte
+
+BIN = os.path.abspath(os.environ.get("BRINDLE_BIN",
+                     os.path.join(os.path.dirname(__file__), "../../build/brindle")))
 
 
 def run(args, cwd, stdin=b"", env=None, timeout=30):
     """Runs brindle with redirected output (no terminal)."""
     return subprocess.run([BIN] + list(args), cwd=cwd, input=stdin, capture_output=True,
                           env=env, timeout=timeout)
+
+
+# Keys as a terminal sends them.
+KEYS = {
+    "enter": "\r", "esc": "\x1b", "up": "\x1b[A", "down": "\x1b[B", "right": "\x1b[C",
+    "left": "\x1b[D", "home": "\x1b[H", "end": "\x1b[F", "pgup": "\x1b[5~", "pgdn": "\x1b[6~",
+    "ins": "\x1b[2~", "del": "\x1b[3~", "backspace": "\x7f", "tab": "\t",
+    "f1": "\x1bOP", "f2": "\x1bOQ", "f3": "\x1bOR", "f4": "\x1bOS", "f5": "\x1b[15~",
+    "f6": "\x1b[17~", "f7": "\x1b[18~", "f8": "\x1b[19~", "f9": "\x1b[20~",
+}
+
+
+class Terminal:
+    """brindle on an 80x25 UTF-8 pseudo-terminal, rendered by pyte."""
+
+    def __init__(self, args, cwd, rows=25, cols=80, env=None):
+        e = dict(os.environ)
+        e.update({"LANG": "C.UTF-8", "LC_ALL": "C.UTF-8", "TERM": "xterm"})
+        if env:
+            e.update(env)
+        self.screen = pyte.Screen(cols, rows)
+        self.stream = pyte.ByteStream(self.screen)
+        self.raw = b""
+        self.child = pexpect.spawn(BIN, list(args), cwd=str(cwd), env=e,
+                                   dimensions=(rows, cols))
+
+    def _pump(self, timeout):
+        try:
+            data = self.child.read_nonblocking(65536, timeout=timeout)
+        except (pexpect.TIMEOUT, pexpect.EOF):
+            return False
+        self.raw += data
+        self.stream.feed(data)
+        return True
+
+    def settle(self, quiet=0.3, limit=10):
+        """Reads output until the program has been quiet for `quiet` seconds."""
+        end = time.time() + limit
+        while time.time() < end and self._pump(quiet):
+            pass
+
+    def wait_for(self, text, limit=10):
+        """Waits until `text` is shown somewhere on the screen."""
+        end = time.time() + limit
+        while time.time() < end:
+            if text in self.text():
+                return True
+            self._pump(0.1)
+        raise AssertionError("%r not on screen:\n%s" % (text, self.text()))
+
+    def send(self, *keys):
+        """Types keys: names from KEYS, or literal text."""
+        for k in keys:
+            self.child.send(KEYS.get(k, k))
+            time.sleep(0.05)
+        self.settle()
+
+    def lines(self):
+        return self.screen.display
+
+    def line(self, row):
+        """Screen row, counted from 1."""
+        return self.screen.display[row - 1]
+
+    def text(self):
+        return "\n".join(self.screen.display)
+
+    def cursor(self):
+        """(row, column), both counted from 1."""
+        return self.screen.cursor.y + 1, self.screen.cursor.x + 1
+
+    def wait_exit(self, limit=10):
+        end = time.time() + limit
+        while time.time() < end and self.child.isalive():
+            self._pump(0.1)
+        self.settle(0.1, 2)
+        self.child.close()
+        return self.child.exitstatus

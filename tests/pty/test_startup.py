@@ -2,7 +2,7 @@
 import os
 import subprocess
 
-from harness import BIN, run
+from harness import BIN, Terminal, run
 
 
 def test_fresh_directory_creates_files(tmp_path):
@@ -19,3 +19,12 @@ def test_argument_too_long(tmp_path):
     assert res.returncode == 1
     assert b"Argument too long" in res.stdout
     assert not (tmp_path / "BRINDLE.CFG").exists()
+
+
+def test_banner_on_terminal(tmp_path):
+    t = Terminal(["LIST"], cwd=tmp_path)
+    t.wait_for("No entries in selected database")
+    t.send("x")
+    assert t.wait_exit() == 0
+    assert "Brindle Version 3.31" in t.text()
+    assert "Compiled on Jan 02 2000 at 11:39" in t.text()
