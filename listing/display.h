@@ -1,0 +1,46 @@
+// The text renderings of one echo record: the long display and the one-line
+// short entry (reused by listings and message bodies), the word-completing
+// wrap of the long description, the rule-file pager, and the DISPLAY command
+// that chooses among them and the format, HTML and submission renderings.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "db/records.h"
+#include "platform/platform.h"
+
+namespace listing {
+
+// Month abbreviations by month number; entry 0 is empty.
+extern const char* const month_names[13];
+// The name of month m, or "" for a month outside 1 to 12.
+std::string_view month_name(int m);
+
+// "zone:net/node" with ".point" when the point is not 0; "" when net is 0.
+std::string address_text(const db::Node& n);
+
+// Writes the long display of g.current_echo (begins with a newline, no final
+// newline).
+void show_long(platform::File& out);
+
+// Writes the short entry line of g.current_echo (begins with a newline).
+void show_short(platform::File& out);
+
+// Writes g.current_echo's LongDesc in lines of `width` characters, each line
+// preceded by `prefix`; a word cut at the width is completed on its line and
+// one blank is skipped at each line end. `separator` (may be empty) is written
+// between lines.
+void wrap_description(platform::File& out, std::string_view prefix, int width,
+                      std::string_view separator);
+
+// Pages the rule file of g.current_echo (from the configured rule path) on the
+// console, writing to `out`. A missing or unusable rule file shows nothing.
+void show_rules(platform::File& out);
+
+// The DISPLAY command: slot 2 the area tag, slot 3 an option word (LIKE,
+// MODUPD, HTML, RULES), slot 4 the format file for LIKE. 0 on success; 1 when
+// the area is not found or LIKE lacks its file or the file cannot be loaded.
+int display_echo();
+
+}  // namespace listing

@@ -1,0 +1,12 @@
+// The HTML fragment of one echo record: a paragraph with a named anchor and a
+// table, to be collected into a web page of echoes.
+#pragma once
+
+#include "platform/platform.h"
+
+namespace listing {
+
+// Writes the fragment for g.current_echo. Record text is HTML-escaped.
+void show_html(platform::File& out);
+
+}  // namespace listing
