@@ -1,0 +1,49 @@
+// The history file TALWORTH.HIS: one 86-byte entry per change of an echo
+// (date, area tag, action word, who did it), shared in format with the list
+// keeper's program. write_history appends an entry for g.current_echo; the
+// HISTORY command prints the entries or packs the file.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+#include "db/records.h"
+#include "platform/platform.h"
+
+namespace db {
+
+constexpr const char* kHistoryFile = "TALWORTH.HIS";
+constexpr const char* kHistoryPackFile = "TALWORTH.NHS";
+
+// One history entry as it lies in the file (86 bytes, packed).
+struct HistoryEntry {
+  static constexpr size_t kEncodedLength = 86;
+  date when;            // offset 0
+  char tag[36] = {};    // offset 4
+  char action[10] = {}; // offset 40: at most 9 characters
+  char name[36] = {};   // offset 50
+  bool operator==(const HistoryEntry&) const = default;
+};
+void encode(const HistoryEntry& e, uint8_t* out);
+void decode(const uint8_t* in, HistoryEntry& e);
+
+// Today's date from the system clock, with a four-digit year.
+date today();
+
+// A stored year with four digits: below 100 adds 1900, and a year then still
+// below 1980 adds 100 (99 -> 1999, 5 -> 2005, 1979 -> 2079).
+int normalise_year(int year);
+
+// Appends an entry for the tag of g.current_echo: the action word cut to 9
+// characters, the name, today's date. A new file first gets the entry
+// "History file" / "created" / "Talworth". 0, or 2 when the file cannot be
+// opened; 1 when it cannot be written whole.
+int write_history(std::string_view action, std::string_view name);
+
+// The HISTORY command: slot 2 a tag or a "from" date (month/day or
+// month/day/year), slot 3 "PACK". Prints the selected entries to `out`, or
+// with PACK keeps only the entries from the date on. 0, or 2 when a file
+// cannot be opened (1 when the packed copy cannot be written or put in place).
+int history_report(platform::File& out);
+
+}  // namespace db
