@@ -1,0 +1,74 @@
+// Echomail packets: announcements of echoes and rule postings are written as
+// FTS-0001 type 2 (2+) packets into the secure inbound directory, addressed
+// from our own system to itself, for the local tosser to pick up. All
+// messages go into one packet file named from our net and node; a message is
+// appended over the two zero bytes that end the packet.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/platform.h"
+
+namespace mail {
+
+// The one-byte product code at offset 24 of the packet header. 0xFE is the
+// value FidoNet keeps for programs without a code of their own.
+constexpr uint8_t kProductCode = 0xFE;
+
+constexpr size_t kPacketHeaderLength = 58;
+constexpr size_t kPackedHeaderLength = 14;
+
+// The path of the packet file: g.cfg.secure followed by "%04x%04x.PKT" of
+// ListKeeper's net and node.
+std::string packet_path();
+
+// The 58-byte packet header and the 14-byte packed message header, filled by
+// init_packet_headers() from the clock (UTC) and ListKeeper.
+extern uint8_t packet_header[kPacketHeaderLength];
+extern uint8_t packed_header[kPackedHeaderLength];
+
+// Fills packet_header and packed_header from the clock and the identity
+// (g.cfg.ListKeeper).
+void init_packet_headers();
+
+// One packet message being written. `file` is open in text mode (line feeds
+// become CR LF) and stands at the end of the message begun so far; the body is
+// written to it, then close_packet_message() ends it. `status` tells why
+// there is no file: 0 the packet could not be opened or positioned (nothing
+// written), 1 a header could not be written (nothing left behind).
+struct PacketMessage {
+  std::unique_ptr<platform::File> file;
+  std::string path;
+  int64_t start = 0;     // packet length before this message
+  bool created = false;  // the packet file was created for this message
+  int status = 0;
+  explicit operator bool() const { return file != nullptr; }
+};
+
+// Opens or creates the packet and writes the message up to and including its
+// kludge lines: packed header, date, "All", from name, subject, "AREA:" line,
+// MSGID and PID (after a one-second pause). init_packet_headers() must have
+// run. A packet that exists but does not end in the two closing zero bytes is
+// left alone (status 0).
+PacketMessage open_packet_message(std::string_view area, std::string_view from,
+                                  std::string_view subject);
+
+// Writes the tail (tear line, origin line, SEEN-BY, PATH) and the three zero
+// bytes, and closes the file. 0 on success; when the tail cannot be written
+// the message is rolled back (see abandon_packet_message) and the result is 1.
+int close_packet_message(PacketMessage& msg);
+
+// Gives up a message that cannot be completed: the packet goes back to the
+// bytes it held before the message (a packet created for it is removed), so a
+// tosser never sees half a message.
+void abandon_packet_message(PacketMessage& msg);
+
+// Announces g.current_echo in the announcement area (ann_areatag, else the
+// echo's own area). 0 when written, and also when the packet cannot be opened;
+// 1 when a header or the body cannot be written (the packet is rolled back).
+int announce_echo();
+
+}  // namespace mail

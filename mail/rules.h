@@ -1,0 +1,33 @@
+// Rule files: sent to the list keeper with a submission (as a file-attach
+// netmail or with the text pasted into the message) and posted into the echo
+// itself as an echomail packet message (the POST command).
+#pragma once
+
+#include <string_view>
+
+namespace mail {
+
+// The POST command: slot 2 "RULES" and slot 3 an area tag post that echo's
+// rules; any other word does nothing. Always 0; an unknown area is not
+// reported.
+int post_command();
+
+// Posts the rules of g.current_echo into its own area. 0 when posted (or the
+// packet could not be opened), 1 when the rule file is missing (also when the
+// record names none, or names one that is not a plain file name), 3 when it
+// cannot be opened, 4 when the packet message cannot be written (rolled back).
+int post_rules();
+
+// Sends the rules of g.current_echo to the list keeper as a stored netmail:
+// g.cfg.ruletype 2 pastes the rule text, anything else sends a file-attach
+// naming the rule file by its absolute path. 0 when sent; 1 when the rule
+// file is missing, the TO words are unusable, the attach path does not fit
+// the subject, or the body cannot be written; 3 when the message file cannot
+// be created. A message not sent leaves no file and gives its number back.
+int submit_rules();
+
+// Sets the rule file's modification date to now; does nothing when the file
+// cannot be opened for update.
+void touch_rulefile(std::string_view path);
+
+}  // namespace mail
