@@ -10,6 +10,7 @@
 #include "db/state.h"
 #include "frame/exit.h"
 #include "frame/log.h"
+#include "listing/display.h"
 #include "platform/platform.h"
 #include "ui/config_editor.h"
 #include "ui/screen.h"
@@ -209,7 +210,10 @@ int run_option(int letter, const char* argument) {
       ui::edit_config();
       break;
     case 'f':
-      if (db::find_echo(argument) != 0) out().put("Can't find area\n");
+      if (db::find_echo(argument) != 0)
+        out().put("Can't find area\n");
+      else
+        listing::show_short(out());
       break;
     case 'e':
       if (db::find_echo(argument) != 0) out().put("Can't find area; get short list and retry\n");

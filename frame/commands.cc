@@ -5,6 +5,7 @@
 #include "db/state.h"
 #include "frame/app.h"
 #include "frame/log.h"
+#include "listing/display.h"
 #include "platform/platform.h"
 #include "ui/config_editor.h"
 #include "ui/screen.h"
@@ -65,7 +66,7 @@ const Command kCommands[] = {
     {"ADD", pending, "ADD = add an echo to the database.\n"},
     {"DROP", pending, "DROP <areatag> = delete an echo from the database.\n"},
     {"EDIT", edit_command, "EDIT <areatag> = edit echo.\n"},
-    {"DISPLAY", pending, "DISPLAY <areatag> [LIKE <format file>|MODUPD|RULES].\n"},
+    {"DISPLAY", listing::display_echo, "DISPLAY <areatag> [LIKE <format file>|MODUPD|RULES].\n"},
     {"NOTIFY", not_available, "NOTIFY function only valid in TALWORTH.\n"},
     {"ANNOUNCE", not_available, "ANNOUNCE function only valid in TALWORTH.\n"},
     {"SORT", pending, "SORT  = sort talworth.\n"},
