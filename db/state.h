@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "db/records.h"
+#include "mail/netmail_header.h"
 #include "platform/platform.h"
 
 struct State {
@@ -21,7 +22,9 @@ struct State {
   db::v3echo current_echo;
   db::v3echo working_echo;
   std::unique_ptr<platform::File> db_file;
-  uint16_t record_count = 0;
+  // Records known to the index. Wider than the 16 bits of old: it is only an
+  // in-memory count, and a database of more than 65535 records must not wrap.
+  uint32_t record_count = 0;
   std::vector<std::array<char, 36>> name_index;  // entry n: areatag of record n
   std::vector<uint8_t> key_letters;              // record_count + 1 bytes
   std::vector<uint8_t> pick_marks;               // record_count + 1 bytes
@@ -65,6 +68,9 @@ struct State {
   std::optional<std::string> hdr_text;  // NOTIFY.HDR / ANNOUNCE.HDR text
   std::optional<std::string> ftr_text;
   uint32_t last_msgid = 0;
+  // The header shared by every stored message: callers set the subject and
+  // the attribute, write_netmail_header the rest (mail/netmail.h).
+  mail::NetmailHeader netmail_header;
 };
 
 extern State g;

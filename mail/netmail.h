@@ -1,0 +1,92 @@
+// Stored netmail messages: one FTS-0001 message file per message in the mail
+// directory, named by its number. This layer chooses the message numbers,
+// writes the header and the kludge lines every message carries, opens the
+// body in text mode, writes the closing, and keeps the header and footer
+// texts (NOTIFY.HDR and so on) that some messages wrap around their body.
+//
+// A caller builds one message in this order: set_subject and
+// netmail_attribute (or its own attribute) on g.netmail_header;
+// create_netmail; write_netmail_header (abandon_netmail when it fails);
+// reopen_for_body; write the body; close_netmail.
+#pragma once
+
+#include <ctime>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "db/records.h"
+#include "mail/netmail_header.h"
+#include "platform/platform.h"
+
+namespace mail {
+
+// The longest subject the header holds.
+constexpr size_t kSubjectMax = 71;
+// Message numbers stay within what an 8.3 file name can hold.
+constexpr int kMaxMessageNumber = 99'999'999;
+
+// Start-up scans of the mail and received-mail directories: count the
+// "*.MSG" files (any letter case), print "\n%d message%s found in mail area
+// %s" when there are any, and set g.msg_counter (highmail) from the highest
+// plain number found. Number 1 is left to the mail processor, so the first
+// number handed out is at least 2.
+void highmail();
+void highrcvd();
+
+// The number that follows the highest plain-numbered "N.MSG" name in the
+// directory (at least 2), and the count of all "*.MSG" names, through `count`.
+int scan_message_numbers(std::string_view directory, int* count);
+
+// The full path of the next message file, "%s%d.msg" of the directory and
+// g.msg_counter, and advances the counter. A number whose file is already
+// there is passed over, so no existing message is ever overwritten.
+std::string next_msgname(std::string_view directory);
+// Gives the number of the last name handed out back (an abandoned message).
+void give_back_msgname();
+
+// The message file name without its directory ("2.msg").
+std::string message_file_name(std::string_view path);
+
+// Sets the subject of g.netmail_header, cut to kSubjectMax characters.
+void set_subject(std::string_view subject);
+// Sets the attribute of g.netmail_header: Local plus the netmail defaults
+// (replybit) Private, Crash, Kill/Sent and Hold.
+void netmail_attribute();
+
+// The MSGID serial of a time: second, minute, hour as two digits each, the
+// weekday and the month from 0 as one hexadecimal digit each.
+std::string msgid_serial(const std::tm& t);
+// The date text of a header or packet: "%02d %s %02d  %02d:%02d:08".
+std::string fido_date(const std::tm& t);
+
+// Takes the next name in the mail directory and creates the file for binary
+// writing; null when it cannot be created (the number stays used). `path`
+// receives the full path.
+std::unique_ptr<platform::File> create_netmail(std::string& path);
+
+// Fills g.netmail_header (date, names, addresses) and writes the 190 bytes,
+// the INTL, FMPT, TOPT, MSGID and PID kludge lines and, for a recipient with
+// an e-mail address, the "To:" line. A recipient with an e-mail address goes
+// to the configured e-mail gateway. Pauses one second before the MSGID line
+// so that serials differ from message to message. 0 when all was written,
+// 1 when a write failed (the caller then abandons the message).
+int write_netmail_header(const db::Node& from, const db::Node& to, platform::File& file);
+
+// Closes the message file, removes it and gives its number back.
+void abandon_netmail(std::unique_ptr<platform::File>& file, const std::string& path);
+
+// Closes the binary message file and opens the same path for appending in
+// text mode (each "\n" written becomes CR LF); null when that fails.
+std::unique_ptr<platform::File> reopen_for_body(std::unique_ptr<platform::File>& file,
+                                                const std::string& path);
+
+// Writes the closing, "\r--- Brindle 3.31\r" and two zero bytes, and closes
+// the file. 0, or 1 when a write failed.
+int close_netmail(std::unique_ptr<platform::File>& file);
+
+// Replaces g.hdr_text and g.ftr_text by the texts of "<word>.HDR" and
+// "<word>.FTR" in the current directory (absent when a file is missing).
+void load_hdrftr(std::string_view word);
+
+}  // namespace mail

@@ -1,0 +1,35 @@
+// Submissions and notifications: the echo records sent as netmail to the
+// list keeper (the SUBMIT command and the follow-ups of record changes), and
+// the long display of a record sent to its moderator.
+#pragma once
+
+namespace mail {
+
+// The SUBMIT command: submits every record whose tag matches the pattern
+// (null: asked for in the menu, else nothing is selected; "@group" selects
+// by group). 0 when the scan ends normally, 1 when the prompt is answered
+// with an empty line or a record cannot be read.
+int submit_matching(const char* pattern);
+// The SUBMIT handler of the command table: submit_matching of word 2.
+int submit_command();
+
+// Sends one submission of g.current_echo to the list keeper, or to the
+// address after "TO" in command words 3 to 5. 0 when sent; 1 when the TO
+// words are unusable or the message cannot be written; 3 when the message
+// file cannot be created.
+int submit_echo();
+
+// Loads the NOTIFY header and footer and notifies the moderator of
+// g.current_echo ("Fernholm notification"). Returns 0.
+int notify_moderator();
+// Notifies the moderator (else the messenger) of g.current_echo with the
+// subject, using the header and footer texts already loaded. 0 when sent,
+// 1 when nobody can be notified or the message cannot be written, 3 when the
+// message file cannot be created.
+int notify_primary(const char* subject);
+// Notifies the moderator of every record whose tag matches; "@group",
+// "^moderator" and "~messenger" select by those fields ("_" for a blank).
+// 0, or 1 when a record cannot be read.
+int notify_matching(const char* tag);
+
+}  // namespace mail
