@@ -1,0 +1,329 @@
+// LIST and its selections (see list.h). Every lister makes one sequential
+// pass over the database, a block of records at a time, decoding each record
+// into g.current_echo; output is collected in large pieces before it goes to
+// standard output, so a long listing costs neither a seek per record nor a
+// write call per field.
+#include "listing/list.h"
+
+#include <strings.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "db/records.h"
+#include "db/state.h"
+#include "listing/areas_file.h"
+#include "listing/display.h"
+#include "listing/format.h"
+#include "platform/platform.h"
+#include "ui/wildcard.h"
+
+namespace listing {
+
+namespace {
+
+using platform::File;
+using platform::print;
+
+constexpr int64_t kRecLen = static_cast<int64_t>(db::v3echo::kEncodedLength);
+constexpr int64_t kBlockRecords = 32;  // about 80 KB a read
+
+// Collects what a listing writes and hands it on to the real stream in large
+// pieces (and whenever the listing halts or ends).
+class ListingOut : public File {
+ public:
+  explicit ListingOut(File& target) : target_(target) { buf_.reserve(kChunk); }
+  ~ListingOut() override { drain(); }
+  size_t read(void*, size_t) override { return 0; }
+  size_t write(const void* data, size_t n) override {
+    buf_.append(static_cast<const char*>(data), n);
+    if (buf_.size() >= kChunk) drain();
+    return n;
+  }
+  bool seek(int64_t, platform::Whence) override { return false; }
+  int64_t tell() override { return -1; }
+  int64_t length() override { return -1; }
+  bool flush() override {
+    drain();
+    return target_.flush();
+  }
+  bool truncate(int64_t) override { return false; }
+  bool is_terminal() const override { return target_.is_terminal(); }
+
+ private:
+  static constexpr size_t kChunk = 64 * 1024;
+  void drain() {
+    if (!buf_.empty()) target_.write(buf_.data(), buf_.size());
+    buf_.clear();
+  }
+  File& target_;
+  std::string buf_;
+};
+
+enum class Kind { kShort, kLong, kFormat };
+
+void show(Kind kind, File& out) {
+  switch (kind) {
+    case Kind::kShort:
+      show_short(out);
+      break;
+    case Kind::kLong:
+      show_long(out);
+      break;
+    case Kind::kFormat:
+      show_format(out);
+      break;
+  }
+}
+
+bool deleted() { return g.current_echo.ActiveStatus == db::kDeleted; }
+
+// The pause check between records: only when a key is waiting is the output
+// so far shown and the listing halted.
+struct Pause {
+  File& out;
+  bool input_ended = false;
+  void check() {
+    if (input_ended || !platform::console().key_waiting()) return;
+    out.flush();
+    if (!listing_pause()) input_ended = true;
+  }
+};
+
+// Reads every whole record of the database from the first, in order, into
+// g.current_echo and calls visit() for each. 1 when the file cannot be
+// positioned at its start or a record cannot be read whole (the records
+// before it have been visited), else 0.
+template <class Visit>
+int for_each_record(Visit visit) {
+  if (!g.db_file || !g.db_file->seek(0, platform::Whence::kSet)) return 1;
+  int64_t len = g.db_file->length();
+  if (len < 0) return 1;
+  const int64_t count = len / kRecLen;
+  std::vector<uint8_t> buf(static_cast<size_t>(std::min(count, kBlockRecords) * kRecLen));
+  for (int64_t n = 0; n < count;) {
+    const int64_t k = std::min(kBlockRecords, count - n);
+    const size_t want = static_cast<size_t>(k * kRecLen);
+    const size_t got = g.db_file->read(buf.data(), want);
+    const int64_t whole = static_cast<int64_t>(got) / kRecLen;
+    for (int64_t i = 0; i < whole; ++i) {
+      db::decode(buf.data() + i * kRecLen, g.current_echo);
+      visit();
+    }
+    if (got != want) return 1;
+    n += k;
+  }
+  return 0;
+}
+
+// The whole-database listers: every record the filter takes, shown, then the
+// pause check.
+template <class Filter>
+int list_all(Kind kind, Filter take) {
+  ListingOut out(platform::out());
+  Pause pause{out};
+  return for_each_record([&] {
+    if (!take()) return;
+    show(kind, out);
+    pause.check();
+  });
+}
+
+bool same_text(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
+}
+
+// Ages in days as the moderator's list keeper reckons them: years of 365 and
+// months of 30 days, in 16-bit arithmetic.
+struct Today {
+  int year, month, day;
+};
+
+Today today() {
+  std::tm t = platform::clock().local_time(platform::clock().now());
+  return {t.tm_year + 1900, t.tm_mon + 1, t.tm_mday};
+}
+
+// Puts a two-digit year of old data into four digits (80 to 99 are the
+// 1980s and 1990s, 0 to 79 the years from 2000) in the current record, and
+// tells whether the record is older than the purge period. A date after
+// today gives a negative age, which as an unsigned number is older than any
+// period.
+bool outdated(const Today& now) {
+  db::date& u = g.current_echo.update;
+  int year = u.da_year;
+  if (year < 100) year += 1900;
+  if (year < 1980) year += 100;
+  u.da_year = static_cast<int16_t>(year);
+  const int16_t age = static_cast<int16_t>((now.year - year) * 365 + (now.month - u.da_mon) * 30 +
+                                           (now.day - u.da_day));
+  return static_cast<uint16_t>(age) > g.cfg.PurgePeriod;
+}
+
+// Shows every record whose tag the table holds, once for each time it was
+// collected, deleted records left out.
+int show_collected(const TagTable& table, Kind kind, File& out) {
+  out.put("\nreading talworth");
+  return for_each_record([&] {
+    if (deleted()) return;
+    int n = table.occurrences(db::text(g.current_echo.areatag));
+    for (int i = 0; i < n; ++i) show(kind, out);
+  });
+}
+
+bool allocate_table(TagTable& table, File& out) {
+  if (table.allocate()) return true;
+  out.flush();
+  print(platform::console().err(), "Can't allocate for AREAS.BBS: %s\n",
+        system_error_text().c_str());
+  return false;
+}
+
+// "#node": the areas of AREAS.BBS that are linked to the node.
+int select_node(std::string_view address, Kind kind) {
+  ListingOut out(platform::out());
+  TagTable table;
+  if (!allocate_table(table, out)) return 99;
+  const std::string key = node_key(address);
+  out.put("reading areas file");
+  out.put("\nReading AREAS.BBS . . .");
+  AreasFile file;
+  if (!file.open(kDefaultAreasFile)) {
+    out.flush();
+    print(platform::console().err(), "Can't open AREAS.BBS: %s\n", file.error_text().c_str());
+    return 99;
+  }
+  print(out, "\nSearching for entries with %s . . .", key.c_str());
+  for (std::string line; file.next_line(line);) {
+    AreasLine entry = split_areas_line(line);
+    if (entry.comment) continue;
+    if (entry.is_entry() && links_node(entry, key) && table.add(entry.tag)) break;
+    out.put(".");
+  }
+  file.close();
+  return show_collected(table, kind, out);
+}
+
+// "!areasfile": every area of the file.
+int select_areas_file(std::string_view name, Kind kind) {
+  ListingOut out(platform::out());
+  TagTable table;
+  if (!allocate_table(table, out)) return 99;
+  out.put("reading areas file");
+  AreasFile file;
+  if (!file.open(name.empty() ? std::string_view(kDefaultAreasFile) : name)) return 99;
+  for (std::string line; file.next_line(line);) {
+    AreasLine entry = split_areas_line(line);
+    if (entry.comment) continue;
+    if (entry.is_entry() && table.add(entry.tag)) break;
+    out.put(".");
+  }
+  file.close();
+  return show_collected(table, kind, out);
+}
+
+// The selections that test each record on its own.
+template <class Filter>
+int select_each(Kind kind, Filter take) {
+  ListingOut out(platform::out());
+  Pause pause{out};
+  return for_each_record([&] {
+    pause.check();
+    if (take()) show(kind, out);
+  });
+}
+
+}  // namespace
+
+bool listing_pause() {
+  platform::Console& con = platform::console();
+  // Consumes one whole key: an extended key is 0 followed by its scan code.
+  auto consume = [&con] {
+    int k = con.read_key();
+    if (k == 0) k = con.read_key();
+    return k != platform::kEndOfInput;
+  };
+  while (con.key_waiting()) {
+    if (!consume()) return false;
+    // A moment, so that a key held down does not resume at once.
+    volatile int spin = 0;
+    for (int i = 0; i < 20000; ++i) spin = spin + 1;
+    if (!consume()) return false;
+  }
+  return true;
+}
+
+int list_short() {
+  return list_all(Kind::kShort, [] { return !deleted(); });
+}
+
+int list_long() {
+  return list_all(Kind::kLong, [] { return true; });
+}
+
+int list_format(std::string_view format_file) {
+  if (load_format(format_file) != 0) return 1;
+  return list_all(Kind::kFormat, [] { return !deleted(); });
+}
+
+int list_selection(std::string_view word) {
+  Kind kind = Kind::kShort;
+  if (same_text(arg(3), "LONG")) {
+    kind = Kind::kLong;
+  } else if (same_text(arg(3), "LIKE")) {
+    kind = Kind::kFormat;
+    if (load_format(arg(4)) != 0) return 1;
+  }
+  auto status_is = [kind](int8_t status) {
+    return select_each(kind, [status] { return g.current_echo.ActiveStatus == status; });
+  };
+  if (same_text(word, "DELETED")) return status_is(db::kDeleted);
+  if (same_text(word, "UNLISTED")) return status_is(db::kUnlisted);
+  if (same_text(word, "ACTIVE")) return status_is(db::kActive);
+  if (same_text(word, "OUTDATED")) {
+    const Today now = today();
+    return select_each(kind, [&now] { return !deleted() && outdated(now); });
+  }
+  const char first = word.empty() ? '\0' : word[0];
+  if (first == '@') {
+    // The selection word is cut after its fifth character: at most four
+    // characters of the group are compared.
+    const std::string group(word.substr(1, std::min<size_t>(word.size(), 5) - 1));
+    return select_each(
+        kind, [&group] { return !deleted() && same_text(db::text(g.current_echo.group), group); });
+  }
+  if (first == '#') return select_node(word.substr(1), kind);
+  if (first == '!') return select_areas_file(word.substr(1), kind);
+  if (first == '^') {
+    std::string name(word.substr(1));
+    for (char& c : name)
+      if (c == '_') c = ' ';
+    return select_each(kind, [&name] {
+      return !deleted() && same_text(db::text(g.current_echo.Mod[0].name), name);
+    });
+  }
+  const std::string pattern(word);
+  std::string tag;
+  return select_each(kind, [&] {
+    if (deleted()) return false;
+    tag = db::text(g.current_echo.areatag);
+    return ui::wildcard_match(pattern.c_str(), tag.c_str()) == 1;
+  });
+}
+
+int list_echoes() {
+  if (g.arg_count < 3) return list_short();
+  const std::string_view word = arg(2);
+  if (same_text(word, "LONG")) return list_long();
+  if (same_text(word, "SHORT") || same_text(word, "ALL")) return list_short();
+  if (same_text(word, "LIKE")) {
+    if (g.arg_count < 4) return 1;
+    list_format(arg(3));
+    return 0;
+  }
+  return list_selection(word) == 0 ? 0 : 1;
+}
+
+}  // namespace listing
