@@ -47,8 +47,15 @@ Config default_config() {
 
 int load_config(void (*on_created)()) {
   g.cfg = default_config();
-  if (auto f = platform::fs().open(kConfigFile, "r+b")) {
+  auto f = platform::fs().open(kConfigFile, "r+b");
+  // A file that exists but cannot be opened for update (read-only) is read
+  // as it is; creating it anew would throw the moderator's settings away.
+  if (!f && platform::fs().exists(kConfigFile)) f = platform::fs().open(kConfigFile, "rb");
+  if (f) {
     read_over(*f, g.cfg);
+    f.reset();
+  } else if (platform::fs().exists(kConfigFile)) {
+    return 1;
   } else {
     auto created = platform::fs().open(kConfigFile, "w+b");
     if (!created) return 1;
@@ -69,6 +76,7 @@ int load_config(void (*on_created)()) {
 int reload_config() {
   g.cfg = Config();
   auto f = platform::fs().open(kConfigFile, "r+b");
+  if (!f) f = platform::fs().open(kConfigFile, "rb");
   if (!f) return 1;
   read_over(*f, g.cfg);
   set_text(g.cfg.SubmitFrom.name, text(g.cfg.ListKeeper.name));

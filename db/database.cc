@@ -1,7 +1,9 @@
 // The echo database file and its area index (see database.h).
 #include "db/database.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 #include <strings.h>
 
 #include "db/records.h"
@@ -38,11 +40,11 @@ void check_version(platform::File& file) {
   if (g.skip_version) return;
   if (file.length() <= 0) return;
   file.seek(0, Whence::kSet);
-  if (!read_record(file, g.current_echo)) {
-    file.seek(0, Whence::kSet);
-    return;
-  }
-  if (g.current_echo.version != kRecordVersion) {
+  // A file shorter than one record still has a first byte to judge by.
+  uint8_t buf[v3echo::kEncodedLength] = {};
+  size_t got = file.read(buf, sizeof buf);
+  decode(buf, g.current_echo);
+  if (got > 0 && g.current_echo.version != kRecordVersion) {
     platform::print(platform::out(), "This is not a version %d database", kRecordVersion);
     platform::out().put("You need to update files with upgrade3\n");
     if (&file == g.db_file.get()) g.db_file.reset();
@@ -84,7 +86,10 @@ int build_index() {
   std::vector<uint8_t> buf(kBlock * kRecLen);
   for (long n = 0; n < count;) {
     long k = std::min(kBlock, count - n);
-    if (g.db_file->read(buf.data(), k * kRecLen) != static_cast<size_t>(k * kRecLen)) return 1;
+    if (g.db_file->read(buf.data(), k * kRecLen) != static_cast<size_t>(k * kRecLen)) {
+      free_index();
+      return 1;
+    }
     for (long i = 0; i < k; ++i, ++n) {
       const uint8_t* rec = buf.data() + i * kRecLen;
       // The tag is bytes 1..36 of the record.
@@ -94,7 +99,7 @@ int build_index() {
       if (n == count - 1) decode(rec, g.current_echo);
     }
   }
-  g.record_count = static_cast<uint16_t>(count);
+  g.record_count = static_cast<uint32_t>(count);
   g.key_letters[count] = 0;
   return 0;
 }
@@ -131,7 +136,7 @@ int read_echo(long n) {
 int rewrite_current() {
   if (!g.db_file) return 1;
   if (!g.db_file->seek(-kRecLen, Whence::kCur)) return 1;
-  return write_record(*g.db_file, g.current_echo) ? 0 : 1;
+  return write_record(*g.db_file, g.current_echo) && g.db_file->flush() ? 0 : 1;
 }
 
 int save_working() {
@@ -142,14 +147,26 @@ int save_working() {
 int append_current() {
   if (!g.db_file) return 1;
   int64_t before = g.db_file->length();
-  if (before < 0 || !g.db_file->seek(0, Whence::kEnd)) return 1;
+  if (before < 0) return 1;
   // A partial record left over at the end would shift every later record;
-  // new records start on a record boundary.
+  // new records start on a record boundary. The leftover bytes are kept
+  // aside so that a failed append can put the file back as it was.
   int64_t start = before - before % kRecLen;
-  if (start != before && !g.db_file->seek(start, Whence::kSet)) return 1;
+  std::string leftover;
+  if (start != before) {
+    leftover.resize(static_cast<size_t>(before - start));
+    if (!g.db_file->seek(start, Whence::kSet) ||
+        g.db_file->read(leftover.data(), leftover.size()) != leftover.size())
+      return 1;
+  }
+  if (!g.db_file->seek(start, Whence::kSet)) return 1;
   if (write_record(*g.db_file, g.current_echo) && g.db_file->flush()) return 0;
   // Half a record must not stay behind: cut the file back.
-  g.db_file->truncate(before);
+  g.db_file->truncate(start);
+  if (!leftover.empty() && g.db_file->seek(start, Whence::kSet)) {
+    g.db_file->write(leftover.data(), leftover.size());
+    g.db_file->flush();
+  }
   g.db_file->seek(0, Whence::kEnd);
   return 1;
 }

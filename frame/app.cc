@@ -11,6 +11,7 @@
 #include "frame/exit.h"
 #include "frame/log.h"
 #include "listing/display.h"
+#include "mail/netmail.h"
 #include "platform/platform.h"
 #include "ui/config_editor.h"
 #include "ui/screen.h"
@@ -53,7 +54,13 @@ int start(int argc, const char* const* argv) {
     out().put("\n\aToo many arguments\n");
     return 1;
   }
-  for (int i = 0; i < argc; ++i) {
+  // Slot 0 holds the program path as given. A path that does not fit in a
+  // slot is no fault of the user's command line: the program name alone is
+  // kept there (it is only shown in the option scanner's messages).
+  std::string_view prog = argc > 0 ? argv[0] : "";
+  if (prog.size() > 39) prog = prog.substr(prog.find_last_of("/\\") + 1);
+  set_arg(0, prog);
+  for (int i = 1; i < argc; ++i) {
     if (std::strlen(argv[i]) > 39) {
       out().put("\n\aArgument too long\n");
       return 1;
@@ -88,6 +95,8 @@ int start(int argc, const char* const* argv) {
     return 0;
   }
 
+  mail::highmail();
+  mail::highrcvd();
   open_log();
   open_error_log();
 

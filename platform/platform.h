@@ -142,6 +142,8 @@ void install(FileSystem* fs, Console* console, Clock* clock);
 // raw keyboard mode when standard input is one; the mode is restored at exit
 // and on the terminating signals.
 void install_real();
+// The real file system alone (tests use it on a temporary directory).
+FileSystem& real_file_system();
 // Restores the terminal (also called from the exit and signal handlers).
 void restore_terminal();
 

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <stdio_ext.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <termios.h>
@@ -51,8 +52,13 @@ class PosixFile : public File {
   }
   bool flush() override { return std::fflush(f_) == 0; }
   bool truncate(int64_t len) override {
-    if (std::fflush(f_) != 0) return false;
-    return ftruncate(fileno(f_), len) == 0;
+    // After a failed write (a full disk) the stream may still hold bytes it
+    // could not write; they are dropped, not written after the cut.
+    std::fflush(f_);
+    __fpurge(f_);
+    std::clearerr(f_);
+    if (ftruncate(fileno(f_), len) != 0) return false;
+    return fseeko(f_, len, SEEK_SET) == 0;
   }
 
  private:
@@ -141,7 +147,11 @@ class PosixFileSystem : public FileSystem {
   bool remove(std::string_view path) override { return unlink(resolve(path).c_str()) == 0; }
   bool rename(std::string_view from, std::string_view to) override {
     std::string a = resolve(from), b = resolve(to);
-    // link() refuses an existing target, so the rename never replaces.
+    if (access(a.c_str(), F_OK) != 0 || access(b.c_str(), F_OK) == 0) return false;
+    if (renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    // A file system without the no-replace rename: link() refuses an
+    // existing target just as well.
     if (link(a.c_str(), b.c_str()) != 0) return false;
     if (unlink(a.c_str()) != 0) {
       unlink(b.c_str());
@@ -382,7 +392,14 @@ class PosixConsole : public Console {
     do {
       r = poll(&p, 1, timeout_ms);
     } while (r < 0 && errno == EINTR);
-    if (r <= 0) return false;
+    if (r < 0) {
+      // Standard input is unusable: that is the end of input, not a reason
+      // to poll again and again.
+      ended_ = true;
+      decoder_.timeout();
+      return false;
+    }
+    if (r == 0) return false;
     unsigned char buf[256];
     ssize_t n;
     do {
@@ -454,8 +471,13 @@ void restore_terminal() {
   }
 }
 
-void install_real() {
+FileSystem& real_file_system() {
   static PosixFileSystem fs;
+  return fs;
+}
+
+void install_real() {
+  FileSystem& fs = real_file_system();
   static PosixConsole console;
   static PosixClock clock;
   install(&fs, &console, &clock);
