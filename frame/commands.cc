@@ -6,6 +6,7 @@
 #include "frame/app.h"
 #include "frame/log.h"
 #include "listing/display.h"
+#include "mail/submit.h"
 #include "platform/platform.h"
 #include "ui/config_editor.h"
 #include "ui/screen.h"
@@ -86,7 +87,7 @@ const Command kCommands[] = {
     {"FIX", pending, "FIX function only valid in TALWORTH.\n"},
     {"HISTORY", pending, "HISTORY = display history of talworth activity.\n"},
     {"BROWSE", pending, "BROWSE [database] = browse and edit.\n"},
-    {"SUBMIT", pending, "SUBMIT <areatag> [TO <address>] = submit to FERNHOLM.\n"},
+    {"SUBMIT", mail::submit_command, "SUBMIT <areatag> [TO <address>] = submit to FERNHOLM.\n"},
     {"WARNINGS", not_available, "WARNINGS function only valid in TALWORTH.\n"},
     {"TXTFILES", not_available, "TXTFILES function only valid in TALWORTH.\n"},
     {"CONVERT", convert_command, "CONVERT unused.\n"},
