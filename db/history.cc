@@ -1,14 +1,21 @@
 // The history file (see history.h).
 #include "db/history.h"
 
+#include <cctype>
 #include <cstring>
+#include <strings.h>
 
 #include "db/state.h"
 
 namespace db {
 
+using platform::fs;
+using platform::Whence;
+
+constexpr size_t kEntryLen = HistoryEntry::kEncodedLength;
+
 void encode(const HistoryEntry& e, uint8_t* out) {
-  std::memset(out, 0, HistoryEntry::kEncodedLength);
+  std::memset(out, 0, kEntryLen);
   encode(e.when, out);
   std::memcpy(out + 4, e.tag, sizeof e.tag);
   std::memcpy(out + 40, e.action, sizeof e.action);
@@ -37,8 +44,146 @@ int normalise_year(int year) {
   return year;
 }
 
-int write_history(std::string_view, std::string_view) { return 2; }
+namespace {
 
-int history_report(platform::File&) { return 2; }
+HistoryEntry make_entry(std::string_view tag, std::string_view action, std::string_view name) {
+  HistoryEntry e;
+  e.when = today();
+  set_text(e.tag, tag);
+  set_text(e.action, action);  // the field keeps 9 characters
+  set_text(e.name, name);
+  return e;
+}
+
+void append_entry(std::string& bytes, const HistoryEntry& e) {
+  uint8_t buf[kEntryLen];
+  encode(e, buf);
+  bytes.append(reinterpret_cast<const char*>(buf), kEntryLen);
+}
+
+// Days compare as (year, month, day).
+bool on_or_after(int y, int m, int d, int fy, int fm, int fd) {
+  if (y != fy) return y > fy;
+  if (m != fm) return m > fm;
+  return d >= fd;
+}
+
+// Reads up to three numbers, each after at most one separating character, as
+// "12/31/99" or "3-15". Returns how many were read.
+int read_date_numbers(std::string_view text, int (&numbers)[3]) {
+  size_t i = 0;
+  int count = 0;
+  while (count < 3) {
+    if (count > 0) {
+      if (i >= text.size()) break;
+      ++i;  // the separator, whatever it is
+    }
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+    if (i >= text.size() || !std::isdigit(static_cast<unsigned char>(text[i]))) break;
+    long value = 0;
+    while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) {
+      if (value < 100000) value = value * 10 + (text[i] - '0');
+      ++i;
+    }
+    numbers[count++] = static_cast<int>(negative ? -value : value);
+  }
+  return count;
+}
+
+}  // namespace
+
+int write_history(std::string_view action, std::string_view name) {
+  bool existed = fs().exists(kHistoryFile);
+  auto f = fs().open(kHistoryFile, "ab");
+  if (!f) return 2;
+  std::string bytes;
+  if (!existed) append_entry(bytes, make_entry("History file", "created", "Talworth"));
+  append_entry(bytes, make_entry(text(g.current_echo.areatag), action, name));
+  int64_t before = f->length();
+  if (f->put(bytes) && f->flush()) return 0;
+  // Part of an entry would shift every later one: cut the file back.
+  if (before >= 0) f->truncate(before);
+  return 1;
+}
+
+int history_report(platform::File& out) {
+  std::string_view a = arg(2);
+  std::string filter;
+  bool has_filter = false;
+  int from_month = 1, from_day = 1, from_year = 1980;
+  if (!a.empty()) {
+    int numbers[3] = {0, 0, 0};
+    int count = std::isdigit(static_cast<unsigned char>(a[0])) ? read_date_numbers(a, numbers) : 0;
+    if (count < 2) {
+      has_filter = true;
+      filter.assign(a);
+      platform::print(out, "\nReading history for %s", filter.c_str());
+    } else {
+      from_month = numbers[0];
+      from_day = numbers[1];
+      if (count == 3) {
+        from_year = numbers[2];
+        platform::print(out, "\nReading history from %d/%d/%d", from_month, from_day, from_year);
+      } else {
+        from_year = today().da_year;
+      }
+    }
+  }
+  from_year = normalise_year(from_year);
+
+  auto his = fs().open(kHistoryFile, "rb");
+  if (!his) return 2;
+  int64_t length = his->length();
+  long count = length > 0 ? static_cast<long>(length / static_cast<int64_t>(kEntryLen)) : 0;
+  bool pack = strcasecmp(std::string(arg(3)).c_str(), "PACK") == 0;
+
+  std::unique_ptr<platform::File> packed;
+  if (pack) {
+    packed = fs().open(kHistoryPackFile, "w+b");
+    if (!packed) return 2;
+  }
+  bool write_failed = false;
+  uint8_t buf[kEntryLen];
+  for (long n = 0; n < count; ++n) {
+    if (his->read(buf, kEntryLen) != kEntryLen) break;
+    HistoryEntry e;
+    decode(buf, e);
+    int year = normalise_year(e.when.da_year);
+    if (!on_or_after(year, e.when.da_mon, e.when.da_day, from_year, from_month, from_day))
+      continue;
+    if (pack) {
+      e.when.da_year = static_cast<int16_t>(year);
+      encode(e, buf);
+      if (packed->write(buf, kEntryLen) != kEntryLen) {
+        write_failed = true;
+        break;
+      }
+      continue;
+    }
+    std::string_view tag = text(e.tag);
+    if (has_filter && (tag.size() != filter.size() ||
+                       strncasecmp(tag.data(), filter.data(), tag.size()) != 0))
+      continue;
+    platform::print(out, "\n    %-20.20s was %-9.9s by %-20.20s on ", std::string(tag).c_str(),
+                    std::string(text(e.action)).c_str(), std::string(text(e.name)).c_str());
+    platform::print(out, "%d/%d/%d", e.when.da_mon, e.when.da_day, year);
+  }
+  his.reset();
+  if (!pack) return 0;
+  if (!packed->flush()) write_failed = true;
+  packed.reset();
+  // The old file goes only once its packed copy is complete.
+  if (write_failed) {
+    fs().remove(kHistoryPackFile);
+    return 1;
+  }
+  if (!fs().remove(kHistoryFile)) {
+    fs().remove(kHistoryPackFile);
+    return 1;
+  }
+  return fs().rename(kHistoryPackFile, kHistoryFile) ? 0 : 1;
+}
 
 }  // namespace db

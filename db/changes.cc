@@ -1,0 +1,399 @@
+// Adding, dropping, updating and merging echoes (see changes.h).
+#include "db/changes.h"
+
+#include <cctype>
+#include <cstring>
+#include <new>
+#include <string>
+#include <strings.h>
+
+#include "db/database.h"
+#include "db/history.h"
+#include "db/records.h"
+#include "db/rule_file.h"
+#include "db/state.h"
+#include "frame/log.h"
+#include "mail/packet.h"
+#include "mail/rules.h"
+#include "platform/platform.h"
+#include "ui/line_input.h"
+
+namespace db {
+
+namespace {
+
+using platform::out;
+using platform::print;
+
+// --- follow-ups provided elsewhere -------------------------------------------
+// HOOK: frame::ask, db::parse_address, mail::submit_echo, mail::notify_moderator,
+// mail::notify_matching and the echo editor are wired here once they exist.
+
+int ask(const char* prompt, const char* keys) {
+  out().put(prompt);
+  auto& con = platform::console();
+  for (;;) {
+    int k = con.read_key();
+    if (k == platform::kEndOfInput) return 1;
+    if (k == 0) {
+      con.read_key();
+      continue;
+    }
+    k = std::toupper(k);
+    const char* at = std::strchr(keys, k);
+    if (k != 0 && at) return static_cast<int>(at - keys) + 1;
+  }
+}
+void parse_address_into(const std::string&, Node&) {}
+void submit_echo() {}
+void notify_moderator() {}
+void notify_matching(const char*) {}
+void edit_echo() {}  // the echo editor comes later
+
+// Answer keys of the yes/no questions: Enter counts as the capital answer.
+constexpr const char* kYesNo = "YN\r";
+
+std::string tag_of(const v3echo& e) { return std::string(text(e.areatag)); }
+
+bool rule_file_exists(const v3echo& e) {
+  auto path = rule_file_path(text(e.RuleFile));
+  return path && platform::fs().exists(*path);
+}
+
+// Reads one line after `prompt`, cut to the field, with type-ahead discarded.
+template <size_t N>
+void prompt_field(const char* prompt, char (&field)[N]) {
+  platform::console().flush_input();
+  out().put(prompt);
+  set_text(field, ui::read_line(N - 1));
+}
+
+void prompt_address(const char* prompt, Node& node) {
+  platform::console().flush_input();
+  out().put(prompt);
+  parse_address_into(ui::read_line(79), node);
+}
+
+// A typed number as a signed 16-bit value (out-of-range values are held at
+// the nearest end, non-numbers give 0).
+int16_t read_int16(const std::string& s) {
+  size_t i = 0;
+  while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
+  bool negative = false;
+  if (i < s.size() && (s[i] == '-' || s[i] == '+')) negative = s[i++] == '-';
+  long value = 0;
+  while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) {
+    if (value <= 32768) value = value * 10 + (s[i] - '0');
+    ++i;
+  }
+  if (negative) value = -value;
+  if (value > 32767) value = 32767;
+  if (value < -32768) value = -32768;
+  return static_cast<int16_t>(value);
+}
+
+// Adds the record just appended to the area index.
+int grow_index() {
+  size_t n = g.name_index.size();
+  try {
+    g.name_index.emplace_back();
+  } catch (const std::bad_alloc&) {
+    out().put("Can't re-allocate space for index");
+    return 1;
+  }
+  std::memcpy(g.name_index[n].data(), g.current_echo.areatag, 36);
+  try {
+    g.key_letters.resize(n + 2, 0);
+  } catch (const std::bad_alloc&) {
+    g.name_index.pop_back();
+    out().put("Can't re-allocate space for keys");
+    return 1;
+  }
+  try {
+    g.pick_marks.resize(n + 2, 0);
+  } catch (const std::bad_alloc&) {
+    g.name_index.pop_back();
+    out().put("Can't re-allocate space for picks");
+    return 1;
+  }
+  g.key_letters[n] = static_cast<uint8_t>(g.current_echo.areatag[0]);
+  g.key_letters[n + 1] = 0;
+  g.pick_marks[n] = 0;
+  g.record_count = static_cast<decltype(g.record_count)>(n + 1);
+  return 0;
+}
+
+std::string index_tag(long n) {
+  if (n < 0 || n >= static_cast<long>(g.name_index.size())) return "";
+  const auto& entry = g.name_index[n];
+  return std::string(entry.data(), strnlen(entry.data(), entry.size()));
+}
+
+std::string moderator_name() { return std::string(text(g.cfg.ListKeeper.name)); }
+
+// The follow-up mail after an update, chosen by the switches. Each test that
+// holds runs its action, so "/YYYN" notifies twice.
+void follow_up_from_switches(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  auto at = [&](size_t i) { return i < s.size() && s[i] == 'Y'; };
+  auto has = [&](char c) { return s.find(c) != std::string::npos; };
+  if (at(1)) mail::announce_echo();
+  if (at(2)) notify_moderator();
+  if (at(3)) submit_echo();
+  if (at(4)) mail::submit_rules();
+  if (has('A')) mail::announce_echo();
+  if (has('N')) notify_moderator();
+  if (has('S')) submit_echo();
+  if (!text(g.current_echo.RuleFile).empty() && has('R')) mail::submit_rules();
+}
+
+void follow_up_by_asking() {
+  if (ask("\nForward this submission (Y/n)? ", kYesNo) != 2) submit_echo();
+  if (!text(g.current_echo.RuleFile).empty() &&
+      ask("\nSend rule update (Y/n)? ", kYesNo) != 2)
+    mail::submit_rules();
+}
+
+// The update of the record in g.current_echo (file positioned after it).
+int update_one(std::string_view switches) {
+  g.current_echo.update = today();
+  g.current_echo.ActiveStatus = kActive;
+  g.current_echo.Warnings = 0;
+  if (rewrite_current() != 0) return 1;
+  std::string tag = tag_of(g.current_echo);
+  print(out(), "\nUpdating area %s", tag.c_str());
+  frame::log_message("Updating area %s", tag.c_str());
+  write_history("updated", moderator_name());
+  if (!switches.empty() && switches[0] == '/') {
+    follow_up_from_switches(std::string(switches));
+  } else {
+    follow_up_by_asking();
+  }
+  return 0;
+}
+
+}  // namespace
+
+void read_tag_input(char (&tag)[36]) {
+  auto& con = platform::console();
+  out().put(std::string(kTagInputWidth, ' '));
+  out().put(std::string(kTagInputWidth, '\b'));
+  std::string typed;
+  for (;;) {
+    int k = con.read_key();
+    if (k == platform::kEndOfInput || k == '\r') break;
+    if (k == 0) {  // a cursor or function key: not part of a tag
+      con.read_key();
+      continue;
+    }
+    if (k == 8) {
+      if (!typed.empty()) {
+        typed.pop_back();
+        out().put("\b \b");
+      }
+      continue;
+    }
+    if (typed.size() >= kTagInputWidth) {
+      out().put_char('\a');
+      continue;
+    }
+    if (k == ' ' || k < 0x20 || k > 0xff) continue;  // control keys are no tag text
+    char c = static_cast<char>(std::toupper(k));
+    typed.push_back(c);
+    out().put_char(c);
+  }
+  set_text(tag, typed);
+}
+
+int add_from_keyboard() {
+  if (strcasecmp(std::string(arg(2)).c_str(), "GROUP") == 0) return 0;
+  auto& con = platform::console();
+  g.working_echo = v3echo{};
+  g.current_echo = v3echo{};
+  con.flush_input();
+  v3echo& w = g.working_echo;
+
+  out().put("\nEnter areatag    : ");
+  read_tag_input(w.areatag);
+  if (w.areatag[0] == '\0') return 0;
+  std::string tag = tag_of(w);
+  if (find_echo(tag.c_str()) == 0) {
+    print(out(), "\nArea \"%s\" already exists", tag.c_str());
+    if (ask("\nUpdate/cancel (U/c)? ", "UC\r") != 2) edit_echo();
+    return 0;
+  }
+
+  prompt_field("\nEnter description: ", w.ShortDesc);
+  prompt_field("Enter Moderator  : ", w.Mod[0].name);
+  prompt_address("ModAddr (z:n/n.n@s) : ", w.Mod[0]);
+  prompt_field("Enter email  : ", w.Mod[0].email);
+  prompt_field("Enter CoModerator: ", w.Mod[1].name);
+  if (w.Mod[1].name[0] != '\0') {
+    prompt_address("CoMod Addr(z:n/n.n@s): ", w.Mod[1]);
+    prompt_field("Enter email  : ", w.Mod[1].email);
+    prompt_field("Enter CoModerator: ", w.Mod[2].name);
+    if (w.Mod[2].name[0] != '\0') {
+      prompt_address("CoMod Addr(z:n/n.n@s): ", w.Mod[2]);
+      prompt_field("Enter email  : ", w.Mod[2].email);
+    }
+  }
+
+  out().put("Long Description : \n");
+  std::string desc;
+  constexpr size_t kDescMax = sizeof w.LongDesc - 1;
+  for (int line = 0; line < 5; ++line) {
+    con.flush_input();
+    out().put(" > ");
+    std::string typed = ui::read_line(kDescMax);
+    if (line == 0 && typed.empty()) break;
+    desc += typed;
+    desc += ' ';
+    if (desc.size() >= kDescMax) break;
+  }
+  set_text(w.LongDesc, desc);
+
+  con.flush_input();
+  out().put("Traffic (/mon)   : ");
+  w.traffic = read_int16(ui::read_line(20));
+  prompt_field("\nOriginating Netw : ", w.OrigNetw);
+  prompt_field("Distribution     : ", w.distribution);
+
+  w.update = today();
+  const Node& me = g.cfg.ListKeeper;
+  std::memcpy(w.Msgr.name, me.name, sizeof w.Msgr.name);
+  w.Msgr.zone = me.zone;
+  w.Msgr.net = me.net;
+  w.Msgr.node = me.node;
+  w.Msgr.point = me.point;
+  std::memcpy(w.Msgr.domain, me.domain, sizeof w.Msgr.domain);
+
+  con.flush_input();
+  if (add_echo() != 0) {
+    print(out(), "\nCan't write area %s to the database", tag.c_str());
+    frame::log_message("Can't write area %s to the database", tag.c_str());
+    return 1;
+  }
+  if (ask("\nView/edit entry (Y/n)? ", kYesNo) != 2) edit_echo();
+  if (ask("Notify the moderator (Y/n)?", kYesNo) != 2) notify_matching(tag.c_str());
+  return 0;
+}
+
+int add_echo() {
+  v3echo& w = g.working_echo;
+  if (w.RuleFile[0] != '\0' && rule_file_exists(w)) {
+    std::string name(text(w.RuleFile));
+    print(out(), "\nError: %s already exists", name.c_str());
+    frame::log_message("Error: %s already exists", name.c_str());
+    set_text(w.RuleFile, "");
+  }
+  g.current_echo = w;
+  v3echo& e = g.current_echo;
+  e.version = kRecordVersion;
+  std::string tag = tag_of(e);
+  frame::log_message("Adding echo %s", tag.c_str());
+  e.creation = today();
+  e.update = e.creation;
+  e.ActiveStatus = (g.cfg.defbit & kDefActive) ? kActive : kUnlisted;
+  e.Warnings = 0;
+  if (append_current() != 0) return 1;
+  // The editor that may follow edits the working copy: it holds the record
+  // exactly as stored.
+  g.working_echo = e;
+  // History and the report only once the record is really in the file.
+  write_history("added", text(e.Msgr.name));
+  print(out(), "\nAdded area %s    %s", tag.c_str(), std::string(text(e.ShortDesc)).c_str());
+  if (g.cfg.defbit & kDefAnnounceAdd) mail::announce_echo();
+  if (grow_index() != 0) return 1;
+  long n = static_cast<long>(g.name_index.size());
+  print(out(), "\nadd_echo check: Last echoes are %s, %s, %s\n", index_tag(n - 3).c_str(),
+        index_tag(n - 2).c_str(), index_tag(n - 1).c_str());
+  return 0;
+}
+
+int drop_echo(const char* tag) {
+  std::string wanted;
+  if (tag) {
+    wanted = tag;
+  } else {
+    out().put("\nEnter areatag to find : ");
+    wanted = ui::read_line(37);
+  }
+  frame::log_message("Deleting echo %s", wanted.c_str());
+  if (find_echo(wanted.c_str()) != 0) return 0;
+  g.current_echo.deletion = today();
+  g.current_echo.ActiveStatus = kDeleted;
+  if (rewrite_current() != 0) return 1;
+  write_history("deleted", moderator_name());
+  if (ask("\nForward this submission (Y/n)? ", kYesNo) != 2) submit_echo();
+  return 0;
+}
+
+int update_echo() {
+  std::string a(arg(2));
+  std::string switches(arg(3));
+  if (a.empty() || a[0] != '@') {
+    if (find_echo(a.c_str()) != 0) return 1;
+    return update_one(switches);
+  }
+  std::string group = a.substr(1);
+  long count = file_record_count();
+  for (long n = 0; n < count; ++n) {
+    if (read_echo(n) != 0) return 1;
+    std::string_view g_abbr = text(g.current_echo.group);
+    if (g_abbr.size() != group.size() ||
+        strncasecmp(g_abbr.data(), group.data(), group.size()) != 0)
+      continue;
+    if (update_one(switches) != 0) return 1;
+  }
+  return 0;
+}
+
+int merge_update() {
+  v3echo& e = g.current_echo;
+  const v3echo& in = g.working_echo;
+  std::string old_messenger(text(e.Msgr.name));
+  std::string tag = tag_of(in);
+  frame::log_message("Updating echo %s", tag.c_str());
+  print(out(), "\n  Updating echo %s", tag.c_str());
+
+  auto copy_text = [](auto& to, const auto& from) {
+    if (from[0] != '\0') std::memcpy(to, from, sizeof to);
+  };
+  copy_text(e.ShortDesc, in.ShortDesc);
+  if (in.LongDesc[0] != '\0') std::memcpy(e.LongDesc, in.LongDesc, sizeof e.LongDesc);
+  copy_text(e.group, in.group);
+  copy_text(e.Restr, in.Restr);
+  copy_text(e.Language, in.Language);
+  if (in.RestFlag != 0) e.RestFlag = in.RestFlag;
+  if (e.RestFlag == kClearAllFlags) e.RestFlag = 0;
+  if (in.traffic != 0) e.traffic = in.traffic;
+  if (in.TrafficPeriod != 0) e.TrafficPeriod = in.TrafficPeriod;
+  copy_text(e.OrigNetw, in.OrigNetw);
+  copy_text(e.distribution, in.distribution);
+  copy_text(e.gates, in.gates);
+  if (in.nodes != 0) e.nodes = in.nodes;
+  if (g.rosta_mod_count != 0)
+    for (int i = 0; i < 3; ++i) e.Mod[i] = in.Mod[i];
+
+  e.update = today();
+  e.Msgr = in.Msgr;
+  e.ActiveStatus = kActive;
+  e.Warnings = 0;
+  if (rewrite_current() != 0) return 1;
+  write_history("updated", old_messenger);
+  if (g.cfg.defbit & kDefAnnounceMerge) mail::announce_echo();
+  return 0;
+}
+
+int add_command() { return add_from_keyboard(); }
+
+int drop_command() { return drop_echo(std::string(arg(2)).c_str()); }
+
+int update_command() { return update_echo(); }
+
+int history_command() {
+  history_report(out());
+  return 0;
+}
+
+}  // namespace db
