@@ -6,6 +6,7 @@
 #include "frame/app.h"
 #include "frame/log.h"
 #include "listing/display.h"
+#include "mail/rules.h"
 #include "mail/submit.h"
 #include "platform/platform.h"
 #include "ui/config_editor.h"
@@ -92,7 +93,7 @@ const Command kCommands[] = {
     {"TXTFILES", not_available, "TXTFILES function only valid in TALWORTH.\n"},
     {"CONVERT", convert_command, "CONVERT unused.\n"},
     {"TRAFFIC", pending, "TRAFFIC <filespec> = import traffic count .\n"},
-    {"POST", pending, "POST <RULES> <areatag> = post rules for areatag.\n"},
+    {"POST", mail::post_command, "POST <RULES> <areatag> = post rules for areatag.\n"},
     {"ROSTA", pending,
      "ROSTA [filespec|INDEX <filespec>|BROWSE] =\n\t\tconverts <filespec) to CONVERTS.DAT, or "
      "index/browse.\n"},

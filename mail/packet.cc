@@ -1,18 +1,285 @@
 // Echomail packet writer (see packet.h).
+//
+// A packet is the 58-byte header followed by packed messages and ends in two
+// zero bytes. A new message replaces those two bytes. To keep the packet
+// readable whatever happens, a message is written in an order that lets it be
+// taken back without writing: everything but its first two bytes is appended
+// after the packet's closing zeros, and only when the whole message, with its
+// own end and a new packet end, is on disk are the old closing zeros turned
+// into the message's first two bytes. Until then cutting the file back to its
+// old length restores it exactly.
 #include "mail/packet.h"
+
+#include <cstring>
+
+#include "db/records.h"
+#include "db/state.h"
+#include "frame/log.h"
+#include "listing/display.h"
+#include "mail/netmail.h"
+#include "ui/screen.h"
 
 namespace mail {
 
 uint8_t packet_header[kPacketHeaderLength];
 uint8_t packed_header[kPackedHeaderLength];
 
-std::string packet_path() { return {}; }
-void init_packet_headers() {}
-PacketMessage open_packet_message(std::string_view, std::string_view, std::string_view) {
-  return {};
+namespace {
+
+void put16(uint8_t* p, unsigned v) {
+  p[0] = static_cast<uint8_t>(v & 0xFF);
+  p[1] = static_cast<uint8_t>((v >> 8) & 0xFF);
 }
-int close_packet_message(PacketMessage&) { return 1; }
-void abandon_packet_message(PacketMessage&) {}
-int announce_echo() { return 0; }
+
+std::string_view bytes(const uint8_t* p, size_t n) {
+  return std::string_view(reinterpret_cast<const char*>(p), n);
+}
+
+// FidoNet packed message attribute written on every message.
+constexpr unsigned kPackedAttribute = 100;
+
+// The body stream of a packet message, over the packet file it does not own
+// (so the packet can be written in binary and, through a text-mode wrapper
+// around this, in text mode at the same time). Zero bytes are left out: in a
+// packet a zero byte ends the message text, and what followed it would be
+// read as the next message.
+class BodyFile : public platform::File {
+ public:
+  explicit BodyFile(platform::File& f) : f_(f) {}
+  size_t read(void* buf, size_t n) override { return f_.read(buf, n); }
+  size_t write(const void* buf, size_t n) override {
+    std::string_view in(static_cast<const char*>(buf), n);
+    if (in.find('\0') == std::string_view::npos) return f_.write(buf, n);
+    std::string kept;
+    for (char c : in)
+      if (c != '\0') kept.push_back(c);
+    return f_.put(kept) ? n : 0;
+  }
+  bool seek(int64_t offset, platform::Whence whence) override { return f_.seek(offset, whence); }
+  int64_t tell() override { return f_.tell(); }
+  int64_t length() override { return f_.length(); }
+  bool flush() override { return f_.flush(); }
+  bool truncate(int64_t len) override { return f_.truncate(len); }
+
+ private:
+  platform::File& f_;
+};
+
+// Collects what is written to it, so that output of a writer that does not
+// report failures can be written and checked in one piece.
+class StringFile : public platform::File {
+ public:
+  size_t read(void*, size_t) override { return 0; }
+  size_t write(const void* buf, size_t n) override {
+    text.append(static_cast<const char*>(buf), n);
+    return n;
+  }
+  bool seek(int64_t, platform::Whence) override { return false; }
+  int64_t tell() override { return static_cast<int64_t>(text.size()); }
+  int64_t length() override { return static_cast<int64_t>(text.size()); }
+  bool flush() override { return true; }
+  bool truncate(int64_t) override { return false; }
+  std::string text;
+};
+
+}  // namespace
+
+std::string packet_path() {
+  const db::Node& me = g.cfg.ListKeeper;
+  return platform::format("%s%04x%04x%s", std::string(db::text(g.cfg.secure)).c_str(), me.net,
+                          me.node, ".PKT");
+}
+
+void init_packet_headers() {
+  const db::Node& me = g.cfg.ListKeeper;
+  std::tm t = platform::clock().utc_time(platform::clock().now());
+  uint8_t* h = packet_header;
+  std::memset(h, 0, kPacketHeaderLength);
+  put16(h + 0, me.node);
+  put16(h + 2, me.node);
+  put16(h + 4, static_cast<unsigned>(t.tm_year + 1900));
+  put16(h + 6, static_cast<unsigned>(t.tm_mon));
+  put16(h + 8, static_cast<unsigned>(t.tm_mday));
+  put16(h + 10, static_cast<unsigned>(t.tm_hour));
+  put16(h + 12, static_cast<unsigned>(t.tm_min));
+  put16(h + 14, static_cast<unsigned>(t.tm_sec));
+  put16(h + 18, 2);  // packet type
+  put16(h + 20, me.net);
+  put16(h + 22, me.net);
+  h[24] = kProductCode;
+  put16(h + 34, me.zone);
+  put16(h + 36, me.zone);
+  put16(h + 46, me.zone);
+  put16(h + 48, me.zone);
+  put16(h + 50, me.point);
+  put16(h + 52, me.point);
+
+  uint8_t* m = packed_header;
+  std::memset(m, 0, kPackedHeaderLength);
+  put16(m + 0, 2);  // message type
+  put16(m + 2, me.node);
+  put16(m + 4, me.node);
+  put16(m + 6, me.net);
+  put16(m + 8, me.net);
+  put16(m + 10, kPackedAttribute);
+  put16(m + 12, 0);  // cost
+}
+
+void abandon_packet_message(PacketMessage& msg) {
+  msg.text.reset();
+  if (!msg.file) return;
+  if (msg.created) {
+    msg.file.reset();
+    platform::fs().remove(msg.path);
+  } else {
+    // Nothing before `start + 2` has been changed yet (see the top of the file).
+    msg.file->truncate(msg.start + 2);
+    msg.file->flush();
+    msg.file.reset();
+  }
+}
+
+PacketMessage open_packet_message(std::string_view area, std::string_view from,
+                                  std::string_view subject) {
+  PacketMessage msg;
+  msg.path = packet_path();
+  auto& fs = platform::fs();
+  std::unique_ptr<platform::File> file;
+  if (!fs.exists(msg.path)) {
+    file = fs.open(msg.path, "w+b");
+    if (!file) return msg;
+    msg.created = true;
+    // A fresh packet: the header and an empty packet end.
+    std::string start(bytes(packet_header, kPacketHeaderLength));
+    start.append(2, '\0');
+    if (!file->put(start) || !file->flush()) {
+      file.reset();
+      fs.remove(msg.path);
+      msg.status = 1;
+      return msg;
+    }
+  } else {
+    file = fs.open(msg.path, "r+b");
+    if (!file) return msg;
+    // Only a packet that ends in its two closing zero bytes can take another
+    // message; writing over anything else would damage the messages in it.
+    int64_t len = file->length();
+    char end[2] = {1, 1};
+    if (len < static_cast<int64_t>(kPacketHeaderLength) + 2 || !file->seek(len - 2, platform::Whence::kSet) ||
+        file->read(end, 2) != 2 || end[0] != 0 || end[1] != 0) {
+      return msg;
+    }
+  }
+  msg.start = file->length() - 2;
+  if (!file->seek(0, platform::Whence::kEnd)) {
+    msg.file = std::move(file);
+    abandon_packet_message(msg);
+    return msg;
+  }
+
+  const db::Node& me = g.cfg.ListKeeper;
+  std::tm local = platform::clock().local_time(platform::clock().now());
+  std::string head(bytes(packed_header + 2, kPackedHeaderLength - 2));
+  head += fido_date(local);
+  head.push_back('\0');
+  head += "All";
+  head.push_back('\0');
+  head += from;
+  head.push_back('\0');
+  head += subject;
+  head.push_back('\0');
+  head += "AREA:";
+  head += area;
+  head += "\r\n";
+  head += platform::format("%cMSGID: %d:%d/%d", 1, me.zone, me.net, me.node);
+  if (me.point != 0) head += platform::format(".%d", me.point);
+  if (!db::text(me.domain).empty()) {
+    head += "@";
+    head += db::text(me.domain);
+  }
+  // The pause keeps the serials of messages written one after another apart.
+  platform::clock().sleep_seconds(1);
+  head += " " + msgid_serial(local) + "\r\n";
+  head += platform::format("%cPID: %s %s\r\n", 1, frame::kProgramName, frame::kVersionText);
+
+  msg.file = std::move(file);
+  if (!msg.file->put(head)) {
+    abandon_packet_message(msg);
+    msg.status = 1;
+    return msg;
+  }
+  msg.text = platform::make_text_file(std::make_unique<BodyFile>(*msg.file));
+  return msg;
+}
+
+int close_packet_message(PacketMessage& msg) {
+  if (!msg.file) return 1;
+  const db::Node& me = g.cfg.ListKeeper;
+  std::string tail = platform::format("\r--- %s %s\r * Origin: ", frame::kProgramName,
+                                      frame::kVersionText);
+  tail += db::text(g.cfg.originline);
+  tail += platform::format(" (%d:%d/%d.%d)", me.zone, me.net, me.node, me.point);
+  tail += platform::format("\rSEEN-BY: %d/%d", me.net, me.node);
+  tail += platform::format("\r%cPATH: %d/%d", 1, me.net, me.node);
+  tail.append(3, '\0');
+  msg.text.reset();
+  bool ok = msg.file->seek(0, platform::Whence::kEnd) && msg.file->put(tail) &&
+            msg.file->flush();
+  // The message is whole: its first two bytes now take the place of the old
+  // packet end.
+  ok = ok && msg.file->seek(msg.start, platform::Whence::kSet) &&
+       msg.file->put(bytes(packed_header, 2)) && msg.file->flush();
+  if (!ok) {
+    abandon_packet_message(msg);
+    return 1;
+  }
+  msg.file.reset();
+  return 0;
+}
+
+int announce_echo() {
+  const db::v3echo& e = g.current_echo;
+  std::string tag(db::text(e.areatag));
+  std::string area(db::text(g.cfg.ann_areatag));
+  if (area.empty()) area = tag;
+
+  platform::out().put("\n");
+  ui::clear_to_eol();
+  platform::print(platform::out(), "  Creating fernholm announcment in AREA: %s for %s",
+                  area.c_str(), tag.c_str());
+  frame::log_message("Creating fernholm announcment in AREA: %s for %s", area.c_str(),
+                     tag.c_str());
+
+  init_packet_headers();
+  PacketMessage msg = open_packet_message(area, db::text(g.cfg.AnnounceFrom), "Update - " + tag);
+  if (!msg) return msg.status;
+
+  platform::File& f = *msg.text;
+  bool ok = true;
+  if (e.ActiveStatus == db::kActive) {
+    ok = f.put("Fernholm Announcement ...\n");
+  } else if (e.ActiveStatus == db::kDeleted) {
+    ok = f.put("Fernholm deletion ...\n");
+  }
+  load_hdrftr("ANNOUNCE");
+  if (ok && g.hdr_text) ok = f.put(*g.hdr_text);
+  if (ok) {
+    if (e.ActiveStatus == db::kDeleted) {
+      ok = f.put(tag) && f.put(" ") && f.put(db::text(e.ShortDesc)) &&
+           f.put(" \n   has been deleted from the Talworth.\n");
+    } else {
+      StringFile display;
+      listing::show_long(display);
+      ok = f.put(display.text);
+    }
+  }
+  if (ok) ok = f.put("\n");
+  if (ok && g.ftr_text) ok = f.put(*g.ftr_text);
+  if (!ok) {
+    abandon_packet_message(msg);
+    return 1;
+  }
+  return close_packet_message(msg);
+}
 
 }  // namespace mail

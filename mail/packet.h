@@ -34,15 +34,17 @@ extern uint8_t packed_header[kPackedHeaderLength];
 // (g.cfg.ListKeeper).
 void init_packet_headers();
 
-// One packet message being written. `file` is open in text mode (line feeds
-// become CR LF) and stands at the end of the message begun so far; the body is
-// written to it, then close_packet_message() ends it. `status` tells why
+// One packet message being written. `text` is the body stream: text mode
+// (each line feed becomes CR LF) over `file`, the packet opened in binary,
+// standing at the end of the message begun so far. The body is written to
+// `text`, then close_packet_message() ends the message. `status` tells why
 // there is no file: 0 the packet could not be opened or positioned (nothing
 // written), 1 a header could not be written (nothing left behind).
 struct PacketMessage {
   std::unique_ptr<platform::File> file;
+  std::unique_ptr<platform::File> text;  // declared after `file`: goes first
   std::string path;
-  int64_t start = 0;     // packet length before this message
+  int64_t start = 0;     // offset of the packet end this message replaces
   bool created = false;  // the packet file was created for this message
   int status = 0;
   explicit operator bool() const { return file != nullptr; }

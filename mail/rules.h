@@ -15,7 +15,8 @@ int post_command();
 // Posts the rules of g.current_echo into its own area. 0 when posted (or the
 // packet could not be opened), 1 when the rule file is missing (also when the
 // record names none, or names one that is not a plain file name), 3 when it
-// cannot be opened, 4 when the packet message cannot be written (rolled back).
+// cannot be opened; 1 also when the packet message cannot be written (it is
+// then rolled back). The rule file is read before the message is begun.
 int post_rules();
 
 // Sends the rules of g.current_echo to the list keeper as a stored netmail:
