@@ -15,6 +15,7 @@
 #include "frame/log.h"
 #include "mail/packet.h"
 #include "mail/rules.h"
+#include "mail/submit.h"
 #include "platform/platform.h"
 #include "ui/line_input.h"
 
@@ -26,8 +27,8 @@ using platform::out;
 using platform::print;
 
 // --- follow-ups provided elsewhere -------------------------------------------
-// HOOK: frame::ask, db::parse_address, mail::submit_echo, mail::notify_moderator,
-// mail::notify_matching and the echo editor are wired here once they exist.
+// HOOK: frame::ask, db::parse_address and the echo editor are wired here once
+// they exist.
 
 int ask(const char* prompt, const char* keys) {
   out().put(prompt);
@@ -45,9 +46,9 @@ int ask(const char* prompt, const char* keys) {
   }
 }
 void parse_address_into(const std::string&, Node&) {}
-void submit_echo() {}
-void notify_moderator() {}
-void notify_matching(const char*) {}
+using mail::notify_matching;
+using mail::notify_moderator;
+using mail::submit_echo;
 void edit_echo() {}  // the echo editor comes later
 
 // Answer keys of the yes/no questions: Enter counts as the capital answer.

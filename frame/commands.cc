@@ -1,6 +1,7 @@
 // The command table, its help texts and the verbose-command dispatch.
 #include <strings.h>
 
+#include "db/changes.h"
 #include "db/database.h"
 #include "db/state.h"
 #include "frame/app.h"
@@ -65,8 +66,8 @@ int not_available() {
 const Command kCommands[] = {
     {"?", usage_command, "?"},
     {"MSGS", not_available, "MSGS function only valid in TALWORTH.\n"},
-    {"ADD", pending, "ADD = add an echo to the database.\n"},
-    {"DROP", pending, "DROP <areatag> = delete an echo from the database.\n"},
+    {"ADD", db::add_command, "ADD = add an echo to the database.\n"},
+    {"DROP", db::drop_command, "DROP <areatag> = delete an echo from the database.\n"},
     {"EDIT", edit_command, "EDIT <areatag> = edit echo.\n"},
     {"DISPLAY", listing::display_echo, "DISPLAY <areatag> [LIKE <format file>|MODUPD|RULES].\n"},
     {"NOTIFY", not_available, "NOTIFY function only valid in TALWORTH.\n"},
@@ -84,9 +85,9 @@ const Command kCommands[] = {
      "COPY <spec> <database> [/U|/S|/A].\n\t\tspec = "
      "<tagspec|ALL|DELETED|@<group>|^<mod>|~<msgr>|![file]/#<node> >"},
     {"ACTIVATE", not_available, "ACTIVATE function only valid in TALWORTH.\n"},
-    {"UPDATE", pending, "UPDATE <areatag> = update entry.\n"},
+    {"UPDATE", db::update_command, "UPDATE <areatag> = update entry.\n"},
     {"FIX", pending, "FIX function only valid in TALWORTH.\n"},
-    {"HISTORY", pending, "HISTORY = display history of talworth activity.\n"},
+    {"HISTORY", db::history_command, "HISTORY = display history of talworth activity.\n"},
     {"BROWSE", pending, "BROWSE [database] = browse and edit.\n"},
     {"SUBMIT", mail::submit_command, "SUBMIT <areatag> [TO <address>] = submit to FERNHOLM.\n"},
     {"WARNINGS", not_available, "WARNINGS function only valid in TALWORTH.\n"},
