@@ -5,6 +5,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "db/changes.h"
 #include "db/config.h"
 #include "db/database.h"
 #include "db/state.h"
@@ -215,8 +216,14 @@ int run_option(int letter, const char* argument) {
     case '?':
       print_option_usage();
       break;
+    case 'a':
+      db::add_from_keyboard();
+      break;
     case 'c':
       ui::edit_config();
+      break;
+    case 'd':
+      db::drop_echo(argument);
       break;
     case 'f':
       if (db::find_echo(argument) != 0)
