@@ -7,6 +7,7 @@
 #include "frame/app.h"
 #include "frame/log.h"
 #include "listing/display.h"
+#include "listing/list.h"
 #include "mail/rules.h"
 #include "mail/submit.h"
 #include "platform/platform.h"
@@ -75,7 +76,7 @@ const Command kCommands[] = {
     {"SORT", pending, "SORT  = sort talworth.\n"},
     {"DELETE", not_available, "DELETE function only valid in TALWORTH.\n"},
     {"PACK", pending, "PACK  = pack talworth.\n"},
-    {"LIST", pending,
+    {"LIST", listing::list_echoes,
      "LIST <SHORT|LONG|LIKE <format file>|OUTDATED|DELETED|ACTIVE.\n\t  "
      "|UNLISTED|@<group>|![areafile]|#<node>|^<moderator> >"},
     {"PUBLISH", not_available, "PUBLISH function only valid in TALWORTH.\n"},
