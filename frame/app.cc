@@ -12,6 +12,7 @@
 #include "frame/exit.h"
 #include "frame/log.h"
 #include "listing/display.h"
+#include "listing/list.h"
 #include "mail/netmail.h"
 #include "platform/platform.h"
 #include "ui/config_editor.h"
@@ -233,6 +234,14 @@ int run_option(int letter, const char* argument) {
       break;
     case 'e':
       if (db::find_echo(argument) != 0) out().put("Can't find area; get short list and retry\n");
+      break;
+    case 'l':
+      if (listing::list_long() != 0) return 1;
+      // HOOK(prompts): the any-key wait with time-out, frame::wait_key_timeout(),
+      // once frame/prompts.cc implements it.
+      break;
+    case 's':
+      if (listing::list_short() != 0) return 1;
       break;
     default:
       not_available();
