@@ -95,13 +95,14 @@ int read_date_numbers(std::string_view text, int (&numbers)[3]) {
 }  // namespace
 
 int write_history(std::string_view action, std::string_view name) {
-  bool existed = fs().exists(kHistoryFile);
   auto f = fs().open(kHistoryFile, "ab");
   if (!f) return 2;
-  std::string bytes;
-  if (!existed) append_entry(bytes, make_entry("History file", "created", "Talworth"));
-  append_entry(bytes, make_entry(text(g.current_echo.areatag), action, name));
+  // A new file starts with the creation entry. An empty file counts as new:
+  // it is what a first write that failed leaves behind.
   int64_t before = f->length();
+  std::string bytes;
+  if (before == 0) append_entry(bytes, make_entry("History file", "created", "Talworth"));
+  append_entry(bytes, make_entry(text(g.current_echo.areatag), action, name));
   if (f->put(bytes) && f->flush()) return 0;
   // Part of an entry would shift every later one: cut the file back.
   if (before >= 0) f->truncate(before);
