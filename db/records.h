@@ -28,7 +28,8 @@ std::string_view text(const char (&field)[N]) {
 template <size_t N>
 void set_text(char (&field)[N], std::string_view value) {
   size_t n = value.size() < N - 1 ? value.size() : N - 1;
-  std::memcpy(field, value.data(), n);
+  // A plain loop: GCC misreads a memcpy from a temporary string here.
+  for (size_t i = 0; i < n; ++i) field[i] = value[i];
   std::memset(field + n, 0, N - n);
 }
 
