@@ -11,6 +11,7 @@
 #include "frame/log.h"
 #include "listing/format.h"
 #include "listing/html.h"
+#include "mail/submission_form.h"
 #include "ui/screen.h"
 
 namespace listing {
@@ -212,9 +213,7 @@ int display_echo() {
     if (load_format(arg(4)) != 0) return 1;
     show_format(out);
   } else if (strcasecmp(word.c_str(), "MODUPD") == 0) {
-    // HOOK: the submission keyword form (mail/submission_form.h) is wired
-    // here once it exists.
-    show_long(out);
+    mail::write_submission_form(out);
   } else if (strcasecmp(word.c_str(), "HTML") == 0) {
     show_html(out);
   } else if (strcasecmp(word.c_str(), "RULES") == 0) {

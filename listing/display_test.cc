@@ -371,6 +371,12 @@ TEST_F(DisplayCommandTest, OptionWordsIgnoreCase) {
   EXPECT_NE(p.console.output().find("Moderators:"), std::string::npos);
 }
 
+TEST_F(DisplayCommandTest, ModupdShowsTheSubmissionForm) {
+  EXPECT_EQ(display({"Second_Echo", "modupd"}), 0);
+  EXPECT_EQ(p.console.output(),
+            "\nTAGname Second_Echo\nTITLe   Title of Second_Echo\nMODerator ");
+}
+
 TEST_F(DisplayCommandTest, LikeNeedsALoadableFormatFile) {
   EXPECT_EQ(display({"FIRST", "LIKE"}), 1);
   EXPECT_EQ(p.console.output(), "");
