@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "db/address.h"
 #include "db/database.h"
 #include "db/records.h"
 #include "db/rule_file.h"
@@ -50,32 +51,6 @@ std::optional<std::string> read_rule_text(const std::string& path) {
   return text;
 }
 
-// HOOK: replaced by db::parse_address once the address parser is in the
-// tree. Reads "zone:net/node.point@domain" (zone, point, domain optional).
-void parse_to_address(std::string_view text, db::Node& n) {
-  std::string s(text);
-  n.zone = g.cfg.ListKeeper.zone;
-  unsigned value = 0;
-  for (size_t i = 0; i <= s.size(); ++i) {
-    char c = i < s.size() ? s[i] : '\0';
-    if (c >= '0' && c <= '9') {
-      value = value * 10 + static_cast<unsigned>(c - '0');
-    } else if (c == ':') {
-      n.zone = static_cast<uint16_t>(value);
-      value = 0;
-    } else if (c == '/') {
-      n.net = static_cast<uint16_t>(value);
-      value = 0;
-    } else if (c == '\0' || c == '.' || c == '@' || c == ' ') {
-      n.node = static_cast<uint16_t>(value);
-      break;
-    }
-  }
-  if (auto dot = s.find('.'); dot != std::string::npos)
-    n.point = static_cast<uint16_t>(std::atoi(s.c_str() + dot + 1));
-  if (auto at = s.find('@'); at != std::string::npos) db::set_text(n.domain, s.substr(at + 1));
-}
-
 // True when a command word begins with a number other than 0.
 bool begins_with_number(std::string_view word) {
   return !word.empty() && word[0] >= '0' && word[0] <= '9' && std::atoi(str(word).c_str()) != 0;
@@ -89,7 +64,7 @@ std::optional<db::Node> rules_recipient() {
   if (!begins_with_number(arg(4))) return std::nullopt;
   db::Node to;
   db::set_text(to.name, "FERNHOLM");
-  parse_to_address(arg(4), to);
+  if (db::parse_address(arg(4), to) != 0) return std::nullopt;
   return to;
 }
 
