@@ -68,6 +68,10 @@ def test_html_format_file_and_short_line(tmp_path):
     assert res.returncode == 0
     assert res.stdout.endswith(b"[FIDO_TEST   ] 0065536 FN%\n")
 
+    res = run(["DISPLAY", "FIDO_TEST", "Modupd"], cwd=tmp_path)
+    assert res.returncode == 0
+    assert b"\nTAGname FIDO_TEST\nTITLe   Talk about tests\nMODerator Ann Mod" in res.stdout
+
     res = run(["-fFIDO_TEST"], cwd=tmp_path)
     assert res.returncode == 0
     assert res.stdout.endswith(b"\nFIDO_TEST           (FN) Talk about tests")
