@@ -5,6 +5,9 @@
 
 #include <strings.h>
 
+#include <memory>
+#include <optional>
+
 #include "db/database.h"
 #include "db/rule_file.h"
 #include "db/state.h"
