@@ -4,7 +4,9 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <memory>
+#include <string>
 
 #include "db/state.h"
 #include "platform/platform.h"
@@ -13,27 +15,25 @@ namespace frame {
 
 namespace {
 
+constexpr const char* kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                     "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
 void write_line(platform::File* f, const char* fmt, va_list ap) {
   if (!f) return;
   char buf[512];
   std::vsnprintf(buf, sizeof buf, fmt, ap);
-  // The stamp: day, month and year of the standard 24-character time text,
-  // then the hours and minutes.
+  // The stamp, 15 characters: the day (a blank before 1 to 9), the month,
+  // the last two digits of the year, then the hours and minutes.
   std::tm tm = platform::clock().local_time(platform::clock().now());
-  char when[26];
-  asctime_r(&tm, when);  // "Wed Jan 05 11:39:12 2000\n"
-  std::string line;
-  line.append(when + 8, 2);
-  line += '-';
-  line.append(when + 4, 3);
-  line += '-';
-  line.append(when + 22, 2);
-  line.append(when + 10, 6);
-  line += "  ";
-  if (buf[0] != '\0') {
-    line += buf;
-    line += "\r\n";
-  }
+  int month = tm.tm_mon >= 0 && tm.tm_mon < 12 ? tm.tm_mon : 0;
+  int year = (tm.tm_year + 1900) % 100;
+  if (year < 0) year += 100;
+  std::string line = platform::format("%2d-%s-%02d %02d:%02d  ", tm.tm_mday, kMonths[month],
+                                      year, tm.tm_hour, tm.tm_min);
+  // An empty message still ends its line, so the next entry starts a line
+  // of its own instead of running on behind this stamp.
+  line += buf;
+  line += "\r\n";
   f->put(line);
   f->flush();
 }
