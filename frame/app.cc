@@ -11,6 +11,7 @@
 #include "db/state.h"
 #include "frame/exit.h"
 #include "frame/log.h"
+#include "frame/prompts.h"
 #include "listing/display.h"
 #include "listing/list.h"
 #include "mail/netmail.h"
@@ -237,8 +238,7 @@ int run_option(int letter, const char* argument) {
       break;
     case 'l':
       if (listing::list_long() != 0) return 1;
-      // HOOK(prompts): the any-key wait with time-out, frame::wait_key_timeout(),
-      // once frame/prompts.cc implements it.
+      wait_key_timeout();
       break;
     case 's':
       if (listing::list_short() != 0) return 1;

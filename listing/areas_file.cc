@@ -6,27 +6,9 @@
 #include <cstring>
 #include <new>
 
+#include "db/address.h"
 #include "platform/platform.h"
 
-// HOOK(address): replaced by db::parse_address once db/address.h is in.
-namespace {
-void parse_address_hook(std::string_view text, db::Node& n) {
-  n.zone = n.net = n.node = n.point = 0;
-  unsigned v = 0;
-  for (char c : text) {
-    if (c >= '0' && c <= '9') {
-      v = v * 10 + static_cast<unsigned>(c - '0');
-    } else if (c == ':') {
-      n.zone = static_cast<uint16_t>(v), v = 0;
-    } else if (c == '/') {
-      n.net = static_cast<uint16_t>(v), v = 0;
-    } else if (c == ' ' || c == '.' || c == '@' || c == '\n' || c == '\r') {
-      break;
-    }
-  }
-  n.node = static_cast<uint16_t>(v);
-}
-}  // namespace
 
 namespace listing {
 
@@ -82,7 +64,7 @@ std::string node_key(const db::Node& address) {
 
 std::string node_key(std::string_view address_text) {
   db::Node n;
-  parse_address_hook(address_text, n);
+  db::parse_address(address_text, n);
   return node_key(n);
 }
 

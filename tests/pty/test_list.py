@@ -64,8 +64,18 @@ def test_short_long_and_deleted(tmp_path):
     # Redirected input has ended: -l lists, then its wait ends the program
     # as an unattended run (exit code 9) instead of hanging.
     res = run(["-l"], cwd=tmp_path)
-    assert b"\nGONE  " in res.stdout
-    assert b"Status: Deleted" in res.stdout
+    assert res.returncode == 9
+    assert b"\nGONE  " in res.stdout and b"Status: Deleted" in res.stdout
+    assert res.stdout.endswith(b"\n - any key - ")
+
+
+def test_long_option_waits_for_a_key(tmp_path):
+    write_db(tmp_path, [echo("ONE"), echo("GONE", status=2)])
+    t = Terminal(["-l"], cwd=tmp_path)
+    t.wait_for("- any key -")
+    assert "GONE" in t.text()
+    t.send("x")
+    assert t.wait_exit() == 0
 
 
 def test_node_selection_from_areas_bbs(tmp_path):
