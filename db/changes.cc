@@ -7,12 +7,14 @@
 #include <string>
 #include <strings.h>
 
+#include "db/address.h"
 #include "db/database.h"
 #include "db/history.h"
 #include "db/records.h"
 #include "db/rule_file.h"
 #include "db/state.h"
 #include "frame/log.h"
+#include "frame/prompts.h"
 #include "mail/packet.h"
 #include "mail/rules.h"
 #include "mail/submit.h"
@@ -27,29 +29,14 @@ using platform::out;
 using platform::print;
 
 // --- follow-ups provided elsewhere -------------------------------------------
-// HOOK: frame::ask, db::parse_address and the echo editor are wired here once
-// they exist.
+// HOOK: the echo editor comes with its own subsystem; until then the question
+// about it is asked and its answer has nothing to run.
+void edit_echo() {}
 
-int ask(const char* prompt, const char* keys) {
-  out().put(prompt);
-  auto& con = platform::console();
-  for (;;) {
-    int k = con.read_key();
-    if (k == platform::kEndOfInput) return 1;
-    if (k == 0) {
-      con.read_key();
-      continue;
-    }
-    k = std::toupper(k);
-    const char* at = std::strchr(keys, k);
-    if (k != 0 && at) return static_cast<int>(at - keys) + 1;
-  }
-}
-void parse_address_into(const std::string&, Node&) {}
+using frame::ask;
 using mail::notify_matching;
 using mail::notify_moderator;
 using mail::submit_echo;
-void edit_echo() {}  // the echo editor comes later
 
 // Answer keys of the yes/no questions: Enter counts as the capital answer.
 constexpr const char* kYesNo = "YN\r";
@@ -72,7 +59,7 @@ void prompt_field(const char* prompt, char (&field)[N]) {
 void prompt_address(const char* prompt, Node& node) {
   platform::console().flush_input();
   out().put(prompt);
-  parse_address_into(ui::read_line(79), node);
+  parse_address(ui::read_line(79), node);
 }
 
 // A typed number as a signed 16-bit value (out-of-range values are held at

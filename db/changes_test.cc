@@ -140,6 +140,9 @@ TEST_F(ChangesTest, AddFromKeyboardBuildsTheRecord) {
   EXPECT_EQ(db::text(e.ShortDesc), "A test echo");
   EXPECT_EQ(db::text(e.Mod[0].name), "Ann Mod");
   EXPECT_EQ(db::text(e.Mod[0].email), "ann@example.org");
+  EXPECT_EQ(e.Mod[0].zone, 2);
+  EXPECT_EQ(e.Mod[0].net, 250);
+  EXPECT_EQ(e.Mod[0].node, 42);
   EXPECT_EQ(e.Mod[1], db::Node());
   EXPECT_EQ(e.Mod[2], db::Node());
   // Each line ends with a blank; an empty line adds just the blank.
