@@ -234,7 +234,11 @@ int run_option(int letter, const char* argument) {
         listing::show_short(out());
       break;
     case 'e':
-      if (db::find_echo(argument) != 0) out().put("Can't find area; get short list and retry\n");
+      if (db::find_echo(argument) != 0)
+        out().put("Can't find area; get short list and retry\n");
+      else
+        not_available();  // hook: the echo editor comes with its own subsystem
+      wait_key_timeout();
       break;
     case 'l':
       if (listing::list_long() != 0) return 1;

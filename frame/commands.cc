@@ -124,17 +124,20 @@ bool word_matches(const char* table_word, std::string_view argument) {
 int run_command() {
   log_message("Executing verbose options %s", joined_command_line().c_str());
   std::string_view word = arg(1);
+  bool matched = false;  // a help text was asked for
   for (int i = 0; i < kCommandCount; ++i) {
     const Command& c = kCommands[i];
     if (!word_matches(c.word, word)) continue;
     if (arg(2) == "?") {
       if (c.help) out().put(c.help);
+      matched = true;
       continue;
     }
     return c.handler();
   }
   for (int i = 0; i < kSecondaryCount; ++i)
     if (word_matches(kSecondary[i].word, word)) return kSecondary[i].handler();
+  if (matched) return 0;
   out().put("\n ");
   return 1;
 }

@@ -62,6 +62,9 @@ class MemFile : public File {
   bool truncate(int64_t len) override {
     std::string* d = data();
     if (!d || len < 0) return false;
+    // Space freed on a full disk can be written again.
+    if (fs_.write_budget_ >= 0 && static_cast<size_t>(len) < d->size())
+      fs_.write_budget_ += static_cast<int64_t>(d->size()) - len;
     d->resize(len);
     return true;
   }

@@ -37,7 +37,8 @@ class FakeFileSystem : public FileSystem {
   // The contents of a file, or nullopt when there is none.
   std::optional<std::string> contents(std::string_view path) const;
   // After this many more bytes are written (over all files), every further
-  // write writes nothing, as on a full disk. -1 turns the limit off.
+  // write writes nothing, as on a full disk (cutting a file back frees its
+  // bytes again). -1 turns the limit off.
   void fail_writes_after(int64_t bytes) { write_budget_ = bytes; }
   // Makes open() fail for this path.
   void deny_open(std::string_view path);

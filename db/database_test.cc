@@ -1,0 +1,222 @@
+// The database file and its area index, on the fake file system: the version
+// check, counting records, the index, lookups by tag, rewriting in place and
+// appending on a full disk.
+#include "db/database.h"
+
+#include <gtest/gtest.h>
+
+#include "db/records.h"
+#include "db/state.h"
+#include "frame/exit.h"
+#include "platform/fake.h"
+
+namespace db {
+namespace {
+
+constexpr size_t kRec = v3echo::kEncodedLength;
+
+std::string record(const char* tag, int version = 3, const char* title = "") {
+  v3echo e;
+  e.version = static_cast<int8_t>(version);
+  set_text(e.areatag, tag);
+  set_text(e.ShortDesc, title);
+  return encoded(e);
+}
+
+class DatabaseTest : public ::testing::Test {
+ protected:
+  DatabaseTest() { reset_state(); }
+  ~DatabaseTest() override { reset_state(); }
+  // Installs `data` as BRINDLE.DAT and opens it as the database.
+  void open(const std::string& data) {
+    p.fs.add_file("BRINDLE.DAT", data);
+    g.db_file = open_database("BRINDLE.DAT");
+    ASSERT_TRUE(g.db_file);
+  }
+  std::string file() { return *p.fs.contents("BRINDLE.DAT"); }
+  // The exit code check_version ends the program with, or -1.
+  int version_exit() {
+    try {
+      check_version(*g.db_file);
+    } catch (const frame::ProgramExit& e) {
+      return e.code;
+    }
+    return -1;
+  }
+  platform::FakePlatform p;
+};
+
+TEST_F(DatabaseTest, OpenCreatesAMissingFile) {
+  auto f = open_database("NEW.DAT");
+  ASSERT_TRUE(f);
+  EXPECT_EQ(*p.fs.contents("NEW.DAT"), "");
+  p.fs.add_file("OLD.DAT", "keep");
+  EXPECT_TRUE(open_database("old.dat"));
+  EXPECT_EQ(*p.fs.contents("OLD.DAT"), "keep");  // opened for update, not emptied
+  EXPECT_FALSE(open_database("NODIR\\X.DAT"));
+}
+
+TEST_F(DatabaseTest, EmptyFilePassesAndWaitsForAKey) {
+  open("");
+  EXPECT_EQ(version_exit(), -1);
+  p.console.type("xy");
+  EXPECT_EQ(build_index(), 0);
+  EXPECT_EQ(p.console.output(), "\nNo entries in selected database");
+  EXPECT_EQ(p.console.keys.size(), 1u);  // one key was taken
+  EXPECT_EQ(g.record_count, 0u);
+  EXPECT_TRUE(g.name_index.empty());
+  // Without keys (input at its end) the wait ends too.
+  EXPECT_EQ(build_index(), 0);
+  EXPECT_EQ(find_echo("ANY"), 1);
+}
+
+TEST_F(DatabaseTest, WrongVersionEndsTheProgramWith13) {
+  open(record("OLD", 2) + record("NEW"));
+  EXPECT_EQ(version_exit(), 13);
+  EXPECT_EQ(p.console.output(),
+            "This is not a version 3 databaseYou need to update files with upgrade3\n");
+  EXPECT_FALSE(g.db_file);  // closed
+
+  // "/T": no check at all; the file is indexed as it is.
+  reset_state();
+  g.skip_version = true;
+  g.db_file = open_database("BRINDLE.DAT");
+  EXPECT_EQ(version_exit(), -1);
+  EXPECT_EQ(build_index(), 0);
+  EXPECT_EQ(g.record_count, 2u);
+  EXPECT_EQ(find_echo("old"), 0);
+  EXPECT_EQ(g.current_echo.version, 2);
+}
+
+TEST_F(DatabaseTest, VersionIsJudgedAlsoInAFileShorterThanARecord) {
+  open(record("OLD", 2).substr(0, 100));
+  EXPECT_EQ(version_exit(), 13);
+  reset_state();
+  p.fs.add_file("BRINDLE.DAT", record("NEW").substr(0, 100));
+  g.db_file = open_database("BRINDLE.DAT");
+  EXPECT_EQ(version_exit(), -1);
+  EXPECT_EQ(g.db_file->tell(), 0);
+}
+
+TEST_F(DatabaseTest, PartialRecordAtTheEndIsNotCounted) {
+  open(record("A") + record("B") + record("C") + std::string(100, 'z'));
+  EXPECT_EQ(version_exit(), -1);
+  EXPECT_EQ(g.db_file->tell(), 0);
+  EXPECT_EQ(file_record_count(), 3);
+  EXPECT_EQ(build_index(), 0);
+  EXPECT_EQ(p.console.output(), "\nAllocating index space for 3 entries in selected database");
+  EXPECT_EQ(g.record_count, 3u);
+  ASSERT_EQ(g.key_letters.size(), 4u);
+  EXPECT_EQ(std::string(g.key_letters.begin(), g.key_letters.end()), std::string("ABC\0", 4));
+  EXPECT_EQ(g.pick_marks, std::vector<uint8_t>(4, 0));
+  EXPECT_EQ(text(g.current_echo.areatag), "C");  // the last record read
+  EXPECT_EQ(g.db_file->tell(), static_cast<int64_t>(3 * kRec));
+}
+
+TEST_F(DatabaseTest, FindMatchesTheWholeTagIgnoringCase) {
+  open(record("ECHO", 3, "first") + record("ECHOES") + record(" SPACED") +
+       record("echo", 3, "second"));
+  ASSERT_EQ(build_index(), 0);
+  struct Case {
+    const char* tag;
+    int result;
+    const char* title;
+  };
+  const Case cases[] = {
+      {"echo", 0, "first"},    // letter case ignored; the lower record wins
+      {"ECHO", 0, "first"},
+      {"ECH", 1, nullptr},     // no prefixes
+      {"ECHO ", 1, nullptr},   // blanks count
+      {" spaced", 0, ""},
+      {"SPACED", 1, nullptr},
+      {"", 1, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tag);
+    EXPECT_EQ(find_echo(c.tag), c.result);
+    if (c.title) {
+      EXPECT_EQ(text(g.current_echo.ShortDesc), c.title);
+    }
+  }
+  EXPECT_EQ(find_echo("ECHOES"), 0);
+  EXPECT_EQ(g.db_file->tell(), static_cast<int64_t>(2 * kRec));  // just past it
+}
+
+TEST_F(DatabaseTest, FindWithoutATag) {
+  open(record("ONE") + record("TWO"));
+  ASSERT_EQ(build_index(), 0);
+  p.console.type("two\r");
+  EXPECT_EQ(find_echo(nullptr), 1);  // outside the menu: no question
+  EXPECT_EQ(p.console.keys.size(), 4u);
+  g.menu_flag = 1;
+  p.console.clear_output();
+  EXPECT_EQ(find_echo(nullptr), 0);
+  EXPECT_EQ(p.console.output().substr(0, 25), "\nEnter areatag to find : ");
+  EXPECT_EQ(text(g.current_echo.areatag), "TWO");
+}
+
+TEST_F(DatabaseTest, RewriteGoesBackOverTheRecordFound) {
+  std::string data = record("A") + record("B") + record("C");
+  open(data);
+  ASSERT_EQ(build_index(), 0);
+  ASSERT_EQ(find_echo("b"), 0);
+  set_text(g.current_echo.ShortDesc, "changed");
+  EXPECT_EQ(rewrite_current(), 0);
+  std::string want = record("A") + record("B", 3, "changed") + record("C");
+  EXPECT_EQ(file(), want);
+
+  // save_working copies the working record over the current one first.
+  ASSERT_EQ(read_echo(2), 0);
+  g.working_echo = g.current_echo;
+  set_text(g.working_echo.ShortDesc, "saved");
+  EXPECT_EQ(save_working(), 0);
+  EXPECT_EQ(text(g.current_echo.ShortDesc), "saved");
+  EXPECT_EQ(file().substr(2 * kRec), record("C", 3, "saved"));
+
+  EXPECT_NE(read_echo(3), 0);   // past the end
+  EXPECT_NE(read_echo(-1), 0);
+  g.db_file->seek(0, platform::Whence::kSet);
+  EXPECT_NE(rewrite_current(), 0);  // nothing before the position
+  EXPECT_EQ(file().size(), 3 * kRec);
+}
+
+TEST_F(DatabaseTest, AppendOnAFullDiskLeavesTheFileAsBefore) {
+  for (std::string tail : {std::string(), std::string(100, 'z')}) {
+    SCOPED_TRACE(tail.size());
+    reset_state();
+    std::string before = record("A") + tail;
+    open(before);
+    set_text(g.current_echo.areatag, "NEW");
+    p.fs.fail_writes_after(1000);
+    EXPECT_NE(append_current(), 0);
+    p.fs.fail_writes_after(-1);
+    EXPECT_TRUE(file() == before);
+    // With room again the record lands on the record boundary.
+    EXPECT_EQ(append_current(), 0);
+    EXPECT_EQ(file(), record("A") + encoded(g.current_echo));
+  }
+}
+
+// The count of the index is no 16-bit number: a database of more than 65535
+// records is indexed and searched to its end.
+TEST_F(DatabaseTest, MoreRecordsThanSixteenBitsCount) {
+  constexpr size_t kCount = 65'540;
+  std::string data(kCount * kRec, '\0');
+  for (size_t n = 0; n < kCount; ++n) {
+    data[n * kRec] = 3;
+    std::string tag = "E" + std::to_string(n);
+    data.replace(n * kRec + 1, tag.size(), tag);
+  }
+  p.fs.files[platform::FakeFileSystem::key("BIG.DAT")].data = std::move(data);
+  p.fs.files[platform::FakeFileSystem::key("BIG.DAT")].name = "BIG.DAT";
+  g.db_file = open_database("BIG.DAT");
+  ASSERT_EQ(build_index(), 0);
+  EXPECT_EQ(g.record_count, kCount);
+  EXPECT_EQ(find_echo("e65539"), 0);
+  EXPECT_EQ(text(g.current_echo.areatag), "E65539");
+  EXPECT_EQ(find_echo("E3"), 0);
+  EXPECT_EQ(g.db_file->tell(), static_cast<int64_t>(4 * kRec));
+}
+
+}  // namespace
+}  // namespace db
