@@ -1,6 +1,8 @@
 // The screen output layer (see screen.h).
 #include "ui/screen.h"
 
+#include <string>
+
 #include "db/state.h"
 #include "platform/platform.h"
 
@@ -10,22 +12,23 @@ namespace {
 
 platform::File& out() { return platform::out(); }
 
-// One attribute step of set_color: writes the attribute sequences of a colour
-// number and returns its ANSI colour code.
-uint16_t ansi_code(int value) {
+// The attribute steps of set_color for one colour number: appends their
+// sequences to `seq` and returns the ANSI colour code (0 to 7).
+uint16_t ansi_code(int value, std::string& seq) {
   static const uint16_t kMap[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-  if (value < 16) platform::print(out(), "\x1b[%dm", 0);
-  if (value >= 32) platform::print(out(), "\x1b[%dm", 7);
+  if (value < 16) seq += platform::format("\x1b[%dm", 0);
+  if (value >= 32) seq += platform::format("\x1b[%dm", 7);
   value %= 32;
+  if (value < 0) value += 32;  // only 0 to 31 reach the map
   if (value > 15) {
-    platform::print(out(), "\x1b[%dm", 5);
+    seq += platform::format("\x1b[%dm", 5);
     value -= 16;
   }
   if (value > 7) {
-    platform::print(out(), "\x1b[%dm", 1);
+    seq += platform::format("\x1b[%dm", 1);
     value -= 8;
   }
-  return kMap[value & 7];
+  return kMap[value];
 }
 
 }  // namespace
@@ -54,10 +57,14 @@ void move_cursor(uint8_t row, uint8_t column) {
 
 void set_color(int foreground, int background) {
   platform::console().set_console_colors(foreground, background);
+  // The codes are remembered whether or not the sequences are written, so
+  // highlight always exchanges the colours last chosen.
+  std::string seq;
+  g.bg_code = ansi_code(background, seq);
+  g.fg_code = ansi_code(foreground, seq);
   if (!screen_active()) return;
-  g.bg_code = ansi_code(background);
-  g.fg_code = ansi_code(foreground);
-  platform::print(out(), "\x1b[%dm\x1b[%dm", 30 + g.fg_code, 40 + g.bg_code);
+  seq += platform::format("\x1b[%dm\x1b[%dm", 30 + g.fg_code, 40 + g.bg_code);
+  out().put(seq);
 }
 
 void highlight(bool on) {
