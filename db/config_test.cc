@@ -1,0 +1,147 @@
+// Loading BRINDLE.CFG: a missing file is created with the defaults (and the
+// editor hook runs), a short file is filled over the defaults, a wrong
+// version stops the program, SubmitFrom follows ListKeeper; reload and save.
+#include "db/config.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "db/state.h"
+#include "frame/exit.h"
+#include "platform/fake.h"
+
+namespace db {
+namespace {
+
+int created_runs = 0;
+void count_created() { ++created_runs; }
+
+class ConfigTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    reset_state();
+    created_runs = 0;
+  }
+  std::string file() { return p.fs.contents(kConfigFile).value_or(""); }
+  platform::FakePlatform p;
+};
+
+TEST_F(ConfigTest, MissingFileIsCreatedWithTheDefaultsAndTheEditorRuns) {
+  ASSERT_EQ(load_config(count_created), 0);
+  EXPECT_EQ(created_runs, 1);
+  EXPECT_EQ(file().size(), Config::kEncodedLength);
+  EXPECT_EQ(file(), encoded(default_config()));
+
+  const Config& c = g.cfg;
+  EXPECT_EQ(c.version, 3);
+  EXPECT_EQ(text(c.ListKeeper.name), "F. H. Messenger");
+  EXPECT_EQ(c.ListKeeper.zone, kDefaultModeratorAddress.zone);
+  EXPECT_EQ(c.ListKeeper.net, kDefaultModeratorAddress.net);
+  EXPECT_EQ(c.ListKeeper.node, kDefaultModeratorAddress.node);
+  EXPECT_EQ(text(c.OtherListKeeper.name), "FERNHOLM");
+  EXPECT_EQ(c.OtherListKeeper.net, kDefaultListKeeperAddress.net);
+  EXPECT_EQ(text(c.database), "BRINDLE.DAT");
+  EXPECT_EQ(text(c.logfile), "BRINDLE.LOG");
+  EXPECT_EQ(text(c.mailpath), "MAIL\\");
+  EXPECT_EQ(text(c.rulepath), "RULES\\");
+  // SubmitFrom is not part of the defaults; it follows ListKeeper at load.
+  EXPECT_EQ(c.SubmitFrom, c.ListKeeper);
+
+  // An existing file is read, not created again.
+  ASSERT_EQ(load_config(count_created), 0);
+  EXPECT_EQ(created_runs, 1);
+}
+
+TEST_F(ConfigTest, FileThatCanBeNeitherOpenedNorCreatedGivesOne) {
+  p.fs.deny_open(kConfigFile);
+  EXPECT_EQ(load_config(count_created), 1);
+  EXPECT_EQ(created_runs, 0);
+}
+
+TEST_F(ConfigTest, WrongVersionStops) {
+  Config c = default_config();
+  c.version = 2;
+  p.fs.add_file(kConfigFile, encoded(c));
+  try {
+    load_config();
+    FAIL() << "no exit";
+  } catch (const frame::ProgramExit& e) {
+    EXPECT_EQ(e.code, 1);
+  }
+  EXPECT_NE(p.console.output().find("Need to update files with upgrade2"), std::string::npos);
+}
+
+TEST_F(ConfigTest, ShortFileFillsItsLengthAndTheNextSaveWritesTheWholeRecord) {
+  Config c = default_config();
+  set_text(c.logfile, "OTHER.LOG");
+  set_text(c.InternetGateway.name, "Gate");  // the last field before the tail
+  c.InternetGateway.net = 9;
+  std::string bytes = encoded(c).substr(0, v3Config::kEncodedLength);
+  p.fs.add_file(kConfigFile, bytes);
+
+  ASSERT_EQ(load_config(), 0);
+  EXPECT_EQ(text(g.cfg.logfile), "OTHER.LOG");
+  EXPECT_EQ(text(g.cfg.InternetGateway.name), "Gate");
+  EXPECT_EQ(g.cfg.InternetGateway.net, 9);
+  EXPECT_EQ(text(g.cfg.tail), "");
+  EXPECT_EQ(file().size(), v3Config::kEncodedLength);  // loading does not write
+
+  ASSERT_TRUE(save_config());
+  EXPECT_EQ(file().size(), Config::kEncodedLength);
+  EXPECT_EQ(file().substr(0, v3Config::kEncodedLength), encoded(g.cfg).substr(0, 4501));
+}
+
+TEST_F(ConfigTest, SubmitFromFollowsListKeeperAtLoad) {
+  struct Case {
+    const char* name;
+    const char* submit_name;
+    uint16_t submit_net;
+    const char* want_name;
+    uint16_t want_net;
+  } cases[] = {
+      {"net 0: the whole node is copied", "Old Name", 0, "Moderator", 250},
+      {"empty name: only the name", "", 77, "Moderator", 77},
+      {"set: kept", "Other", 77, "Other", 77},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    reset_state();
+    Config c = default_config();
+    set_text(c.ListKeeper.name, "Moderator");
+    c.ListKeeper.net = 250;
+    set_text(c.SubmitFrom.name, k.submit_name);
+    c.SubmitFrom.net = k.submit_net;
+    p.fs.add_file(kConfigFile, encoded(c));
+    ASSERT_EQ(load_config(), 0);
+    EXPECT_EQ(text(g.cfg.SubmitFrom.name), k.want_name);
+    EXPECT_EQ(g.cfg.SubmitFrom.net, k.want_net);
+  }
+}
+
+TEST_F(ConfigTest, ReloadStartsFromZerosAndSetsSubmitFrom) {
+  Config c;  // all zeros: no defaults come in on a reload
+  c.version = 3;
+  set_text(c.ListKeeper.name, "Moderator");
+  c.ListKeeper.net = 250;
+  p.fs.add_file(kConfigFile, encoded(c).substr(0, v3Config::kEncodedLength));
+  g.cfg = default_config();
+  set_text(g.cfg.tail, "in memory only");
+
+  ASSERT_EQ(reload_config(), 0);
+  EXPECT_EQ(text(g.cfg.database), "");
+  EXPECT_EQ(text(g.cfg.tail), "");
+  EXPECT_EQ(g.cfg.SubmitFrom, g.cfg.ListKeeper);
+
+  p.fs.files.clear();
+  EXPECT_EQ(reload_config(), 1);
+}
+
+TEST_F(ConfigTest, SaveFailureIsReported) {
+  g.cfg = default_config();
+  p.fs.fail_writes_after(100);
+  EXPECT_FALSE(save_config());
+}
+
+}  // namespace
+}  // namespace db
