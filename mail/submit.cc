@@ -9,10 +9,12 @@
 #include <cstring>
 #include <string>
 
+#include "db/address.h"
 #include "db/database.h"
 #include "db/history.h"
 #include "db/state.h"
 #include "frame/log.h"
+#include "frame/prompts.h"
 #include "listing/display.h"
 #include "mail/netmail.h"
 #include "mail/rules.h"
@@ -31,28 +33,6 @@ using platform::print;
 
 std::string str(std::string_view s) { return std::string(s); }
 
-// HOOK: replaced by db::parse_address once the address parser is in the
-// tree. Reads "zone:net/node.point" (zone and point optional).
-bool parse_to_address(std::string_view text, db::Node& n) {
-  std::string s(text);
-  const char* p = s.c_str();
-  char* end = nullptr;
-  long a = std::strtol(p, &end, 10);
-  if (end == p) return false;
-  if (*end == ':') {
-    n.zone = static_cast<uint16_t>(a);
-    p = end + 1;
-    a = std::strtol(p, &end, 10);
-    if (end == p) return false;
-  }
-  if (*end != '/') return false;
-  n.net = static_cast<uint16_t>(a);
-  p = end + 1;
-  n.node = static_cast<uint16_t>(std::strtol(p, &end, 10));
-  if (*end == '.') n.point = static_cast<uint16_t>(std::strtol(end + 1, &end, 10));
-  return true;
-}
-
 // True when a command word begins with a number other than 0.
 bool begins_with_number(std::string_view word) {
   return std::atoi(str(word).c_str()) != 0;
@@ -68,11 +48,11 @@ bool submission_recipient(db::Node& to) {
   to = db::Node();
   if (begins_with_number(arg(4))) {
     db::set_text(to.name, "FERNHOLM");
-    return parse_to_address(arg(4), to);
+    return db::parse_address(arg(4), to) == 0;
   }
   if (begins_with_number(arg(5))) {
     db::set_text(to.name, arg(4));
-    return parse_to_address(arg(5), to);
+    return db::parse_address(arg(5), to) == 0;
   }
   return false;
 }
@@ -94,9 +74,8 @@ bool stop_requested() {
       return c == 'N';
     }
   }
-  // HOOK: frame::ask (frame/prompts.h) once the console prompts are in the
-  // tree; until then a key that is no answer lets the scan go on.
-  return false;
+  // The key was no answer: the question waits for one.
+  return frame::ask("Continue (Y/n)?", "YN\r") == 2;
 }
 
 bool equal_no_case(std::string_view a, std::string_view b) {

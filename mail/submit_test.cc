@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "db/database.h"
+#include "db/history.h"
 #include "db/state.h"
 #include "mail/netmail.h"
 #include "platform/fake.h"
@@ -103,6 +104,14 @@ TEST_F(SubmitTest, SubmissionFileByteForByte) {
   EXPECT_EQ(p.console.output(),
             "\n  Submitting echo information for the echo MYECHO"
             "\n\x1b[K  Submitting message (2.msg) to Fern Keeper at 2:250/100 for area MYECHO.");
+  // The history names the moderator.
+  std::string his = p.fs.contents(db::kHistoryFile).value_or("");
+  ASSERT_EQ(his.size(), 2 * db::HistoryEntry::kEncodedLength);
+  db::HistoryEntry entry;
+  db::decode(reinterpret_cast<const uint8_t*>(his.data()) + 86, entry);
+  EXPECT_EQ(db::text(entry.tag), "MYECHO");
+  EXPECT_EQ(db::text(entry.action), "submit-fo");
+  EXPECT_EQ(db::text(entry.name), "Ann Sender");
 }
 
 TEST_F(SubmitTest, PatternsSelectTheRecordsInFileOrder) {
@@ -160,6 +169,12 @@ TEST_F(SubmitTest, AKeyDuringTheScanAsksWhetherToGoOn) {
   p.console.type("y");
   EXPECT_EQ(submit_matching("A*"), 0);
   EXPECT_EQ(mail_files().size(), 2u);
+  // A key that is no answer: the question waits for one.
+  p.console.clear_output();
+  p.console.type("xn");
+  EXPECT_EQ(submit_matching("A*"), 0);
+  EXPECT_EQ(mail_files().size(), 2u);
+  EXPECT_NE(p.console.output().find("Continue (Y/n)? N"), std::string::npos);
 }
 
 TEST_F(SubmitTest, ToFormsChooseTheRecipient) {
