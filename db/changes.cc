@@ -48,10 +48,11 @@ bool rule_file_exists(const v3echo& e) {
   return path && platform::fs().exists(*path);
 }
 
-// Reads one line after `prompt`, cut to the field, with type-ahead discarded.
+// Reads one line after `prompt` into a field (cut to its width), by default
+// with type-ahead discarded first.
 template <size_t N>
-void prompt_field(const char* prompt, char (&field)[N]) {
-  platform::console().flush_input();
+void prompt_field(const char* prompt, char (&field)[N], bool discard = true) {
+  if (discard) platform::console().flush_input();
   out().put(prompt);
   set_text(field, ui::read_line(N - 1));
 }
@@ -230,7 +231,6 @@ int add_from_keyboard() {
   std::string desc;
   constexpr size_t kDescMax = sizeof w.LongDesc - 1;
   for (int line = 0; line < 5; ++line) {
-    con.flush_input();
     out().put(" > ");
     std::string typed = ui::read_line(kDescMax);
     if (line == 0 && typed.empty()) break;
@@ -240,11 +240,10 @@ int add_from_keyboard() {
   }
   set_text(w.LongDesc, desc);
 
-  con.flush_input();
   out().put("Traffic (/mon)   : ");
   w.traffic = read_int16(ui::read_line(20));
-  prompt_field("\nOriginating Netw : ", w.OrigNetw);
-  prompt_field("Distribution     : ", w.distribution);
+  prompt_field("\nOriginating Netw : ", w.OrigNetw, false);
+  prompt_field("Distribution     : ", w.distribution, false);
 
   w.update = today();
   const Node& me = g.cfg.ListKeeper;
