@@ -204,7 +204,6 @@ int submit_rules() {
     set_subject("MOD RUL");
   } else {
     set_subject(attach);
-    if (g.cfg.otherbit & db::kTouchRuleFiles) touch_rulefile(*path);
     g.netmail_header.attribute = kAttrLocal | kAttrFileAttached;
   }
 
@@ -253,6 +252,8 @@ int submit_rules() {
     abandon_netmail(body, msgpath);
     return 1;
   }
+  // The attached file is dated when the message that sends it is complete.
+  if (!paste && (g.cfg.otherbit & db::kTouchRuleFiles)) touch_rulefile(*path);
   return 0;
 }
 

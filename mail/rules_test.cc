@@ -106,9 +106,11 @@ TEST_F(RulesTest, TouchRuleFilesSetsTheDateOnlyWhenAttaching) {
   EXPECT_EQ(p.fs.stat("RULES/MYECHO.RUL")->mtime, 1000);
 
   g.cfg.ruletype = 1;
-  const std::time_t today = p.clock.now();
   ASSERT_EQ(mail::submit_rules(), 0);
-  EXPECT_EQ(p.fs.stat("RULES/MYECHO.RUL")->mtime, today);
+  std::tm when = p.clock.local_time(p.fs.stat("RULES/MYECHO.RUL")->mtime);
+  EXPECT_EQ(when.tm_year + 1900, 2026);
+  EXPECT_EQ(when.tm_mon + 1, 12);
+  EXPECT_EQ(when.tm_mday, 23);
 }
 
 TEST_F(RulesTest, PastedRuleTextCannotEndTheMessage) {
