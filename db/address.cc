@@ -18,10 +18,13 @@ int parse_address(std::string_view text, Node& node) {
   // A C string handed over with its terminator ends there.
   if (size_t nul = text.find('\0'); nul != std::string_view::npos) text = text.substr(0, nul);
 
+  // Read the configured zone first: the node being filled may be the
+  // configuration's ListKeeper itself.
+  const uint16_t configured_zone = g.cfg.ListKeeper.zone;
   node.zone = node.net = node.node = node.point = 0;
   if (text.empty()) return 0;
 
-  node.zone = g.cfg.ListKeeper.zone;
+  node.zone = configured_zone;
   set_text(node.domain, "");
 
   if (is_letter(text[0])) {

@@ -57,5 +57,14 @@ TEST(ParseAddress, Table) {
   }
 }
 
+// The moderator's own address, typed without a zone, keeps the zone it had.
+TEST(ParseAddress, IntoTheListKeeperItself) {
+  reset_state();
+  g.cfg.ListKeeper.zone = 2;
+  EXPECT_EQ(parse_address("250/101", g.cfg.ListKeeper), 0);
+  EXPECT_EQ(g.cfg.ListKeeper.zone, 2);
+  EXPECT_EQ(g.cfg.ListKeeper.net, 250);
+}
+
 }  // namespace
 }  // namespace db
