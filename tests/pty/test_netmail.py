@@ -3,9 +3,11 @@ directory, SUBMIT and its TO forms, the console and log lines, the scan that
 a key press halts on a terminal, and Debian's crashmail exporting what we
 wrote, as the mail processor on the same machine would."""
 import os
+import pathlib
 import shutil
 import struct
 import subprocess
+import tempfile
 
 import pytest
 
@@ -147,6 +149,13 @@ def test_a_key_on_the_terminal_halts_the_scan(tmp_path):
 
 # --- crashmail, the mail processor that picks our messages up --------------
 
+@pytest.fixture
+def short_tmp():
+    path = pathlib.Path(tempfile.mkdtemp(prefix="bnm", dir="/tmp"))
+    yield path
+    shutil.rmtree(path, ignore_errors=True)
+
+
 def parse_packet(data):
     """The messages of an FTS-0001 type 2 packet as dicts."""
     assert struct.unpack_from("<H", data, 18)[0] == 2
@@ -200,13 +209,30 @@ def crashmail_scan(path):
 
 
 @pytest.mark.skipif(not os.path.exists(CRASHMAIL), reason="crashmail is not installed")
-def test_crashmail_exports_a_submission(tmp_path):
-    make_setup(tmp_path, [echo("MYECHO", "My echo", JO, password="secret",
-                               desc="A place to talk about things")])
+def test_crashmail_exports_submission_rules_attach_and_notification(short_tmp):
+    # The attach subject holds the absolute path of the rule file, so the
+    # directory must be short enough for the 71-character subject.
+    tmp_path = short_tmp
+    make_setup(tmp_path, [echo("MYECHO", "My echo", JO, password="secret", rules="MYECHO.RUL",
+                               desc="A place to talk about things"),
+                          echo("MAILECHO", "Mail echo", node("Em Ail", "em@example.org"))])
+    (tmp_path / "RULES").mkdir()
+    rules = tmp_path / "RULES" / "MYECHO.RUL"
+    rules.write_bytes(b"Be nice.\r\n")
+    # A submission, the rule file sent as a file-attach, and a notification
+    # of a moderator who has only an e-mail address (through the gateway).
     assert run(["SUBMIT", "MYECHO"], cwd=tmp_path).returncode == 0
+    assert run(["UPDATE", "MAILECHO", "/N"], cwd=tmp_path).returncode == 0
+    assert mail_names(tmp_path) == ["2.msg", "3.msg", "4.msg"]
+    attach = (tmp_path / "MAIL" / "3.msg").read_bytes()
+    assert attach[72:attach.index(b"\0", 72)] == str(rules.resolve()).encode()
+
     log, outb = crashmail_scan(tmp_path)
     assert 'Exporting message #2 from "Ann Sender" to "Fern Keeper" at 2:250/100' in log
-    assert "1 message exported" in log
+    assert 'Exporting message #3 from "Ann Sender" to "Fern Keeper" at 2:250/100' in log
+    assert 'Exporting message #4 from "Ann Sender" to "Gate Way" at 2:292/854' in log
+    assert "3 messages exported" in log
+
     msgs = parse_packet((outb / "00fa0064.out").read_bytes())
     assert len(msgs) == 1
     m = msgs[0]
@@ -218,7 +244,27 @@ def test_crashmail_exports_a_submission(tmp_path):
     assert b"\x01MSGID: 2:250/1@fidonet " in body
     assert (b"\r\nTAGname MYECHO\r\nTITLe   My echo\r\nMODerator Jo Bloggs, 2:250/7\r\n"
             b"DESC A place to talk about things") in body
-    assert b"\r\nPASSword secret\r--- Brindle 3.31\r" in body
-    # crashmail marked our message as sent (attribute bit 0x0008).
-    attr = struct.unpack_from("<H", (tmp_path / "MAIL" / "2.msg").read_bytes(), 186)[0]
-    assert attr & 0x0008
+    assert b"\r\nRULEfile MYECHO.RUL\r\nPASSword secret\r--- Brindle 3.31\r" in body
+
+    # The file-attach: crashmail found the rule file by the path in the
+    # subject and put it in the list keeper's outbound flow.
+    assert "Netmail is fileattach" in log and "Routing file MYECHO.RUL to 2:250/100" in log
+    flow = [f for f in os.listdir(outb) if f.startswith("00fa0064.") and f.endswith("lo")]
+    assert len(flow) == 1
+    listed = (outb / flow[0]).read_text().strip().lstrip("^#~")
+    assert open(listed, "rb").read() == b"Be nice.\r\n"
+    (attach_msg,) = parse_packet((outb / flow[0].replace("lo", "ut")).read_bytes())
+    assert attach_msg["text"].endswith(b"\r\nTAG MYECHO\r\nPASSword secret\r--- Brindle 3.31\r" +
+                                       attach_msg["text"][attach_msg["text"].rindex(b"\x01Via"):])
+
+    (note,) = parse_packet((outb / "01240356.out").read_bytes())
+    assert (note["to"], note["frm"], note["subject"]) == (b"Gate Way", b"Ann Sender",
+                                                          b"Fernholm notification")
+    assert note["dest"] == (292, 854)
+    assert b"\x01PID: Brindle 3.31\r\n\nTo: em@example.org\r\n" in note["text"]
+    assert b"Moderators:   Em Ail, em@example.org" in note["text"]
+
+    # crashmail marked each of our messages as sent (attribute bit 0x0008).
+    for name in ("2.msg", "3.msg", "4.msg"):
+        attr = struct.unpack_from("<H", (tmp_path / "MAIL" / name).read_bytes(), 186)[0]
+        assert attr & 0x0008, name
