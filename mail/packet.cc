@@ -165,8 +165,9 @@ PacketMessage open_packet_message(std::string_view area, std::string_view from,
     // message; writing over anything else would damage the messages in it.
     int64_t len = file->length();
     char end[2] = {1, 1};
-    if (len < static_cast<int64_t>(kPacketHeaderLength) + 2 || !file->seek(len - 2, platform::Whence::kSet) ||
-        file->read(end, 2) != 2 || end[0] != 0 || end[1] != 0) {
+    if (len < static_cast<int64_t>(kPacketHeaderLength) + 2 ||
+        !file->seek(len - 2, platform::Whence::kSet) || file->read(end, 2) != 2 || end[0] != 0 ||
+        end[1] != 0) {
       return msg;
     }
   }

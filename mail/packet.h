@@ -14,8 +14,8 @@
 
 namespace mail {
 
-// The one-byte product code at offset 24 of the packet header. 0xFE is the
-// value FidoNet keeps for programs without a code of their own.
+// The one-byte product code at offset 24 of every packet header we write:
+// Brindle's code, kept here and nowhere else.
 constexpr uint8_t kProductCode = 0xFE;
 
 constexpr size_t kPacketHeaderLength = 58;
