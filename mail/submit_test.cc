@@ -140,8 +140,9 @@ TEST_F(SubmitTest, PatternsSelectTheRecordsInFileOrder) {
       subjects.push_back(mail(std::to_string(n).append(".msg").c_str()).c_str() + 72);
     EXPECT_EQ(subjects, c.subjects);
     EXPECT_EQ(mail_files().size(), c.subjects.size());
-    if (c.subjects.empty())
+    if (c.subjects.empty()) {
       EXPECT_EQ(p.console.output(), "\n  Submitting echo information for the echo NOSUCH");
+    }
   }
 }
 
