@@ -1,30 +1,189 @@
-"""Start-up of the real program: files created in an empty directory."""
+"""Start-up of the real program: files created in an empty directory, help and
+usage, argument limits, exit codes, the terminal's keyboard mode, and the end
+of input."""
 import os
+import select
+import shutil
+import signal
 import subprocess
+import sys
+import termios
+import time
+import pty
 
 from harness import BIN, Terminal, run
 
+HERE = os.path.dirname(os.path.abspath(__file__))
+DEMO = os.path.join(HERE, "..", "..", "demo")
+sys.path.insert(0, DEMO)
+import make_demo  # noqa: E402  (the record encoders and the demo files)
+
+SORRY = b"\a\a\nSorry - that option is not available here.\a\a\n"
+
+
+def prepare(path, echoes=None):
+    (path / "BRINDLE.CFG").write_bytes(make_demo.demo_config())
+    if echoes is None:
+        echoes = [make_demo.echo("ONE"), make_demo.echo("TWO")]
+    (path / "BRINDLE.DAT").write_bytes(b"".join(echoes))
+    for sub in ("MAIL", "RULES", "INBOUND"):
+        (path / sub).mkdir(exist_ok=True)
+
 
 def test_fresh_directory_creates_files(tmp_path):
-    res = run(["LIST"], cwd=tmp_path)
+    # The configuration editor runs first: Esc leaves it, and the two
+    # directories it checks are created on request.
+    res = run(["LIST"], cwd=tmp_path, stdin=b"\x1byy")
     assert res.returncode == 0
+    assert b"Brindle Configuration" in res.stdout
+    assert b"No entries in selected database" in res.stdout
+    assert (tmp_path / "MAIL").is_dir() and (tmp_path / "RULES").is_dir()
     assert (tmp_path / "BRINDLE.CFG").stat().st_size == 4567
     assert (tmp_path / "BRINDLE.DAT").exists()
     log = (tmp_path / "BRINDLE.LOG").read_bytes()
     assert b"  ---------------------------------------------\r\n" in log
+    assert b"System Log File" not in log  # appending created it: no header
 
 
-def test_argument_too_long(tmp_path):
+def test_usage_and_help_before_the_configuration(tmp_path):
+    res = run(["?"], cwd=tmp_path)
+    assert res.returncode == 0
+    assert res.stdout.startswith(b"\n\nVerbose usage: Brindle <COMMAND> <OPTIONS>\n  ?")
+    assert res.stdout.endswith(b"\n     No options displays interactive menu")
+    for args, out in [(["LIST", "?"], b"LIST <SHORT|LONG|LIKE <format file>|OUTDATED|DELETED|"
+                                      b"ACTIVE.\n\t  |UNLISTED|@<group>|![areafile]|#<node>|"
+                                      b"^<moderator> >"),
+                      (["D", "?"], b""),
+                      (["DROPX", "?"], b"DROP <areatag> = delete an echo from the database.\n")]:
+        res = run(args, cwd=tmp_path)
+        assert (res.returncode, res.stdout) == (0, out)
+    assert os.listdir(tmp_path) == []
+
+
+def test_argument_limits(tmp_path):
     res = run(["x" * 40], cwd=tmp_path)
-    assert res.returncode == 1
-    assert b"Argument too long" in res.stdout
+    assert (res.returncode, res.stdout) == (1, b"\n\aArgument too long\n")
     assert not (tmp_path / "BRINDLE.CFG").exists()
+    prepare(tmp_path)
+    res = run(["x" * 39], cwd=tmp_path)
+    assert res.returncode == 0
+    assert res.stdout.endswith(b"\n ")
+    res = run(["x"] * 30, cwd=tmp_path)
+    assert (res.returncode, res.stdout) == (1, b"\n\aToo many arguments\n")
+
+
+def test_exit_codes(tmp_path):
+    prepare(tmp_path)
+    res = run(["MSGS"], cwd=tmp_path)
+    assert res.returncode == 0 and res.stdout.endswith(SORRY)
+    res = run(["nosuch"], cwd=tmp_path)
+    assert res.returncode == 0 and res.stdout.endswith(b"\n ")
+
+    (tmp_path / "BRINDLE.DAT").write_bytes(make_demo.echo("OLD", version=2))
+    res = run(["LIST"], cwd=tmp_path)
+    assert res.returncode == 13
+    assert res.stdout.endswith(b"This is not a version 3 databaseYou need to update files "
+                               b"with upgrade3\n")
+    res = run(["LIST", "/t"], cwd=tmp_path)
+    assert res.returncode == 0
+    assert b"Allocating index space for 1 entries" in res.stdout
+
+    # A configuration file that can be neither opened nor created.
+    other = tmp_path / "other"
+    other.mkdir()
+    (other / "BRINDLE.CFG").mkdir()
+    res = run(["LIST"], cwd=other)
+    assert res.returncode == 9
+
+
+def test_illegal_option_goes_to_the_error_stream(tmp_path):
+    prepare(tmp_path)
+    res = run(["-x"], cwd=tmp_path)
+    assert res.returncode == 0
+    # Slot 0 holds the program path, or only its name when the path is long.
+    prog = (BIN if len(BIN) <= 39 else os.path.basename(BIN))[:39]
+    assert res.stderr == prog.encode() + b": illegal option -- x\n"
+    assert res.stdout == b"\nAllocating index space for 2 entries in selected database"
+    res = run(["-d"], cwd=tmp_path)
+    assert res.stderr.endswith(b": options requires an argument -- d\n")
+    assert b"\nCryptic usage: Brindle -<option><option|argument>" in res.stdout
+
+
+def test_demo_directory_lists(tmp_path):
+    demo = tmp_path / "demo"
+    shutil.copytree(DEMO, demo, ignore=shutil.ignore_patterns("*.LOG", "*.py", "__pycache__"))
+    res = run(["LIST"], cwd=demo)
+    assert res.returncode == 0
+    assert b"Allocating index space for 6 entries" in res.stdout
+    assert b"HEDGEHOG_CARE" in res.stdout
+    # The committed files are what the generator writes.
+    fresh = tmp_path / "fresh"
+    make_demo.write_demo(str(fresh))
+    for name in ("BRINDLE.CFG", "BRINDLE.DAT", "RULES/HEDGEHOG.RUL", "RULES/OLDRADIO.RUL"):
+        assert (fresh / name).read_bytes() == open(os.path.join(DEMO, name), "rb").read(), name
+
+
+def test_end_of_input_never_hangs(tmp_path):
+    # An empty database waits for a key; /PASS asks a question; -e waits
+    # with the time-out. With standard input at its end, each wait ends.
+    prepare(tmp_path, echoes=[])
+    for args in (["LIST"], ["LIST", "/PASS"], ["-eNONE"], ["EDIT", "NONE"]):
+        res = subprocess.run([BIN] + args, cwd=tmp_path, stdin=subprocess.DEVNULL,
+                             capture_output=True, timeout=20)
+        assert res.returncode in (0, 9), args
 
 
 def test_banner_on_terminal(tmp_path):
+    prepare(tmp_path, echoes=[])
     t = Terminal(["LIST"], cwd=tmp_path)
     t.wait_for("No entries in selected database")
     t.send("x")
     assert t.wait_exit() == 0
     assert "Brindle Version 3.31" in t.text()
     assert "Compiled on Jan 02 2000 at 11:39" in t.text()
+
+
+def _spawn_on_pty(args, cwd):
+    """Starts brindle with a pseudo-terminal as its standard streams; returns
+    (process, master fd, slave fd) with the slave's settings before start."""
+    master, slave = pty.openpty()
+    before = termios.tcgetattr(slave)
+    proc = subprocess.Popen([BIN] + args, cwd=cwd, stdin=slave, stdout=slave, stderr=slave,
+                            env=dict(os.environ, TERM="xterm", LANG="C.UTF-8"),
+                            start_new_session=True)
+    # Wait until the program has put the terminal into raw mode.
+    end = time.time() + 10
+    while time.time() < end and termios.tcgetattr(slave)[3] & termios.ICANON:
+        time.sleep(0.02)
+    assert not termios.tcgetattr(slave)[3] & termios.ICANON, "raw mode never set"
+    return proc, master, slave, before
+
+
+def _drain(master):
+    try:
+        while True:
+            r, _, _ = select.select([master], [], [], 0.1)
+            if not r:
+                return
+            os.read(master, 65536)
+    except OSError:
+        return
+
+
+def test_keyboard_mode_is_restored(tmp_path):
+    # At a normal end, and when ended by SIGTERM or SIGINT while waiting.
+    prepare(tmp_path, echoes=[])
+    for how in ("key", signal.SIGTERM, signal.SIGINT):
+        proc, master, slave, before = _spawn_on_pty(["LIST"], tmp_path)
+        time.sleep(0.3)
+        _drain(master)
+        if how == "key":
+            os.write(master, b"x")
+        else:
+            proc.send_signal(how)
+        code = proc.wait(timeout=10)
+        after = termios.tcgetattr(slave)
+        os.close(master)
+        os.close(slave)
+        assert after == before, how
+        assert code == (0 if how == "key" else -how)
