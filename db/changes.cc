@@ -208,7 +208,7 @@ int add_from_keyboard() {
   std::string tag = tag_of(w);
   if (find_echo(tag.c_str()) == 0) {
     print(out(), "\nArea \"%s\" already exists", tag.c_str());
-    if (ask("\nUpdate/cancel (U/c)? ", "UC\r") != 2) edit_echo();
+    if (ask("\nUpdate/cancel (U/c)? ", "UC\n") != 2) edit_echo();
     return 0;
   }
 
@@ -260,7 +260,7 @@ int add_from_keyboard() {
     frame::log_message("Can't write area %s to the database", tag.c_str());
     return 1;
   }
-  if (ask("\nView/edit entry (Y/n)? ", kYesNo) != 2) edit_echo();
+  if (ask("\nView/edit entry (Y/n)? ", "YN\n") != 2) edit_echo();
   if (ask("Notify the moderator (Y/n)?", kYesNo) != 2) notify_matching(tag.c_str());
   return 0;
 }
