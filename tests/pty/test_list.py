@@ -34,7 +34,18 @@ def short(tag):
     return ("\n%-20.20s" % tag + "About " + tag).encode()
 
 
+def config():
+    """BRINDLE.CFG naming the database and the log, with no directories to check."""
+    buf = bytearray(4567)
+    buf[0] = 3
+    buf[1:149] = node("Jo Moderator")
+    buf[361:441] = text("BRINDLE.DAT", 80)
+    buf[441:521] = text("BRINDLE.LOG", 80)
+    return bytes(buf)
+
+
 def write_db(path, records):
+    (path / "BRINDLE.CFG").write_bytes(config())
     (path / "BRINDLE.DAT").write_bytes(b"".join(records))
 
 
