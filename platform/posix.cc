@@ -209,6 +209,7 @@ class PosixFileSystem : public FileSystem {
 // ---------------------------------------------------------------- console
 
 struct termios g_saved_termios;
+struct termios g_raw_termios;
 bool g_raw = false;
 
 void write_all(int fd, const char* p, size_t n) {
@@ -462,6 +463,12 @@ void on_signal(int sig) {
   raise(sig);
 }
 
+// Back from a stop (kill -STOP, a debugger): the shell may have put the
+// terminal back into line mode meanwhile.
+void on_continue(int) {
+  if (g_raw) tcsetattr(0, TCSANOW, &g_raw_termios);
+}
+
 }  // namespace
 
 void restore_terminal() {
@@ -491,10 +498,14 @@ void install_real() {
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
     if (tcsetattr(0, TCSANOW, &raw) == 0) {
+      g_raw_termios = raw;
       g_raw = true;
       std::atexit(restore_terminal);
-      for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGABRT, SIGSEGV})
+      // SIGPIPE too: "brindle LIST | head" ends by it once head has quit.
+      for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE,
+                      SIGPIPE})
         signal(sig, on_signal);
+      signal(SIGCONT, on_continue);
     }
   }
 }

@@ -187,3 +187,22 @@ def test_keyboard_mode_is_restored(tmp_path):
         os.close(slave)
         assert after == before, how
         assert code == (0 if how == "key" else -how)
+
+
+def test_keyboard_mode_is_restored_when_the_output_pipe_closes(tmp_path):
+    # "brindle LIST | head" from a terminal: the reader has gone, the program
+    # ends by SIGPIPE, and the terminal must not stay in raw mode.
+    prepare(tmp_path, echoes=[])
+    master, slave = pty.openpty()
+    before = termios.tcgetattr(slave)
+    read_end, write_end = os.pipe()
+    os.close(read_end)
+    proc = subprocess.Popen([BIN, "LIST"], cwd=tmp_path, stdin=slave, stdout=write_end,
+                            stderr=slave, start_new_session=True)
+    os.close(write_end)
+    code = proc.wait(timeout=10)
+    after = termios.tcgetattr(slave)
+    os.close(master)
+    os.close(slave)
+    assert code == -signal.SIGPIPE
+    assert after == before
