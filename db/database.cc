@@ -32,7 +32,9 @@ bool write_record(platform::File& file, const v3echo& rec) {
 
 std::unique_ptr<platform::File> open_database(std::string_view path) {
   auto f = platform::fs().open(path, "r+b");
-  if (!f) f = platform::fs().open(path, "w+b");
+  // Only a missing file is created: "w+b" on one that exists but could not
+  // be opened for update would empty it.
+  if (!f && !platform::fs().exists(path)) f = platform::fs().open(path, "w+b");
   return f;
 }
 

@@ -32,6 +32,17 @@ constexpr const char* kOptionString = "abcd:e:f:gls?";
 
 void run_editor_after_creation() { ui::edit_config(); }
 
+// True when the joined command line holds the switch at the end of a word
+// ("LIST /T", "list/t"). On this system paths are written with "/", so a
+// switch must not be found inside one: "TRAFFIC /tmp/counts" does not skip
+// the version check.
+bool has_switch(const std::string& line, const char* sw) {
+  size_t n = std::strlen(sw);
+  for (size_t at = line.find(sw); at != std::string::npos; at = line.find(sw, at + 1))
+    if (at + n == line.size() || line[at + n] == ' ') return true;
+  return false;
+}
+
 // The front end chosen by the arguments.
 void run_front_end() {
   if (g.arg_count < 2) {
@@ -85,8 +96,8 @@ int start(int argc, const char* const* argv) {
   }
 
   std::string line = joined_command_line();
-  if (line.find("/T") != std::string::npos) g.skip_version = true;
-  if (line.find("/PASS") != std::string::npos) {
+  if (has_switch(line, "/T")) g.skip_version = true;
+  if (has_switch(line, "/PASS")) {
     out().put("\nPress 'Y' to show passwords\n");
     int k = platform::console().read_key();
     if (k >= 0 && std::toupper(k) == 'Y') g.show_passwords = true;

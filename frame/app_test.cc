@@ -182,6 +182,26 @@ TEST_F(StartupTest, PasswordsSwitchAsksFirst) {
   EXPECT_FALSE(g.show_passwords);
 }
 
+TEST_F(StartupTest, SwitchesEndAWord) {
+  struct Case {
+    std::vector<std::string> args;
+    bool skip;
+  };
+  const Case cases[] = {
+      {{"NOSUCH", "/t"}, true},
+      {{"nosuch/T"}, true},
+      {{"NOSUCH", "/T", "x"}, true},
+      {{"TRAFFICX", "/tmp/counts"}, false},  // a path, not the switch
+      {{"NOSUCH", "A/TB"}, false},
+  };
+  for (const auto& c : cases) {
+    reset_state();
+    prepare(echo_record("OLD", 2));
+    EXPECT_EQ(run(c.args), c.skip ? 0 : 13) << c.args[1 % c.args.size()];
+    EXPECT_EQ(g.skip_version, c.skip);
+  }
+}
+
 TEST_F(StartupTest, ConfigAloneRunsTheEditorWithoutTheLog) {
   prepare();
   p.console.type_key(27);
