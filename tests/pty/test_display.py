@@ -30,6 +30,12 @@ def echo(tag, title, desc="", rules="", group="", nodes=0, traffic=0, mod=None):
 
 
 def make_database(path):
+    # A first run in the empty directory creates BRINDLE.CFG with its defaults
+    # (the configuration editor it then offers ends with the input).
+    run(["X"], cwd=path)
+    for name in ("BRINDLE.LOG", "ERROR.LOG"):
+        if (path / name).exists():
+            (path / name).unlink()
     ann = node("Ann Mod", "ann@example.org", 2, 280, 1, 0, "fidonet")
     data = (echo("FIDO_TEST", "Talk about tests", "x" * 50 + " wordcut next", "TEST.RUL",
                  "FN", 65536, 0, ann) +
