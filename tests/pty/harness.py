@@ -16,9 +16,16 @@ BIN = os.path.abspath(os.environ.get("BRINDLE_BIN",
                      os.path.join(os.path.dirname(__file__), "../../build/brindle")))
 
 
-def run(args, cwd, stdin=b"", env=None, timeout=30):
+def command(args, date=None):
+    """The command line that starts brindle; with date ("2026-12-23 12:00:00")
+    the program sees that date and time, by Debian's faketime."""
+    cmd = [BIN] + list(args)
+    return ["faketime", date] + cmd if date else cmd
+
+
+def run(args, cwd, stdin=b"", env=None, timeout=30, date=None):
     """Runs brindle with redirected output (no terminal)."""
-    return subprocess.run([BIN] + list(args), cwd=cwd, input=stdin, capture_output=True,
+    return subprocess.run(command(args, date), cwd=cwd, input=stdin, capture_output=True,
                           env=env, timeout=timeout)
 
 
@@ -35,7 +42,7 @@ KEYS = {
 class Terminal:
     """brindle on an 80x25 UTF-8 pseudo-terminal, rendered by pyte."""
 
-    def __init__(self, args, cwd, rows=25, cols=80, env=None):
+    def __init__(self, args, cwd, rows=25, cols=80, env=None, date=None):
         e = dict(os.environ)
         e.update({"LANG": "C.UTF-8", "LC_ALL": "C.UTF-8", "TERM": "xterm"})
         if env:
@@ -43,7 +50,8 @@ class Terminal:
         self.screen = pyte.Screen(cols, rows)
         self.stream = pyte.ByteStream(self.screen)
         self.raw = b""
-        self.child = pexpect.spawn(BIN, list(args), cwd=str(cwd), env=e,
+        cmd = command(args, date)
+        self.child = pexpect.spawn(cmd[0], cmd[1:], cwd=str(cwd), env=e,
                                    dimensions=(rows, cols))
 
     def _pump(self, timeout):

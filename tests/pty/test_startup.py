@@ -133,6 +133,16 @@ def test_end_of_input_never_hangs(tmp_path):
         assert res.returncode in (0, 9), args
 
 
+def test_fixed_date(tmp_path):
+    prepare(tmp_path)
+    run(["NOSUCH"], cwd=tmp_path, date="2026-01-05 11:39:00")
+    t = Terminal(["NOSUCH"], cwd=tmp_path, date="1999-12-31 23:58:00")
+    assert t.wait_exit() == 0
+    log = (tmp_path / "BRINDLE.LOG").read_bytes()
+    assert b" 5-Jan-26 11:39  Executing verbose options NOSUCH\r\n" in log
+    assert b"31-Dec-99 23:58  Executing verbose options NOSUCH\r\n" in log
+
+
 def test_banner_on_terminal(tmp_path):
     prepare(tmp_path, echoes=[])
     t = Terminal(["LIST"], cwd=tmp_path)
