@@ -20,7 +20,13 @@ def command(args, date=None):
     """The command line that starts brindle; with date ("2026-12-23 12:00:00")
     the program sees that date and time, by Debian's faketime."""
     cmd = [BIN] + list(args)
-    return ["faketime", date] + cmd if date else cmd
+    if not date:
+        return cmd
+    # faketime preloads its library; a sanitized build must be told to accept
+    # a library loaded before its own runtime.
+    asan = ":".join(o for o in (os.environ.get("ASAN_OPTIONS", ""),
+                                "verify_asan_link_order=0") if o)
+    return ["env", "ASAN_OPTIONS=" + asan, "faketime", date] + cmd
 
 
 def run(args, cwd, stdin=b"", env=None, timeout=30, date=None):
