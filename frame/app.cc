@@ -8,6 +8,7 @@
 #include "db/changes.h"
 #include "db/config.h"
 #include "db/database.h"
+#include "db/maintenance.h"
 #include "db/state.h"
 #include "frame/exit.h"
 #include "frame/log.h"
@@ -254,6 +255,12 @@ int run_option(int letter, const char* argument) {
     case 'l':
       if (listing::list_long() != 0) return 1;
       wait_key_timeout();
+      break;
+    case 'b':
+      db::pack_option();
+      break;
+    case 'g':
+      db::sort_option();
       break;
     case 's':
       if (listing::list_short() != 0) return 1;

@@ -3,6 +3,7 @@
 
 #include "db/changes.h"
 #include "db/database.h"
+#include "db/maintenance.h"
 #include "db/state.h"
 #include "frame/app.h"
 #include "frame/log.h"
@@ -73,9 +74,9 @@ const Command kCommands[] = {
     {"DISPLAY", listing::display_echo, "DISPLAY <areatag> [LIKE <format file>|MODUPD|RULES].\n"},
     {"NOTIFY", not_available, "NOTIFY function only valid in TALWORTH.\n"},
     {"ANNOUNCE", not_available, "ANNOUNCE function only valid in TALWORTH.\n"},
-    {"SORT", pending, "SORT  = sort talworth.\n"},
+    {"SORT", db::sort_database, "SORT  = sort talworth.\n"},
     {"DELETE", not_available, "DELETE function only valid in TALWORTH.\n"},
-    {"PACK", pending, "PACK  = pack talworth.\n"},
+    {"PACK", db::pack_database, "PACK  = pack talworth.\n"},
     {"LIST", listing::list_echoes,
      "LIST <SHORT|LONG|LIKE <format file>|OUTDATED|DELETED|ACTIVE.\n\t  "
      "|UNLISTED|@<group>|![areafile]|#<node>|^<moderator> >"},
@@ -99,7 +100,7 @@ const Command kCommands[] = {
     {"ROSTA", pending,
      "ROSTA [filespec|INDEX <filespec>|BROWSE] =\n\t\tconverts <filespec) to CONVERTS.DAT, or "
      "index/browse.\n"},
-    {"AUTO", pending, "AUTO = Automatically update/submit outdated echoes.\n"},
+    {"AUTO", db::update_outdated, "AUTO = Automatically update/submit outdated echoes.\n"},
     {"MENU", pending, nullptr},
     {"PASSWORDS", not_available, nullptr},
     {"OS", pending, nullptr},
