@@ -7,19 +7,29 @@
 namespace frame {
 
 // Prints the prompt and a blank, then waits for one of the answer keys
-// (upper-cased; Esc and "|" are never answers) and echoes it (Enter as a
-// blank). Returns the 1-based position of the key in `keys`.
+// (upper-cased; Esc, "|" and extended keys are never answers; a key that
+// stands twice counts at its later place) and echoes it (Enter as a blank).
+// Pending type-ahead is discarded before each key. Returns the 1-based
+// position of the key in `keys`. When input has ended the question can never
+// be answered: the program ends with 9 after saying so on the error stream
+// and in the log.
 int ask(const char* prompt, const char* keys);
 
-// "\n - any key - " and a wait that ends the program with 9 after five
-// minutes of running time; returns 1 at once once a key has been seen.
+// "\n - any key - " and a wait for a key: returns 0 when a key came, 1 at
+// once (printing nothing) once a key has ended an earlier wait. After five
+// minutes of running time, or at the end of input, it reports the time-out
+// on the error stream and in the log and ends the program with 9. It looks
+// for a key once a second and sleeps in between.
 int wait_key_timeout();
 
-// Waits for one key without a time-out (end of input counts as a key).
+// Waits for one key without a time-out and returns its code (0 for an
+// extended key, whose scan code is read too). End of input counts as a key:
+// kEndOfInput is returned.
 int wait_key();
 
-// Removes trailing backslashes, offers to create a missing directory, and
-// ends a non-empty path with one backslash.
+// Removes trailing backslashes, offers to create a missing directory
+// ("Create (Y/n)? " on row 23), and ends a non-empty path with one backslash
+// when the buffer of `size` bytes has room for it.
 void check_directory(char* path, size_t size);
 
 // Reports a fatal system error and ends the program with `code`.
