@@ -19,6 +19,7 @@
 #include "mail/rules.h"
 #include "mail/submit.h"
 #include "platform/platform.h"
+#include "ui/echo_editor.h"
 #include "ui/line_input.h"
 
 namespace db {
@@ -29,9 +30,7 @@ using platform::out;
 using platform::print;
 
 // --- follow-ups provided elsewhere -------------------------------------------
-// HOOK: the echo editor comes with its own subsystem; until then the question
-// about it is asked and its answer has nothing to run.
-void edit_echo() {}
+using ui::edit_echo;
 
 using frame::ask;
 using mail::notify_matching;

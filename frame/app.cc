@@ -18,6 +18,7 @@
 #include "mail/netmail.h"
 #include "platform/platform.h"
 #include "ui/config_editor.h"
+#include "ui/echo_editor.h"
 #include "ui/screen.h"
 
 namespace frame {
@@ -249,7 +250,7 @@ int run_option(int letter, const char* argument) {
       if (db::find_echo(argument) != 0)
         out().put("Can't find area; get short list and retry\n");
       else
-        not_available();  // hook: the echo editor comes with its own subsystem
+        ui::edit_echo();
       wait_key_timeout();
       break;
     case 'l':

@@ -13,6 +13,7 @@
 #include "mail/submit.h"
 #include "platform/platform.h"
 #include "ui/config_editor.h"
+#include "ui/echo_editor.h"
 #include "ui/screen.h"
 
 namespace frame {
@@ -38,7 +39,7 @@ int edit_command() {
   if (db::find_echo(tag.c_str()) != 0) {
     platform::print(out(), "Can't find area %s; get short list and retry\n", tag.c_str());
   } else {
-    pending();
+    ui::edit_echo();
   }
   out().put("\n - any key - ");
   platform::console().read_key();
