@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
 # Builds brindle twice (plain, and with the address and undefined-behaviour
-# sanitizers) and runs every test in both builds.
+# sanitizers), runs the unit tests in both builds, then the whole-program tests
+# (real pseudo-terminal, terminal emulator, crashmail) against the plain build.
+# The whole-program tests run on their own, after the unit tests, because they
+# wait on a terminal's timing and must not compete with a parallel test run.
 set -euo pipefail
 cd "$(dirname "$0")"
 jobs=$(nproc)
-for variant in build build-asan; do
+for variant in build-asan build; do
   flags=()
   [ "$variant" = build-asan ] && flags=(-DBRINDLE_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug)
   cmake -S . -B "$variant" "${flags[@]}" >/dev/null
   cmake --build "$variant" -j "$jobs"
-  (cd "$variant" && ctest --output-on-failure -j "$jobs")
+  (cd "$variant" && ctest --output-on-failure -j "$jobs" -E program_tests)
 done
+(cd build && ctest --output-on-failure -R program_tests)

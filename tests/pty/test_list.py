@@ -126,8 +126,7 @@ def test_outdated_uses_the_system_clock(tmp_path):
                         echo("YESTERDAY", update=(2026, 22, 12)),
                         echo("NINETIES", update=(99, 5, 1)),
                         echo("FUTURE", update=(2027, 1, 1))])
-    res = subprocess.run(["faketime", "2026-12-23 12:00:00", BIN, "LIST", "OUTDATED"],
-                         cwd=tmp_path, capture_output=True, timeout=30)
+    res = run(["LIST", "OUTDATED"], cwd=tmp_path, date="2026-12-23 12:00:00")
     assert res.returncode == 0
     assert listing(res) == short("YESTERDAY") + short("NINETIES") + short("FUTURE")
 
