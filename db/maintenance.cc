@@ -130,6 +130,10 @@ Outcome swap_in(const std::string& work) {
   auto& fs = platform::fs();
   std::string path = database_path();
   std::string backup = work_file_path(path, kBackupFile);
+  // The new file takes the name the old one has on disk, letter case
+  // included, whatever case the configuration or the command line used.
+  std::string target = path;
+  if (auto st = fs.stat(path)) target = work_file_path(path, st->name.c_str());
   g.db_file.reset();
   if (!fs.rename(path, backup)) {
     if (fs.exists(backup))
@@ -139,9 +143,9 @@ Outcome swap_in(const std::string& work) {
     fs.remove(work);
     return reopen(Outcome::kUnchanged);
   }
-  if (!fs.rename(work, path)) {
-    report("Can't rename %s to %s", work.c_str(), path.c_str());
-    if (fs.rename(backup, path)) {
+  if (!fs.rename(work, target)) {
+    report("Can't rename %s to %s", work.c_str(), target.c_str());
+    if (fs.rename(backup, target)) {
       fs.remove(work);
       return reopen(Outcome::kUnchanged);
     }

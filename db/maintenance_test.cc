@@ -367,6 +367,8 @@ TEST_F(MaintenanceTest, ANamedDatabaseBecomesTheOpenOne) {
   EXPECT_EQ(tags_in(db_bytes()), (std::vector<std::string>{"W", "Y"}));
   expect_consistent();
   EXPECT_EQ(tags_in(*fs.contents("BRINDLE.DAT")), std::vector<std::string>{"MINE"});
+  // The rewritten file keeps its name as it was on disk.
+  EXPECT_EQ(fs.stat("OTHER.DAT")->name, "OTHER.DAT");
 }
 
 TEST_F(MaintenanceTest, ANamedDatabaseThatCannotBeUsedKeepsTheOpenOne) {
