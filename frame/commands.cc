@@ -5,8 +5,14 @@
 #include "db/database.h"
 #include "db/maintenance.h"
 #include "db/state.h"
+#include "exchange/copy.h"
+#include "exchange/import.h"
+#include "exchange/traffic.h"
 #include "frame/app.h"
 #include "frame/log.h"
+#include "frame/menu.h"
+#include "frame/shell.h"
+#include "listing/choose_database.h"
 #include "listing/display.h"
 #include "listing/list.h"
 #include "mail/rules.h"
@@ -14,6 +20,7 @@
 #include "platform/platform.h"
 #include "ui/config_editor.h"
 #include "ui/echo_editor.h"
+#include "ui/pick_list.h"
 #include "ui/screen.h"
 
 namespace frame {
@@ -83,29 +90,29 @@ const Command kCommands[] = {
      "|UNLISTED|@<group>|![areafile]|#<node>|^<moderator> >"},
     {"PUBLISH", not_available, "PUBLISH function only valid in TALWORTH.\n"},
     {"CONFIG", config_command, "CONFIG = configuration.\n"},
-    {"IMPORT", pending, "IMPORT <database> [/U|/S] = import echoes from database.\n"},
-    {"COPY", pending,
+    {"IMPORT", exchange::db_import, "IMPORT <database> [/U|/S] = import echoes from database.\n"},
+    {"COPY", exchange::copy_echoes,
      "COPY <spec> <database> [/U|/S|/A].\n\t\tspec = "
      "<tagspec|ALL|DELETED|@<group>|^<mod>|~<msgr>|![file]/#<node> >"},
     {"ACTIVATE", not_available, "ACTIVATE function only valid in TALWORTH.\n"},
     {"UPDATE", db::update_command, "UPDATE <areatag> = update entry.\n"},
     {"FIX", pending, "FIX function only valid in TALWORTH.\n"},
     {"HISTORY", db::history_command, "HISTORY = display history of talworth activity.\n"},
-    {"BROWSE", pending, "BROWSE [database] = browse and edit.\n"},
+    {"BROWSE", ui::browse_command, "BROWSE [database] = browse and edit.\n"},
     {"SUBMIT", mail::submit_command, "SUBMIT <areatag> [TO <address>] = submit to FERNHOLM.\n"},
     {"WARNINGS", not_available, "WARNINGS function only valid in TALWORTH.\n"},
     {"TXTFILES", not_available, "TXTFILES function only valid in TALWORTH.\n"},
     {"CONVERT", convert_command, "CONVERT unused.\n"},
-    {"TRAFFIC", pending, "TRAFFIC <filespec> = import traffic count .\n"},
+    {"TRAFFIC", exchange::traffic_import, "TRAFFIC <filespec> = import traffic count .\n"},
     {"POST", mail::post_command, "POST <RULES> <areatag> = post rules for areatag.\n"},
     {"ROSTA", pending,
      "ROSTA [filespec|INDEX <filespec>|BROWSE] =\n\t\tconverts <filespec) to CONVERTS.DAT, or "
      "index/browse.\n"},
     {"AUTO", db::update_outdated, "AUTO = Automatically update/submit outdated echoes.\n"},
-    {"MENU", pending, nullptr},
+    {"MENU", menu_command, nullptr},
     {"PASSWORDS", not_available, nullptr},
-    {"OS", pending, nullptr},
-    {"BATCH", pending, nullptr},
+    {"OS", command_shell, nullptr},
+    {"BATCH", run_batch, nullptr},
     {"REDATE", not_available, nullptr},
 };
 const int kCommandCount = sizeof kCommands / sizeof kCommands[0];
@@ -113,7 +120,7 @@ static_assert(sizeof kCommands / sizeof kCommands[0] == 34);
 
 const Command kSecondary[] = {
     {"CLS", cls_command, nullptr},
-    {"DATABASE", pending, nullptr},
+    {"DATABASE", listing::database_command, nullptr},
     {"PASSWORDS", passwords_command, nullptr},
 };
 const int kSecondaryCount = sizeof kSecondary / sizeof kSecondary[0];

@@ -1,0 +1,134 @@
+// Switch words, the in-memory tag lookup and safe record writes (see
+// common.h).
+#include "exchange/common.h"
+
+#include <cstring>
+
+#include "db/state.h"
+
+namespace exchange {
+
+namespace {
+
+std::string upper(std::string_view s) {
+  std::string u(s);
+  for (char& c : u)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return u;
+}
+
+template <size_t N>
+void terminate(char (&field)[N]) {
+  field[N - 1] = '\0';
+}
+
+void terminate(db::Node& n) {
+  terminate(n.name);
+  terminate(n.email);
+  terminate(n.domain);
+}
+
+}  // namespace
+
+bool is_switch_word(std::string_view word) {
+  if (word.empty() || word.size() % 2 != 0) return false;
+  for (size_t i = 0; i < word.size(); i += 2)
+    if (word[i] != '/' || word[i + 1] == '/' || word[i + 1] == ' ') return false;
+  return true;
+}
+
+bool switch_given(std::string_view line, char letter) {
+  const char want = upper(std::string_view(&letter, 1))[0];
+  size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && line[i] == ' ') ++i;
+    size_t start = i;
+    while (i < line.size() && line[i] != ' ') ++i;
+    std::string_view word = line.substr(start, i - start);
+    if (!is_switch_word(word)) continue;
+    for (size_t k = 1; k < word.size(); k += 2)
+      if (upper(word.substr(k, 1))[0] == want) return true;
+  }
+  return false;
+}
+
+void TagLookup::load_index() {
+  records_.clear();
+  records_.reserve(g.name_index.size());
+  for (size_t n = 0; n < g.name_index.size(); ++n) {
+    const auto& entry = g.name_index[n];
+    add(std::string_view(entry.data(), strnlen(entry.data(), entry.size())),
+        static_cast<long>(n));
+  }
+}
+
+void TagLookup::add(std::string_view tag, long record) {
+  records_.emplace(upper(tag), record);
+}
+
+long TagLookup::find(std::string_view tag) const {
+  auto it = records_.find(upper(tag));
+  return it == records_.end() ? -1 : it->second;
+}
+
+void terminate_text_fields(db::v3echo& r) {
+  terminate(r.areatag);
+  terminate(r.ShortDesc);
+  terminate(r.Restr);
+  terminate(r.Msgr);
+  for (db::Node& m : r.Mod) terminate(m);
+  terminate(r.OrigNetw);
+  terminate(r.group);
+  terminate(r.distribution);
+  terminate(r.gates);
+  terminate(r.RuleFile);
+  terminate(r.key);
+  terminate(r.password);
+  terminate(r.Language);
+  terminate(r.LongDesc);
+}
+
+bool overwrite_record(platform::File& file, long n, const db::v3echo& rec,
+                      const db::v3echo& old) {
+  const int64_t at = static_cast<int64_t>(n) * kRecLen;
+  if (n < 0 || !file.seek(at, platform::Whence::kSet)) return false;
+  uint8_t buf[db::v3echo::kEncodedLength];
+  db::encode(rec, buf);
+  if (file.write(buf, sizeof buf) == sizeof buf && file.flush()) return true;
+  // Half a new record over half the old one is neither: put the old back.
+  db::encode(old, buf);
+  if (file.seek(at, platform::Whence::kSet)) {
+    file.write(buf, sizeof buf);
+    file.flush();
+  }
+  file.seek(at + kRecLen, platform::Whence::kSet);
+  return false;
+}
+
+bool append_record(platform::File& file, const db::v3echo& rec) {
+  const int64_t before = file.length();
+  if (before < 0) return false;
+  // New records start on a record boundary; a partial tail is kept aside so
+  // that a failed append can put the file back as it was.
+  const int64_t start = before - before % kRecLen;
+  std::string tail;
+  if (start != before) {
+    tail.resize(static_cast<size_t>(before - start));
+    if (!file.seek(start, platform::Whence::kSet) ||
+        file.read(tail.data(), tail.size()) != tail.size())
+      return false;
+  }
+  if (!file.seek(start, platform::Whence::kSet)) return false;
+  uint8_t buf[db::v3echo::kEncodedLength];
+  db::encode(rec, buf);
+  if (file.write(buf, sizeof buf) == sizeof buf && file.flush()) return true;
+  file.truncate(start);
+  if (!tail.empty() && file.seek(start, platform::Whence::kSet)) {
+    file.write(tail.data(), tail.size());
+    file.flush();
+  }
+  file.seek(0, platform::Whence::kEnd);
+  return false;
+}
+
+}  // namespace exchange
