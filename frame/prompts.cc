@@ -73,8 +73,9 @@ int wait_key_timeout() {
       return 0;
     }
     if (running_minutes() >= 5) break;
-    // Look again a second later; the wait costs no processor time.
-    platform::clock().sleep_seconds(1);
+    // Sleep until a key comes, or look at the clock again a second later;
+    // the wait costs no processor time.
+    con.wait_for_key(1000);
   }
   stop_unattended(kTimeoutText);
 }

@@ -132,6 +132,11 @@ std::unique_ptr<File> make_text_file(std::unique_ptr<File> binary) {
   return std::make_unique<TextFile>(std::move(binary));
 }
 
+bool Console::wait_for_key(int milliseconds) {
+  if (!key_waiting()) clock().sleep_seconds((milliseconds + 999) / 1000);
+  return key_waiting();
+}
+
 FileSystem& fs() { return *g_fs; }
 Console& console() { return *g_console; }
 Clock& clock() { return *g_clock; }

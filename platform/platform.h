@@ -105,6 +105,9 @@ class Console {
   virtual int read_key() = 0;
   // True when a key is waiting (or input has ended, so a read won't block).
   virtual bool key_waiting() = 0;
+  // Waits up to `milliseconds` for a key (without reading it); true when one
+  // is waiting (or input has ended). The plain form sleeps on the clock.
+  virtual bool wait_for_key(int milliseconds);
   // Discards pending keyboard input.
   virtual void flush_input() = 0;
   // Standard output and the error stream.

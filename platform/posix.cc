@@ -305,6 +305,12 @@ class PosixConsole : public Console {
     return decoder_.ready() || ended_;
   }
 
+  bool wait_for_key(int milliseconds) override {
+    if (key_waiting()) return true;
+    fill(milliseconds);
+    return key_waiting();
+  }
+
   void flush_input() override {
     if (isatty(0)) {
       tcflush(0, TCIFLUSH);
