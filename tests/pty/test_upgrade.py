@@ -18,6 +18,7 @@ UPGRADE3 = os.path.join(os.path.dirname(BIN), "upgrade3")
 
 
 def upgrade(program, args, cwd):
+    assert os.path.exists(program), "%s is not built beside brindle" % program
     return subprocess.run([program] + list(args), cwd=cwd, capture_output=True, timeout=30)
 
 
