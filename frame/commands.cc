@@ -7,8 +7,10 @@
 #include "db/state.h"
 #include "exchange/copy.h"
 #include "exchange/import.h"
+#include "exchange/rosta.h"
 #include "exchange/traffic.h"
 #include "frame/app.h"
+#include "frame/fix.h"
 #include "frame/log.h"
 #include "frame/menu.h"
 #include "frame/shell.h"
@@ -39,7 +41,7 @@ int convert_command() { return 0; }
 int config_command() { return ui::edit_config(); }
 
 // Commands whose subsystems are still to come answer like the list keeper's.
-int pending() { return not_available(); }
+[[maybe_unused]] int pending() { return not_available(); }
 
 int edit_command() {
   std::string tag(arg(2));
@@ -96,7 +98,7 @@ const Command kCommands[] = {
      "<tagspec|ALL|DELETED|@<group>|^<mod>|~<msgr>|![file]/#<node> >"},
     {"ACTIVATE", not_available, "ACTIVATE function only valid in TALWORTH.\n"},
     {"UPDATE", db::update_command, "UPDATE <areatag> = update entry.\n"},
-    {"FIX", pending, "FIX function only valid in TALWORTH.\n"},
+    {"FIX", run_fixes, "FIX function only valid in TALWORTH.\n"},
     {"HISTORY", db::history_command, "HISTORY = display history of talworth activity.\n"},
     {"BROWSE", ui::browse_command, "BROWSE [database] = browse and edit.\n"},
     {"SUBMIT", mail::submit_command, "SUBMIT <areatag> [TO <address>] = submit to FERNHOLM.\n"},
@@ -105,7 +107,7 @@ const Command kCommands[] = {
     {"CONVERT", convert_command, "CONVERT unused.\n"},
     {"TRAFFIC", exchange::traffic_import, "TRAFFIC <filespec> = import traffic count .\n"},
     {"POST", mail::post_command, "POST <RULES> <areatag> = post rules for areatag.\n"},
-    {"ROSTA", pending,
+    {"ROSTA", exchange::rosta_command,
      "ROSTA [filespec|INDEX <filespec>|BROWSE] =\n\t\tconverts <filespec) to CONVERTS.DAT, or "
      "index/browse.\n"},
     {"AUTO", db::update_outdated, "AUTO = Automatically update/submit outdated echoes.\n"},

@@ -1,0 +1,614 @@
+// The echo-list reader and the ROSTA import (see rosta.h).
+#include "exchange/rosta.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cstring>
+#include <limits>
+#include <strings.h>
+#include <utility>
+#include <vector>
+
+#include "db/address.h"
+#include "db/database.h"
+#include "db/history.h"
+#include "db/state.h"
+#include "exchange/common.h"
+#include "exchange/rosta_index.h"
+#include "frame/app.h"
+#include "frame/exit.h"
+#include "frame/log.h"
+#include "frame/prompts.h"
+#include "listing/display.h"
+#include "ui/echo_editor.h"
+
+namespace exchange {
+
+using platform::out;
+using platform::Whence;
+
+// --- the line reader ---------------------------------------------------------
+
+namespace {
+
+constexpr size_t kReadBlock = 32000;
+constexpr int kCtrlZ = 26;
+
+bool is_blank(int c) { return c >= 0 && (c <= ' ' || c == 127); }
+
+}  // namespace
+
+bool RostaReader::fill() {
+  if (ended_) return false;
+  base_ += static_cast<int64_t>(buf_.size());
+  buf_.resize(kReadBlock);
+  size_t got = file_.read(buf_.data(), buf_.size());
+  buf_.resize(got);
+  pos_ = 0;
+  if (got == 0) ended_ = true;
+  return got > 0;
+}
+
+int RostaReader::peek() {
+  if (pos_ >= buf_.size() && !fill()) return -1;
+  int c = static_cast<unsigned char>(buf_[pos_]);
+  return c == kCtrlZ ? -1 : c;
+}
+
+int RostaReader::get() {
+  int c = peek();
+  if (c < 0) return c;
+  ++pos_;
+  // CR LF is one line feed, as in DOS text mode.
+  if (c == '\r' && peek() == '\n') {
+    ++pos_;
+    return '\n';
+  }
+  return c;
+}
+
+bool RostaReader::seek(int64_t offset) {
+  if (offset < 0) return false;
+  // Inside the block already read: no need to read it again.
+  if (offset >= base_ && offset <= base_ + static_cast<int64_t>(buf_.size())) {
+    pos_ = static_cast<size_t>(offset - base_);
+    if (pos_ < buf_.size()) ended_ = false;
+    return true;
+  }
+  if (!file_.seek(offset, Whence::kSet)) return false;
+  base_ = offset;
+  buf_.clear();
+  pos_ = 0;
+  ended_ = false;
+  return true;
+}
+
+bool RostaReader::at_end() { return peek() < 0; }
+
+bool RostaReader::raw_line(std::string& line) {
+  line.clear();
+  int c = get();
+  if (c < 0) return false;
+  for (; c >= 0 && c != '\n'; c = get()) {
+    if (line.size() >= kMaxLine) continue;
+    if ((c < ' ' && c != '\t' && c != '\f') || c == 127) c = ' ';
+    line.push_back(static_cast<char>(c));
+  }
+  // The run of line feeds after the line goes with it.
+  for (;;) {
+    int64_t at = tell();
+    c = get();
+    if (c == '\n') continue;
+    if (c >= 0) seek(at);
+    break;
+  }
+  return true;
+}
+
+bool RostaReader::next_line(std::string& line) {
+  while (is_blank(peek())) get();
+  return raw_line(line);
+}
+
+// --- scanning helpers --------------------------------------------------------
+
+namespace {
+
+bool starts(std::string_view line, std::string_view prefix) {
+  return line.substr(0, prefix.size()) == prefix;
+}
+
+bool contains(std::string_view line, std::string_view part) {
+  return line.find(part) != std::string_view::npos;
+}
+
+bool is_space(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+
+// The text after `prefix` with its leading white space skipped.
+std::string_view after(std::string_view line, std::string_view prefix) {
+  line.remove_prefix(std::min(prefix.size(), line.size()));
+  while (!line.empty() && is_space(line.front())) line.remove_prefix(1);
+  return line;
+}
+
+std::string_view cut(std::string_view text, size_t width) { return text.substr(0, width); }
+
+std::string_view trimmed(std::string_view text) {
+  while (!text.empty() && is_space(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+// The next word (white space before it skipped), or "".
+std::string_view next_word(std::string_view line, size_t& i) {
+  while (i < line.size() && is_space(line[i])) ++i;
+  size_t start = i;
+  while (i < line.size() && !is_space(line[i])) ++i;
+  return line.substr(start, i - start);
+}
+
+// A decimal number as "%ld" reads it: white space, a sign, digits. The value
+// is held within 32 bits. False when there are no digits.
+bool scan_number(std::string_view text, size_t& i, int64_t& value) {
+  while (i < text.size() && is_space(text[i])) ++i;
+  bool negative = false;
+  size_t at = i;
+  if (at < text.size() && (text[at] == '-' || text[at] == '+')) negative = text[at++] == '-';
+  if (at >= text.size() || !std::isdigit(static_cast<unsigned char>(text[at]))) return false;
+  int64_t v = 0;
+  for (; at < text.size() && std::isdigit(static_cast<unsigned char>(text[at])); ++at)
+    v = std::min<int64_t>(v * 10 + (text[at] - '0'), int64_t{1} << 32);
+  if (negative) v = -v;
+  value = std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
+                              std::numeric_limits<int32_t>::max());
+  i = at;
+  return true;
+}
+
+// Stores outside text in a field, cut to `width` characters (and to the
+// field); tabs and form feeds become blanks.
+template <size_t N>
+void store(char (&field)[N], std::string_view text, size_t width = N - 1) {
+  std::string t(cut(text, std::min(width, N - 1)));
+  for (char& c : t)
+    if (c == '\t' || c == '\f') c = ' ';
+  db::set_text(field, t);
+}
+
+template <size_t N>
+void trim_field(char (&field)[N]) {
+  db::set_text(field, trimmed(db::text(field)));
+}
+
+// Up to three fields of a moderator line, separated by commas or tabs, as
+// "%[^,\t]%*c %[^,\t]%*c %[^,\t]" reads them.
+std::vector<std::string_view> moderator_fields(std::string_view text) {
+  std::vector<std::string_view> fields;
+  size_t i = 0;
+  for (int k = 0; k < 3; ++k) {
+    if (k > 0) {
+      if (i >= text.size()) break;
+      ++i;  // the separator
+      while (i < text.size() && is_space(text[i])) ++i;
+    }
+    size_t start = i;
+    while (i < text.size() && text[i] != ',' && text[i] != '\t') ++i;
+    if (i == start) break;
+    fields.push_back(text.substr(start, i - start));
+  }
+  return fields;
+}
+
+// Sorts the fields into a person: an address has a "/", an e-mail address an
+// "@", anything else is the name.
+void fill_person(db::Node& person, const std::vector<std::string_view>& fields) {
+  for (std::string_view f : fields) {
+    f = trimmed(f);
+    if (contains(f, "/")) {
+      db::parse_address(f, person);
+    } else if (contains(f, "@")) {
+      store(person.email, f);
+    } else {
+      store(person.name, f);
+    }
+  }
+}
+
+int month_number(std::string_view letters) {
+  for (int m = 1; m <= 12; ++m) {
+    std::string_view name = listing::month_name(m);
+    if (letters.size() == 3 && name.size() >= 3 && strncasecmp(letters.data(), name.data(), 3) == 0)
+      return m;
+  }
+  return 0;
+}
+
+// A run of at least one of the characters "- ".
+bool skip_dashes(std::string_view text, size_t& i) {
+  size_t start = i;
+  while (i < text.size() && (text[i] == '-' || text[i] == ' ')) ++i;
+  return i > start;
+}
+
+// "Last changed: %d%*[- ]%3c%*[- ]%d by <fields>": the update date and the
+// messenger, as far as the line has them.
+void read_last_changed(std::string_view line, db::v3echo& rec) {
+  std::string_view t = after(line, "Last changed:");
+  size_t i = 0;
+  int64_t day = 0, year = 0;
+  if (!scan_number(t, i, day)) return;
+  rec.update.da_day = static_cast<int8_t>(std::clamp<int64_t>(day, 0, 127));
+  if (!skip_dashes(t, i) || i + 3 > t.size()) return;
+  rec.update.da_mon = static_cast<int8_t>(month_number(t.substr(i, 3)));
+  i += 3;
+  if (!skip_dashes(t, i) || !scan_number(t, i, year)) return;
+  year = std::clamp<int64_t>(year, 0, 9999);
+  rec.update.da_year = static_cast<int16_t>(db::normalise_year(static_cast<int>(year)));
+  while (i < t.size() && is_space(t[i])) ++i;
+  if (t.substr(i, 2) != "by") return;
+  t = after(t.substr(i), "by");
+  fill_person(rec.Msgr, moderator_fields(t));
+}
+
+// "# Nodes: %ld", the volume with its period, and the rule file.
+void read_nodes_line(std::string_view line, db::v3echo& rec) {
+  std::string_view t = after(line, "# Nodes:");
+  size_t i = 0;
+  int64_t value = 0;
+  if (scan_number(t, i, value)) rec.nodes = static_cast<int32_t>(value);
+  size_t v = t.find('V');
+  if (v == 0 || v == std::string_view::npos || !starts(t.substr(v), "Volume:")) return;
+  std::string_view volume = after(t.substr(v), "Volume:");
+  i = 0;
+  if (scan_number(volume, i, value) && i < volume.size() && volume[i] == '/') {
+    ++i;
+    std::string_view period = next_word(volume, i);
+    // The count is kept per month: weeks and days are converted, cut
+    // towards zero (4.33 weeks to the month).
+    if (period.size() >= 2 && strncasecmp(period.data(), "we", 2) == 0) value = value * 433 / 100;
+    else if (period.size() >= 2 && strncasecmp(period.data(), "da", 2) == 0) value *= 30;
+    rec.traffic = static_cast<int32_t>(std::clamp<int64_t>(
+        value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+  }
+  size_t r = volume.find('R');
+  if (r == 0 || r == std::string_view::npos || !starts(volume.substr(r), "Rule File:")) return;
+  std::string_view rule = after(volume.substr(r), "Rule File:");
+  if (!rule.empty()) store(rec.RuleFile, rule, 12);
+}
+
+void read_flags_line(std::string_view line, db::v3echo& rec) {
+  static const std::pair<const char*, uint8_t> kFlags[] = {
+      {"<Mem", db::kMembershipReq}, {"<Sys", db::kSysopsOnly}, {"<Mod", db::kModPermReq},
+      {"<Read", db::kReadOnly},     {"<Real", db::kRealNamesOnly}};
+  for (const auto& [text, bit] : kFlags)
+    if (contains(line, text)) rec.RestFlag |= bit;
+  if (contains(line, "<From")) db::set_text(rec.group, "Z2");
+}
+
+// "Origin: <origin> Group: <group>". The published layout puts the group
+// after an origin column of 35 characters; the origin ends where the group
+// label begins, so a shorter origin column gives the same fields.
+void read_origin_line(std::string_view line, db::v3echo& rec) {
+  std::string_view t = after(line, "Origin:");
+  size_t gp = t.find("Group: ");
+  if (gp != std::string_view::npos) {
+    store(rec.OrigNetw, t.substr(0, gp), 35);
+    std::string_view group = after(t.substr(gp), "Group:");
+    store(rec.group, group, 5);
+  } else {
+    store(rec.OrigNetw, t, 35);
+  }
+}
+
+// What every entry gets once read, complete or cut off.
+void finish_entry(db::v3echo& rec) {
+  rec.creation = db::today();
+  rec.ActiveStatus = db::kActive;
+  trim_field(rec.ShortDesc);
+  trim_field(rec.areatag);
+  trim_field(rec.distribution);
+  trim_field(rec.gates);
+  trim_field(rec.OrigNetw);
+  trim_field(rec.group);
+  trim_field(rec.Restr);
+  trim_field(rec.RuleFile);
+  trim_field(rec.Language);
+}
+
+}  // namespace
+
+void trim_right(std::string& text) { text.resize(trimmed(text).size()); }
+
+bool is_preamble_line(std::string_view line, bool& skip_next) {
+  skip_next = false;
+  if (starts(line, "TAG")) {
+    skip_next = true;
+    return true;
+  }
+  for (const char* p : {"Preface", "Copyright", "The Int", "Master"})
+    if (starts(line, p)) return true;
+  if (line.empty()) return true;
+  char c = line[0];
+  return c == '\f' || c == '*' || c == '|' || c == ' ' || c == '\t' || c == '=';
+}
+
+int read_entry(RostaReader& in, db::v3echo& rec) {
+  rec = db::v3echo{};
+  int mods = 0;
+  std::string line;
+  do {
+    if (!in.next_line(line)) return -1;
+  } while (starts(line, "|"));
+
+  // Tag line: the area tag and the key word.
+  size_t i = 0;
+  store(rec.areatag, next_word(line, i), 35);
+  store(rec.key, next_word(line, i), 8);
+
+  // Title; a line marked "*" or "!" is followed by the real one.
+  if (!in.next_line(line)) return -1;
+  if (starts(line, "*") && !in.next_line(line)) return -1;
+  if (starts(line, "!") && !in.next_line(line)) return -1;
+  store(rec.ShortDesc, line, 55);
+
+  // From here on an entry cut off by the end of the text is kept as read.
+  auto cut_off = [&] {
+    finish_entry(rec);
+    return mods;
+  };
+
+  // Description, up to the origin line.
+  constexpr size_t kDescriptionLimit = 890;
+  constexpr size_t kDescriptionLine = 80;
+  std::string desc;
+  bool first = true;
+  for (;;) {
+    if (!in.next_line(line)) {
+      store(rec.LongDesc, desc);
+      return cut_off();
+    }
+    if (starts(line, "Origin:")) break;
+    if (contains(line, "Status:")) continue;
+    std::string_view part = first ? std::string_view(line) : cut(line, kDescriptionLine);
+    first = false;
+    if (desc.size() < kDescriptionLimit) {
+      desc.append(part);
+      desc.push_back(' ');
+    }
+  }
+  store(rec.LongDesc, desc);
+  read_origin_line(line, rec);
+
+  if (!in.next_line(line)) return cut_off();
+  if (starts(line, "Distribution:")) {
+    std::string_view d = after(line, "Distribution:");
+    if (!d.empty()) store(rec.distribution, d, 55);
+  }
+  while (!starts(line, "Gateways:"))
+    if (!in.next_line(line)) return cut_off();
+  if (std::string_view gw = after(line, "Gateways:"); !gw.empty()) store(rec.gates, gw, 35);
+
+  if (!in.next_line(line)) return cut_off();
+  if (starts(line, "Language:")) {
+    std::string_view lang = after(line, "Language:");
+    if (!lang.empty()) store(rec.Language, lang, 25);
+  }
+  while (!starts(line, "# Nodes:"))
+    if (!in.next_line(line)) return cut_off();
+  read_nodes_line(line, rec);
+
+  // Flags, then the notes.
+  if (!in.next_line(line)) return cut_off();
+  read_flags_line(line, rec);
+  if (contains(line, "Flags") && !in.next_line(line)) return cut_off();
+  if (size_t at = line.find("Notes: "); at != std::string::npos) {
+    store(rec.Restr, after(std::string_view(line).substr(at), "Notes:"), 71);
+    if (!in.next_line(line)) return cut_off();
+  }
+
+  // Moderators, up to three, until the last-changed line.
+  bool held_is_moderator = false;
+  if (starts(line, "Moderators:")) {
+    auto fields = moderator_fields(after(line, "Moderators:"));
+    if (!fields.empty()) {
+      fill_person(rec.Mod[0], fields);
+      mods = 1;
+      held_is_moderator = true;
+    }
+  }
+  // An entry without a Moderators line may already hold its last-changed
+  // line; passing over it would run into the next entry.
+  if (held_is_moderator || !starts(line, "Last changed:")) {
+    if (!in.next_line(line)) return cut_off();
+  }
+  while (!starts(line, "Last changed:")) {
+    if (mods < 3) {
+      std::string_view text =
+          starts(line, "Moderators:") ? after(line, "Moderators:") : std::string_view(line);
+      fill_person(rec.Mod[mods], moderator_fields(trimmed(text)));
+      ++mods;
+    }
+    if (!in.next_line(line)) return cut_off();
+  }
+  read_last_changed(line, rec);
+  finish_entry(rec);
+  return mods;
+}
+
+int read_rosta_entry(RostaReader& in) {
+  g.rosta_mod_count = 0;
+  int mods = read_entry(in, g.current_echo);
+  if (mods < 0) return 1;
+  g.rosta_mod_count = mods;
+  return 0;
+}
+
+// --- the import --------------------------------------------------------------
+
+namespace {
+
+// A file that holds one record and stands just past it: the echo editor
+// works on an echo-list entry through it as on a database of one record, so
+// its saves land here and its moves to other records find none.
+class OneRecordFile : public platform::File {
+ public:
+  explicit OneRecordFile(const db::v3echo& rec) : data_(db::encoded(rec)), pos_(data_.size()) {}
+  size_t read(void* buf, size_t n) override {
+    size_t k = pos_ < data_.size() ? std::min(n, data_.size() - pos_) : 0;
+    std::memcpy(buf, data_.data() + pos_, k);
+    pos_ += k;
+    return k;
+  }
+  size_t write(const void* buf, size_t n) override {
+    // Never grows: only the one record can be written over.
+    size_t k = pos_ < data_.size() ? std::min(n, data_.size() - pos_) : 0;
+    std::memcpy(data_.data() + pos_, buf, k);
+    pos_ += k;
+    return k;
+  }
+  bool seek(int64_t offset, Whence whence) override {
+    int64_t base = whence == Whence::kSet ? 0
+                   : whence == Whence::kCur ? static_cast<int64_t>(pos_)
+                                            : static_cast<int64_t>(data_.size());
+    if (base + offset < 0) return false;
+    pos_ = static_cast<size_t>(base + offset);
+    return true;
+  }
+  int64_t tell() override { return static_cast<int64_t>(pos_); }
+  int64_t length() override { return static_cast<int64_t>(data_.size()); }
+  bool flush() override { return true; }
+  bool truncate(int64_t) override { return false; }
+
+  db::v3echo record() const {
+    db::v3echo rec;
+    db::decode(reinterpret_cast<const uint8_t*>(data_.data()), rec);
+    return rec;
+  }
+
+ private:
+  std::string data_;
+  size_t pos_;
+};
+
+// Puts the open database and its index aside while the editor works on an
+// echo-list entry, and back afterwards, however the editor is left.
+class DatabaseAside {
+ public:
+  explicit DatabaseAside(std::unique_ptr<platform::File> stand_in) {
+    saved_file_ = std::exchange(g.db_file, std::move(stand_in));
+    std::swap(saved_index_, g.name_index);
+    std::swap(saved_keys_, g.key_letters);
+    std::swap(saved_marks_, g.pick_marks);
+    saved_count_ = std::exchange(g.record_count, 1);
+  }
+  ~DatabaseAside() {
+    g.db_file = std::move(saved_file_);
+    std::swap(saved_index_, g.name_index);
+    std::swap(saved_keys_, g.key_letters);
+    std::swap(saved_marks_, g.pick_marks);
+    g.record_count = saved_count_;
+  }
+  DatabaseAside(const DatabaseAside&) = delete;
+  DatabaseAside& operator=(const DatabaseAside&) = delete;
+
+ private:
+  std::unique_ptr<platform::File> saved_file_;
+  std::vector<std::array<char, 36>> saved_index_;
+  std::vector<uint8_t> saved_keys_, saved_marks_;
+  uint32_t saved_count_ = 0;
+};
+
+// Lets the user edit the entry in g.current_echo with the echo editor. The
+// editor sees a database of this one record: what it saves stays with the
+// entry, and the open database is neither written nor read meanwhile.
+void edit_entry() {
+  auto sandbox = std::make_unique<OneRecordFile>(g.current_echo);
+  OneRecordFile* entry = sandbox.get();
+  {
+    DatabaseAside aside(std::move(sandbox));
+    // The stand-in index names the entry, as the index of its one record.
+    g.name_index.assign(1, {});
+    db::text(g.current_echo.areatag).copy(g.name_index[0].data(), 35);
+    g.key_letters.assign({static_cast<uint8_t>(g.name_index[0][0]), 0});
+    g.pick_marks.assign(2, 0);
+    ui::edit_echo();
+    g.current_echo = entry->record();
+  }
+}
+
+bool same_file(std::string_view a, std::string_view b) {
+  if (a.empty() || b.empty()) return false;
+  std::string x = platform::fs().absolute_path(a), y = platform::fs().absolute_path(b);
+  return x.size() == y.size() && strncasecmp(x.data(), y.data(), x.size()) == 0;
+}
+
+}  // namespace
+
+void report_missing_list(const std::string& path) {
+  platform::print(out(), "Can't find file %s\n", path.c_str());
+  out().put("Please check your files or read\n");
+  out().put("the documentation for more information.\n");
+}
+
+int import_rosta(const std::string& path, bool ask_questions) {
+  frame::log_message("Importing %s and creating \"CONVERTS.DAT\"", path.c_str());
+  auto list = platform::fs().open(path, "rb");
+  if (!list || platform::fs().is_directory(path)) {
+    report_missing_list(path);
+    frame::end_program(0);
+  }
+  // Creating CONVERTS.DAT anew must never empty the open database.
+  if (same_file(kConvertsFile, db::text(g.cfg.database))) {
+    platform::print(out(), "Can't create %s: it is the open database\n", kConvertsFile);
+    frame::end_program(0);
+  }
+  auto converts = platform::fs().open(kConvertsFile, "w+b");
+  if (!converts) {
+    platform::print(out(), "Can't create %s\n", kConvertsFile);
+    frame::end_program(0);
+  }
+
+  RostaReader in(*list);
+  std::string line;
+  for (;;) {
+    int64_t at = in.tell();
+    if (!in.raw_line(line)) break;
+    bool skip_next = false;
+    if (!is_preamble_line(line, skip_next)) {
+      in.seek(at);
+      break;
+    }
+    if (skip_next) in.raw_line(line);
+  }
+
+  while (read_rosta_entry(in) == 0) {
+    if (!ask_questions) {
+      platform::print(out(), "\n%s", std::string(db::text(g.current_echo.areatag)).c_str());
+    } else {
+      listing::show_long(out());
+      int answer = frame::ask("\nSkip/Edit/Next/Quit? (s/e/N/q)", "SENQ\r");
+      if (answer == 1) continue;
+      if (answer == 4) break;
+      if (answer == 2) edit_entry();
+    }
+    g.current_echo.version = db::kRecordVersion;
+    if (!append_record(*converts, g.current_echo)) {
+      platform::print(out(), "\nError writing %s\n", kConvertsFile);
+      frame::log_message("Error writing %s", kConvertsFile);
+      return 1;
+    }
+  }
+  return 0;
+}
+
+int rosta_command() {
+  std::string word(arg(2));
+  if (strcasecmp(word.c_str(), "INDEX") == 0) return build_rosta_index(std::string(arg(3)));
+  if (strcasecmp(word.c_str(), "BROWSE") == 0) return browse_rosta("BROWSE");
+  // "ROSTA /N" names no file: the switch is not the file.
+  if (word.empty() || is_switch_word(word)) word = kDefaultRostaFile;
+  bool ask_questions = !switch_given(frame::joined_command_line(), 'N');
+  return import_rosta(word, ask_questions);
+}
+
+}  // namespace exchange
