@@ -2,6 +2,7 @@
 #include "frame/app.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 #include <strings.h>
 
@@ -12,6 +13,7 @@
 #include "db/state.h"
 #include "frame/exit.h"
 #include "frame/log.h"
+#include "frame/menu.h"
 #include "frame/prompts.h"
 #include "listing/display.h"
 #include "listing/list.h"
@@ -49,9 +51,10 @@ bool has_switch(const std::string& line, const char* sw) {
 void run_front_end() {
   if (g.arg_count < 2) {
     g.menu_flag = 1;
-    // The interactive menu comes with its own subsystem; until then the
-    // program explains its commands.
-    print_usage();
+    if (mainmenu() != 0) {
+      print(platform::console().err(), "Error encountered in mainmenu: %s\n", std::strerror(errno));
+      log_message("Error encountered in mainmenu");
+    }
     return;
   }
   g.menu_flag = 0;

@@ -1,0 +1,148 @@
+// The interactive main menu (see menu.h).
+#include "frame/menu.h"
+
+#include <cctype>
+#include <string>
+
+#include "db/changes.h"
+#include "db/database.h"
+#include "db/maintenance.h"
+#include "db/records.h"
+#include "db/state.h"
+#include "frame/app.h"
+#include "frame/log.h"
+#include "frame/prompts.h"
+#include "listing/choose_database.h"
+#include "listing/display.h"
+#include "listing/list.h"
+#include "platform/platform.h"
+#include "ui/config_editor.h"
+#include "ui/echo_editor.h"
+#include "ui/pick_list.h"
+#include "ui/screen.h"
+
+namespace frame {
+
+namespace {
+
+using platform::out;
+
+// What the menu does after an action.
+enum class Next { kMenu, kPause };
+
+void show_menu() {
+  out().put("Main Menu\n\n");
+  out().put("A - Add echo to list\n");
+  out().put("B - Browse echoes\n");
+  platform::print(out(), "C - Change database (%s)\n", std::string(db::text(g.cfg.database)).c_str());
+  out().put("D - Drop echo from list\n");
+  out().put("E - Edit echoes\n");
+  out().put("F - Find echo in list\n");
+  out().put("G - Group alphabetically\n");
+  out().put("L - Long List of echoes\n");
+  out().put("O - cOnfiguration\n");
+  out().put("S - Short List of echoes\n");
+  out().put("? - Command line syntax\n");
+  out().put("Q - Quit\nOption:  ");
+}
+
+// Key C: another database is chosen, then the configured path is opened
+// again for update. The file in use is only let go once the new one is open.
+int change_database() {
+  listing::choose_database();
+  std::string path(db::text(g.cfg.database));
+  auto file = platform::fs().open(path, "r+b");
+  if (!file) {
+    platform::print(out(), "Error encountered while opening %s", path.c_str());
+    return 13;
+  }
+  g.db_file = std::move(file);
+  db::build_index();
+  return 0;
+}
+
+// Reads one key of the menu: a character, or -1 when input has ended. An
+// extended key is answered with two beeps and gives 0.
+int read_menu_key() {
+  auto& con = platform::console();
+  int k = con.read_key();
+  if (k == platform::kEndOfInput) return -1;
+  if (k == 0) {
+    if (con.read_key() == platform::kEndOfInput) return -1;
+    out().put("\a\a");
+    return 0;
+  }
+  return k;
+}
+
+}  // namespace
+
+int mainmenu() {
+  g.menu_flag = 1;
+  log_message("Bringing up program menu");
+  for (;;) {
+    ui::clear_screen();
+    show_banner();
+    wait_key_timeout();
+    show_menu();
+
+    int k = read_menu_key();
+    if (k < 0) return 0;  // nobody can choose any more: as Q
+    if (k == 0) continue;
+    int key = std::toupper(static_cast<unsigned char>(k));
+    out().put_char(static_cast<char>(key));
+
+    switch (key) {
+      case '?':
+        print_usage();
+        break;
+      case 'A':
+        db::add_from_keyboard();
+        break;
+      case 'B':
+        ui::browse_database("");
+        break;
+      case 'C':
+        if (int r = change_database(); r != 0) return r;
+        break;
+      case 'D':
+        db::drop_echo(nullptr);
+        break;
+      case 'E':
+        if (db::find_echo(nullptr) != 0)
+          out().put("Can't find area; get short list and retry\n");
+        else
+          ui::edit_echo();
+        break;
+      case 'F':
+        if (db::find_echo(nullptr) != 0)
+          out().put("Can't find area\n");
+        else
+          listing::show_long(out());
+        break;
+      case 'G':
+        db::sort_database_named("");
+        break;
+      case 'L':
+        if (listing::list_long() != 0) return 1;
+        break;
+      case 'O':
+        // The editor reopens the database; without one the menu cannot go on.
+        if (ui::edit_config() == 13) return 13;
+        break;
+      case 'Q':
+        return 0;
+      case 'S':
+        if (listing::list_short() != 0) return 1;
+        break;
+      default:
+        continue;  // no action: the menu again at once
+    }
+    out().put("\n - any key - ");
+    if (read_menu_key() < 0) return 0;
+  }
+}
+
+int menu_command() { return mainmenu(); }
+
+}  // namespace frame

@@ -1,0 +1,16 @@
+// The interactive main menu: started when the program gets no arguments, or
+// by the MENU command. Each key runs one of the everyday actions on the open
+// database and comes back to the menu, until Q.
+#pragma once
+
+namespace frame {
+
+// Runs the menu with the menu flag set. 0 when the user quits (or input has
+// ended), 1 when a listing fails, 13 when the database cannot be opened again
+// after another one was chosen or the configuration was edited.
+int mainmenu();
+
+// The MENU command.
+int menu_command();
+
+}  // namespace frame

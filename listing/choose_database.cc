@@ -1,0 +1,59 @@
+// Changing the open database (see choose_database.h).
+#include "listing/choose_database.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "db/database.h"
+#include "db/records.h"
+#include "db/state.h"
+#include "platform/platform.h"
+#include "ui/fields.h"
+#include "ui/pick_list.h"
+#include "ui/screen.h"
+
+namespace listing {
+
+namespace {
+
+constexpr int kMaskWidth = 15;
+
+}  // namespace
+
+int choose_database() {
+  ui::set_color(4, 0);
+  char mask[kMaskWidth + 1] = "*.dat";
+  int row = std::max(platform::console().cursor_row() - 2, 1);
+  ui::edit_string(row, 35, "Files: ", mask, kMaskWidth);
+
+  ui::set_color(3, 0);
+  std::optional<std::string> chosen = ui::pick_file(2, 25, mask);
+  if (!chosen) return 0;  // nothing chosen: the open database stays
+
+  // The chosen name is the bare file name; a mask that named a directory
+  // gives it its directory back, or another file of that name (or none)
+  // would be opened from the current directory.
+  std::string path = std::string(ui::mask_directory(mask)) + *chosen;
+  // The new file is opened before the old one is closed: when it cannot be
+  // opened, the database in use stays open and every later command still
+  // has one to work on.
+  std::unique_ptr<platform::File> file;
+  if (path.size() < sizeof g.cfg.database) file = platform::fs().open(path, "r+b");
+  if (!file) {
+    platform::print(platform::out(), "Error encountered while opening %s", path.c_str());
+    return 13;
+  }
+  db::set_text(g.cfg.database, path);
+  g.db_file = std::move(file);
+  db::check_version(*g.db_file);
+  return 0;
+}
+
+int database_command() {
+  int result = choose_database();
+  db::build_index();
+  return result;
+}
+
+}  // namespace listing

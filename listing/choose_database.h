@@ -1,0 +1,20 @@
+// Changing the open database: the user edits a file mask, picks one of the
+// matching files, and that file becomes the open database and the configured
+// database path for the rest of the run (the configuration file itself is
+// not rewritten).
+#pragma once
+
+namespace listing {
+
+// Asks for the mask, offers the files and opens the chosen one for update.
+// 0 when the chosen file is open (and also when no file matched or the user
+// left the list: the open database then stays as it was); 13 when the chosen
+// file cannot be opened ("Error encountered while opening %s"), in which case
+// the database that was open stays open and configured.
+int choose_database();
+
+// The DATABASE command: choose_database, then the area index of the open
+// database is built again.
+int database_command();
+
+}  // namespace listing
