@@ -1,0 +1,210 @@
+// IMPORT: another database brought into the open one.
+#include "exchange/import.h"
+
+#include <gtest/gtest.h>
+
+#include "exchange/test_db.h"
+
+namespace exchange {
+namespace {
+
+using testing::bytes_of;
+using testing::echo;
+using testing::ExchangeTest;
+using testing::kToday;
+
+class DbImportTest : public ExchangeTest {
+ protected:
+  void SetUp() override {
+    ExchangeTest::SetUp();
+    // The incoming records carry their own messenger and texts.
+    for (const char* tag : {"BBB", "NEW1", "CCC", "NEW2"}) {
+      db::v3echo e = echo(tag);
+      db::set_text(e.ShortDesc, std::string("Theirs ") + tag);
+      db::set_text(e.Msgr.name, "Other Mod");
+      theirs.push_back(e);
+    }
+  }
+  int import(std::vector<std::string> words) {
+    words.insert(words.begin(), "IMPORT");
+    command(words);
+    return db_import();
+  }
+  std::vector<db::v3echo> theirs;
+};
+
+TEST_F(DbImportTest, SwitchesDecideForExistingEchoes) {
+  struct Case {
+    const char* sw;
+    bool merged;
+  };
+  // Both switches together: skipping wins.
+  for (Case c : {Case{"/S", false}, Case{"/u", true}, Case{"/U /S", false}}) {
+    SCOPED_TRACE(c.sw);
+    g.db_file.reset();
+    p.fs.remove("TALWORTH.HIS");
+    open_db({echo("AAA"), echo("BBB"), echo("CCC")});
+    p.fs.add_file("THEIRS.DAT", bytes_of(theirs));
+    std::vector<std::string> words{"THEIRS.DAT"};
+    for (std::string s = c.sw; !s.empty();) {
+      size_t blank = s.find(' ');
+      words.push_back(s.substr(0, blank));
+      s = blank == std::string::npos ? "" : s.substr(blank + 1);
+    }
+    EXPECT_EQ(import(words), 0);
+
+    auto r = records();
+    ASSERT_EQ(r.size(), 5u);
+    EXPECT_EQ(tags("BRINDLE.DAT"),
+              (std::vector<std::string>{"AAA", "BBB", "CCC", "NEW1", "NEW2"}));
+    EXPECT_EQ(db::text(r[1].ShortDesc), c.merged ? "Theirs BBB" : "About BBB");
+    EXPECT_EQ(r[3].creation, kToday);
+    EXPECT_TRUE(output().rfind("Importing talworth entries from THEIRS.DAT", 0) == 0);
+    EXPECT_TRUE(shows("\nArea BBB already exists in database BRINDLE.DAT, "));
+    EXPECT_TRUE(shows("\nAdded area NEW1    Theirs NEW1"));
+    EXPECT_EQ(shows("\n  Updating echo CCC"), c.merged);
+    // An added echo: one entry by its messenger, one by the moderator; a merge
+    // without asking only the merge's own entry.
+    std::vector<std::string> want{"NEW1 added Other Mod", "NEW1 added Jo Moderator"};
+    if (c.merged) want.insert(want.begin(), "BBB updated ");
+    if (c.merged) want.push_back("CCC updated ");
+    want.push_back("NEW2 added Other Mod");
+    want.push_back("NEW2 added Jo Moderator");
+    EXPECT_EQ(history_lines(), want);
+    EXPECT_NE(log().find("Importing talworth entries from THEIRS.DAT"), std::string::npos);
+    expect_index_matches_file();
+  }
+}
+
+TEST_F(DbImportTest, AskedRecordByRecord) {
+  open_db({echo("AAA"), echo("BBB"), echo("CCC")});
+  // The same tag twice in the source: the second meets the first's copy.
+  theirs.insert(theirs.begin() + 2, echo("NEW1"));
+  p.fs.add_file("THEIRS.DAT", bytes_of(theirs));
+  // BBB: Enter skips; NEW1 again: U merges; CCC: Q ends before NEW2.
+  p.console.type("\rUq");
+  EXPECT_EQ(import({"THEIRS.DAT"}), 0);
+  EXPECT_EQ(tags("BRINDLE.DAT"), (std::vector<std::string>{"AAA", "BBB", "CCC", "NEW1"}));
+  EXPECT_EQ(db::text(records()[1].ShortDesc), "About BBB");
+  EXPECT_EQ(history_lines(),
+            (std::vector<std::string>{"NEW1 added Other Mod", "NEW1 added Jo Moderator",
+                                      "NEW1 updated Other Mod", "NEW1 updated Jo Moderator"}));
+  EXPECT_TRUE(shows("\nSkip/Update/Quit? (S/u/q) "));
+  EXPECT_FALSE(shows("NEW2"));
+  expect_index_matches_file();
+}
+
+TEST_F(DbImportTest, NameAndAnswersTypedWhenNoneIsGiven) {
+  open_db({echo("BBB")});
+  p.fs.add_file("THEIRS.DAT", bytes_of(theirs));
+  // Y to auto update: the auto-skip question is not asked.
+  p.console.type("theirs.dat\rY");
+  EXPECT_EQ(import({}), 0);
+  EXPECT_TRUE(shows("\nEnter database to import: "));
+  EXPECT_TRUE(shows("\nAuto update if exists (y/n)? "));
+  EXPECT_FALSE(shows("Auto skip"));
+  EXPECT_TRUE(shows("\n  Updating echo BBB"));
+  EXPECT_EQ(records().size(), 4u);
+
+  // N to auto update, then Y to auto skip.
+  p.console.clear_output();
+  set_arg(2, "");
+  p.console.type("theirs.dat\rNY");
+  EXPECT_EQ(db_import(), 0);
+  EXPECT_TRUE(shows("\nAuto skip if exists (y/n)? "));
+  EXPECT_FALSE(shows("Updating echo"));
+
+  // An empty name ends the command before anything is asked.
+  p.console.clear_output();
+  set_arg(2, "");
+  p.console.type("\r");
+  EXPECT_EQ(db_import(), 0);
+  EXPECT_FALSE(shows("Auto update"));
+}
+
+TEST_F(DbImportTest, MissingSourceChangesNothing) {
+  open_db({echo("AAA")});
+  EXPECT_EQ(import({"NOFILE.DAT"}), 1);
+  EXPECT_EQ(output(),
+            "Importing talworth entries from NOFILE.DATCan't find file NOFILE.DAT\n"
+            "Please check your files or read\nthe documentation for more information.\n");
+  EXPECT_EQ(records().size(), 1u);
+}
+
+TEST_F(DbImportTest, ForeignFilesThatAreShortMalformedOrOfAnotherVersion) {
+  open_db({echo("AAA")});
+  // A 36-character tag without its terminator, an empty tag, a record of
+  // another version, and half a record at the end.
+  db::v3echo long_tag = echo("");
+  std::memset(long_tag.areatag, 'L', sizeof long_tag.areatag);
+  std::memset(long_tag.LongDesc, 'x', sizeof long_tag.LongDesc);
+  db::v3echo old = echo("OLD");
+  old.version = 2;
+  std::string data = bytes_of({echo("NEW1"), long_tag, echo(""), old, echo("NEW2")});
+  data += db::encoded(echo("HALF")).substr(0, 1000);
+  p.fs.add_file("THEIRS.DAT", data);
+  EXPECT_EQ(import({"THEIRS.DAT", "/S"}), 0);
+
+  auto r = records();
+  ASSERT_EQ(r.size(), 4u);
+  EXPECT_EQ(db::text(r[2].areatag), std::string(35, 'L'));
+  EXPECT_EQ(r[2].areatag[35], '\0');
+  EXPECT_EQ(db::text(r[2].LongDesc).size(), sizeof r[2].LongDesc - 1);
+  EXPECT_EQ(tags("BRINDLE.DAT")[3], "NEW2");
+  EXPECT_TRUE(shows("\nSkipping record 3 of THEIRS.DAT: no area tag"));
+  EXPECT_TRUE(shows("\nSkipping record 4 of THEIRS.DAT: not a version 3 record"));
+  EXPECT_FALSE(shows("HALF"));
+  expect_index_matches_file();
+
+  // A file whose first record is of another version is refused whole.
+  p.console.clear_output();
+  p.fs.add_file("OLD.DAT", bytes_of({old, echo("NEW3")}));
+  EXPECT_EQ(import({"OLD.DAT"}), 1);
+  EXPECT_TRUE(shows("\nOLD.DAT is not a version 3 database\n"));
+  EXPECT_EQ(records().size(), 4u);
+  // "/T" reads it as it is.
+  g.skip_version = true;
+  EXPECT_EQ(import({"OLD.DAT", "/T"}), 0);
+  EXPECT_EQ(tags("BRINDLE.DAT").back(), "NEW3");
+  expect_index_matches_file();
+}
+
+TEST_F(DbImportTest, ItsOwnRecordsAreMergedIntoThemselves) {
+  open_db({echo("AAA"), echo("BBB")});
+  const std::string before = *p.fs.contents("BRINDLE.DAT");
+  EXPECT_EQ(import({"BRINDLE.DAT", "/S"}), 0);
+  EXPECT_EQ(*p.fs.contents("BRINDLE.DAT"), before);
+  EXPECT_TRUE(shows("\nArea AAA already exists in database BRINDLE.DAT, "));
+
+  EXPECT_EQ(import({"BRINDLE.DAT", "/U"}), 0);
+  auto r = records();
+  ASSERT_EQ(r.size(), 2u);
+  EXPECT_EQ(r[0].update, kToday);
+  EXPECT_EQ(r[1].update, kToday);
+  EXPECT_EQ(db::text(r[1].ShortDesc), "About BBB");
+}
+
+TEST_F(DbImportTest, AWriteFailureStopsWithTheDatabaseWhole) {
+  open_db({echo("AAA"), echo("BBB")});
+  p.fs.add_file("THEIRS.DAT", bytes_of(theirs));
+  const std::string before = *p.fs.contents("BRINDLE.DAT");
+  // The merge of BBB, the first write, stops half-way.
+  g.db_file = std::make_unique<testing::HalfWriteFile>(p.fs.open("BRINDLE.DAT", "r+b"), 1);
+  EXPECT_EQ(import({"THEIRS.DAT", "/U"}), 1);
+  EXPECT_EQ(*p.fs.contents("BRINDLE.DAT"), before);
+  EXPECT_FALSE(shows("NEW1"));
+  expect_index_matches_file();
+
+  // A full disk at the first add: nothing is appended, nothing follows.
+  g.db_file = p.fs.open("BRINDLE.DAT", "r+b");
+  p.console.clear_output();
+  p.fs.fail_writes_after(1000);
+  EXPECT_EQ(import({"THEIRS.DAT", "/S"}), 1);
+  EXPECT_EQ(*p.fs.contents("BRINDLE.DAT"), before);
+  EXPECT_FALSE(shows("Added area"));
+  EXPECT_FALSE(shows("CCC"));
+  expect_index_matches_file();
+}
+
+}  // namespace
+}  // namespace exchange
