@@ -364,9 +364,8 @@ std::string work_file_path(std::string_view database, const char* name) {
 int sort_database_named(std::string_view name) {
   frame::log_message("Sorting echoes in database");
   out().put("\nSorting echoes in database");
-  if (!at_start()) return 1;
   bool switched = !name.empty();
-  if (switched && switch_database(name) != 0) return 1;
+  if (switched ? switch_database(name) != 0 : !at_start()) return 1;
   return finish(sort_open_database(), switched);
 }
 
@@ -375,9 +374,8 @@ int pack_database_named(std::string_view name) {
   out().put("\nBurning deleted echoes");
   // Group databases are not handled here: the open database stays as it is.
   if (strncasecmp(std::string(name).c_str(), "GROUPS", 7) == 0) return 0;
-  if (!at_start()) return 1;
   bool switched = !name.empty();
-  if (switched && switch_database(name) != 0) return 1;
+  if (switched ? switch_database(name) != 0 : !at_start()) return 1;
   std::string work = work_file_path(database_path(), kPackWorkFile);
   auto tmp = create_work_file(work);
   if (!tmp) return finish(Outcome::kUnchanged, switched);

@@ -564,6 +564,14 @@ TEST_F(MaintenanceTest, NothingToWorkOnIsReported) {
     EXPECT_EQ(command(), 1);
     EXPECT_NE(output().find("No database to work on"), std::string::npos);
   }
+  // A database named in slot 2 is opened all the same.
+  fs.add_file("OTHER.DAT", bytes_of({echo("B"), echo("A")}));
+  set_arg(1, "SORT");
+  set_arg(2, "OTHER.DAT");
+  g.arg_count = 3;
+  EXPECT_EQ(db::sort_database(), 0);
+  EXPECT_EQ(tags_in(db_bytes()), (std::vector<std::string>{"A", "B"}));
+  expect_consistent();
 }
 
 }  // namespace
