@@ -1,0 +1,101 @@
+// Choosing another database file: the mask, the file list, the switch of the
+// open database, and what stays when nothing is chosen or the file fails.
+#include "listing/choose_database.h"
+
+#include <gtest/gtest.h>
+
+#include "db/database.h"
+#include "db/records.h"
+#include "db/state.h"
+#include "platform/fake.h"
+#include "platform/keys.h"
+
+namespace {
+
+db::v3echo echo(const char* tag) {
+  db::v3echo e;
+  e.version = 3;
+  db::set_text(e.areatag, tag);
+  return e;
+}
+
+class ChooseDatabaseTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    reset_state();
+    db::set_text(g.cfg.database, "BRINDLE.DAT");
+    p.fs.add_file("BRINDLE.DAT", db::encoded(echo("HOME")));
+    p.fs.add_file("OTHER.DAT", db::encoded(echo("AWAY")) + db::encoded(echo("ABROAD")));
+    p.fs.make_directory("OLD");
+    p.fs.add_file("OLD/ARCHIVE.DAT", db::encoded(echo("BYGONE")));
+    g.db_file = p.fs.open("BRINDLE.DAT", "r+b");
+    ASSERT_EQ(db::build_index(), 0);
+    p.console.clear_output();
+  }
+  void TearDown() override { reset_state(); }
+  // The mask typed over the preset "*.dat".
+  void type_mask(const char* mask) {
+    p.console.type("\b\b\b\b\b");
+    p.console.type(mask);
+    p.console.type("\r");
+  }
+
+  platform::FakePlatform p;
+};
+
+TEST_F(ChooseDatabaseTest, TheChosenFileBecomesTheOpenAndConfiguredDatabase) {
+  p.console.type("\r");  // the preset mask
+  p.console.type_extended(platform::scan::kDown);
+  p.console.type("\r");  // BRINDLE.DAT, OTHER.DAT: the second
+  EXPECT_EQ(listing::database_command(), 0);
+  EXPECT_EQ(db::text(g.cfg.database), "OTHER.DAT");
+  EXPECT_EQ(g.record_count, 2u);
+  EXPECT_EQ(db::find_echo("ABROAD"), 0);
+  EXPECT_NE(p.console.output().find("Files: "), std::string::npos);
+}
+
+TEST_F(ChooseDatabaseTest, AFileFromTheMasksDirectoryIsOpenedThere) {
+  // Another file of the same name in the current directory must not be the
+  // one opened.
+  p.fs.add_file("ARCHIVE.DAT", db::encoded(echo("WRONG")));
+  type_mask("OLD\\*.DAT");
+  p.console.type("\r");
+  EXPECT_EQ(listing::database_command(), 0);
+  EXPECT_EQ(db::text(g.cfg.database), "OLD\\ARCHIVE.DAT");
+  EXPECT_EQ(db::find_echo("BYGONE"), 0);
+}
+
+TEST_F(ChooseDatabaseTest, NothingChosenKeepsTheOpenDatabase) {
+  struct Case {
+    const char* what;
+    const char* mask;
+    const char* list_keys;
+  } cases[] = {
+      {"no file matches", "*.xyz", ""},
+      {"Esc in the list", "*.dat", "\x1b"},
+      {"end of input", "*.dat", ""},
+  };
+  for (const Case& c : cases) {
+    type_mask(c.mask);
+    p.console.type(c.list_keys);
+    EXPECT_EQ(listing::database_command(), 0) << c.what;
+    EXPECT_EQ(db::text(g.cfg.database), "BRINDLE.DAT") << c.what;
+    EXPECT_EQ(db::find_echo("HOME"), 0) << c.what;
+    EXPECT_TRUE(p.console.keys.empty()) << c.what;
+  }
+}
+
+TEST_F(ChooseDatabaseTest, AFileThatCannotBeOpenedLeavesTheOldOneInUse) {
+  p.fs.deny_open("OTHER.DAT");
+  p.console.type("\r");
+  p.console.type_extended(platform::scan::kDown);
+  p.console.type("\r");
+  EXPECT_EQ(listing::database_command(), 13);
+  EXPECT_NE(p.console.output().find("Error encountered while opening OTHER.DAT"),
+            std::string::npos);
+  EXPECT_EQ(db::text(g.cfg.database), "BRINDLE.DAT");
+  ASSERT_TRUE(g.db_file);
+  EXPECT_EQ(db::find_echo("HOME"), 0);
+}
+
+}  // namespace
