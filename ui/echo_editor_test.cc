@@ -440,6 +440,9 @@ TEST_F(EchoEditorTest, FormRowsAndColours) {
   db::set_text(records[1].RuleFile, "B.RUL");
   db::set_text(records[1].password, "abc");
   db::set_text(records[1].Mod[1].domain, "fidonet");  // no address, domain only
+  std::string desc;
+  for (int i = 0; i < 100; ++i) desc += platform::format("w%d ", i);
+  db::set_text(records[1].LongDesc, desc);
   open();
   p.console.type("\x1b");
   EXPECT_EQ(edit_echo(), 0);
@@ -451,6 +454,9 @@ TEST_F(EchoEditorTest, FormRowsAndColours) {
   EXPECT_NE(out.find(std::string(25, ' ') + "fidonet  "), std::string::npos);
   EXPECT_NE(out.find("***" + std::string(23, ' ')), std::string::npos);
   EXPECT_EQ(out.find("abc"), std::string::npos);
+  // Six description lines, then the key bar.
+  EXPECT_EQ(count(out, "\n    "), 6u);
+  EXPECT_NE(out.find("\n    w0 w1 w2 "), std::string::npos);
   EXPECT_NE(out.find("<Membership Req> <Sysops Only> <Mod Perm Req> <Read Only> <Real Names> "
                      "[Has Rules] "),
             std::string::npos);
