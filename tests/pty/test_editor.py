@@ -299,3 +299,20 @@ def test_option_e_and_unknown_area(tmp_path):
 
     r = run(["EDIT", "NOSUCH"], cwd=tmp_path, stdin=b"x")
     assert b"Can't find area NOSUCH; get short list and retry" in r.stdout
+
+
+def test_add_of_an_existing_tag_opens_the_editor(tmp_path):
+    make_dir(tmp_path, [echo("AAA"), echo("WEATHER", "Weather talk")])
+    t = Terminal(["ADD"], cwd=tmp_path)
+    t.wait_for("Enter areatag    :")
+    t.send("weather", "enter")
+    t.wait_for("Update/cancel (U/c)?")
+    t.send("u")
+    t.wait_for("F1-Tag F2-Status")
+    assert shown(t, 1).startswith("WEATHER ")
+    assert shown(t, 2) == " Weather talk"
+    t.send(" and more", "enter", "esc")
+    t.wait_for("Save changes (Y/n)?")
+    t.send("y")
+    assert t.wait_exit() == 0
+    assert field(records(tmp_path)[1], SHORTDESC, 72) == "Weather talk and more"
