@@ -305,7 +305,8 @@ int drop_echo(const char* tag) {
     wanted = ui::read_line(37);
   }
   frame::log_message("Deleting echo %s", wanted.c_str());
-  if (find_echo(wanted.c_str()) != 0) return 0;
+  // No tag names no echo: a record whose tag is empty is never dropped by it.
+  if (wanted.empty() || find_echo(wanted.c_str()) != 0) return 0;
   g.current_echo.deletion = today();
   g.current_echo.ActiveStatus = kDeleted;
   if (rewrite_current() != 0) return 1;
@@ -318,7 +319,7 @@ int update_echo() {
   std::string a(arg(2));
   std::string switches(arg(3));
   if (a.empty() || a[0] != '@') {
-    if (find_echo(a.c_str()) != 0) return 1;
+    if (a.empty() || find_echo(a.c_str()) != 0) return 1;  // no tag names no echo
     return update_one(switches);
   }
   std::string group = a.substr(1);

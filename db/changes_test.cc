@@ -351,6 +351,21 @@ TEST_F(ChangesTest, DropWithoutATagAsksForOne) {
   EXPECT_EQ(stored()[0].ActiveStatus, db::kDeleted);
 }
 
+// A record whose tag is empty (it can come with an imported database) is not
+// named by a missing tag: DROP and UPDATE without one change nothing.
+TEST_F(ChangesTest, AnEmptyTagNamesNoEcho) {
+  open_db({echo("FOO"), echo("")});
+  const std::string before = *p.fs.contents("BRINDLE.DAT");
+  EXPECT_EQ(db::drop_echo(""), 0);
+  p.console.type("\r");  // Enter at the prompt
+  EXPECT_EQ(db::drop_echo(nullptr), 0);
+  set_arg(2, "");
+  EXPECT_EQ(db::update_echo(), 1);
+  EXPECT_EQ(*p.fs.contents("BRINDLE.DAT"), before);
+  EXPECT_TRUE(history(p).empty());
+  EXPECT_EQ(output().find("Forward"), std::string::npos);
+}
+
 TEST_F(ChangesTest, DropThatCannotWriteReportsIt) {
   open_db({echo("FOO")});
   const std::string before = *p.fs.contents("BRINDLE.DAT");
