@@ -307,13 +307,30 @@ void note_update() {
   db::write_history("updated", moderator_name());
 }
 
+// Writes the working copy over the current record. The area index follows a
+// changed tag, so that later commands of the same run find the record under
+// the tag it now has (and not under the old one).
+int save_record() {
+  if (db::save_working() != 0) return 1;
+  const int64_t end = g.db_file ? g.db_file->tell() : -1;
+  if (end >= kRecLen) {
+    const size_t n = static_cast<size_t>(end / kRecLen - 1);
+    if (n < g.name_index.size()) {
+      std::memcpy(g.name_index[n].data(), g.current_echo.areatag, g.name_index[n].size());
+      if (n < g.key_letters.size())
+        g.key_letters[n] = static_cast<uint8_t>(g.current_echo.areatag[0]);
+    }
+  }
+  return 0;
+}
+
 void save_check() {
   if (db::encoded(g.working_echo) == db::encoded(g.current_echo)) return;
   color(2);
   prompt_row();
   bool save = yes("Save changes (Y/n)? ");
   color(7);
-  if (save && db::save_working() != 0)
+  if (save && save_record() != 0)
     frame::log_message("Error saving echo %s", str(g.working_echo.areatag).c_str());
 }
 
@@ -354,7 +371,7 @@ void update_action() {
     g.working_echo.update = db::today();
     note_update();
     g.working_echo.ActiveStatus = db::kActive;
-    db::save_working();
+    save_record();
     prompt_row();
     if (yes("Forward this submission (Y/n)? ")) submit_with_rules();
   }
@@ -365,7 +382,7 @@ void update_action() {
 void forward_action() {
   prompt_row();
   if (yes("Forward this submission (Y/n)? ")) {
-    db::save_working();
+    save_record();
     submit_with_rules();
     color(2);
     prompt_row();

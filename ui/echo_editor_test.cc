@@ -387,6 +387,8 @@ TEST_F(EchoEditorTest, AddressFieldsAreParsedBack) {
 
 TEST_F(EchoEditorTest, TagAndWarningsThroughFunctionKeys) {
   open();
+  ASSERT_EQ(db::build_index(), 0);
+  ASSERT_EQ(db::read_echo(1), 0);
   fkey(1);
   p.console.type("\x19NEWTAG\x1a");  // Ctrl-Z stores without moving
   fkey(9);
@@ -396,6 +398,11 @@ TEST_F(EchoEditorTest, TagAndWarningsThroughFunctionKeys) {
   EXPECT_EQ(db::text(stored(1).areatag), "NEWTAG");
   EXPECT_EQ(stored(1).Warnings, 12);
   EXPECT_NE(p.console.output().find("Warnings: "), std::string::npos);
+  // Later commands find the record under its new tag only.
+  EXPECT_NE(db::find_echo("B"), 0);
+  ASSERT_EQ(db::find_echo("newtag"), 0);
+  EXPECT_EQ(g.db_file->tell(), 2 * 2481);
+  EXPECT_EQ(g.key_letters[1], 'N');
 }
 
 TEST_F(EchoEditorTest, RulePagerShowsTheWorkingCopysFileAndKeysStayInIt) {
