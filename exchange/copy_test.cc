@@ -261,8 +261,10 @@ TEST_F(CopyTest, AFailedCopyNeverMovesNorLeavesHalfARecord) {
 TEST_F(CopyTest, DestinationsThatAreRefused) {
   const std::string src = *p.fs.contents("BRINDLE.DAT");
   // The open database itself, however its name is written.
-  EXPECT_EQ(copy({"ALL", "brindle.dat"}), 1);
-  EXPECT_TRUE(shows("\nCan't copy database brindle.dat into itself"));
+  for (const char* name : {"brindle.dat", "./BRINDLE.DAT", "RULES/../Brindle.Dat"}) {
+    EXPECT_EQ(copy({"ALL", name}), 1) << name;
+    EXPECT_TRUE(shows(std::string("\nCan't copy database ") + name + " into itself"));
+  }
   EXPECT_EQ(*p.fs.contents("BRINDLE.DAT"), src);
   // A file of another kind.
   p.fs.add_file("AREAS.BBS", "C:\\MSGS\\FIDO FIDO_CHAT 1:2/3\r\n");

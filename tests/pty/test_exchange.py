@@ -121,11 +121,15 @@ def test_copy_questions_at_a_terminal(tmp_path):
     assert out == [SOURCE[2]]
 
 
-def test_contradicting_switches(tmp_path):
+def test_refused_copies(tmp_path):
     make_dir(tmp_path, SOURCE)
     res = run(["COPY", "ALL", "OUT.DAT", "/U", "/S"], cwd=tmp_path, stdin=b"")
     assert b"\a\nContradicting switches ...\a" in res.stdout
     assert not (tmp_path / "OUT.DAT").exists()
+    # The open database itself, named another way.
+    res = run(["COPY", "ALL", "./brindle.dat", "/A"], cwd=tmp_path, stdin=b"")
+    assert b"\nCan't copy database ./brindle.dat into itself" in res.stdout
+    assert records(tmp_path) == SOURCE
 
 
 def test_import_adds_and_merges(tmp_path):
