@@ -100,6 +100,13 @@ int write_history(std::string_view action, std::string_view name) {
   // A new file starts with the creation entry. An empty file counts as new:
   // it is what a first write that failed leaves behind.
   int64_t before = f->length();
+  // A piece of an entry at the end (a write of another program cut short)
+  // would shift every entry written after it, and the report would read them
+  // all askew: new entries start on an entry boundary.
+  if (before > 0 && before % static_cast<int64_t>(kEntryLen) != 0) {
+    before -= before % static_cast<int64_t>(kEntryLen);
+    if (!f->truncate(before)) return 1;
+  }
   std::string bytes;
   if (before == 0) append_entry(bytes, make_entry("History file", "created", "Talworth"));
   append_entry(bytes, make_entry(text(g.current_echo.areatag), action, name));

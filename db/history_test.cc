@@ -103,6 +103,16 @@ TEST_F(HistoryTest, WriteFailures) {
   EXPECT_EQ(db::text(v[0].action), "created");
 }
 
+TEST_F(HistoryTest, APieceOfAnEntryAtTheEndIsDroppedBeforeWriting) {
+  db::set_text(g.current_echo.areatag, "FOO");
+  const std::string whole = bytes_of({entry(2026, 1, 1, "History file", "created", "Talworth")});
+  p.fs.add_file("TALWORTH.HIS", whole + std::string(40, 'x'));
+  ASSERT_EQ(db::write_history("added", "Jo"), 0);
+  auto v = entries_of(*p.fs.contents("TALWORTH.HIS"));
+  ASSERT_EQ(p.fs.contents("TALWORTH.HIS")->size(), 2 * 86u);
+  EXPECT_EQ(v[1], entry(2026, 12, 23, "FOO", "added", "Jo"));
+}
+
 TEST_F(HistoryTest, YearsGetFourDigits) {
   for (auto [in, out] : {std::pair{85, 1985}, {3, 2003}, {99, 1999}, {5, 2005}, {1979, 2079},
                          {1980, 1980}, {2026, 2026}})
