@@ -209,6 +209,9 @@ int write_netmail_header(const db::Node& from, const db::Node& to, platform::Fil
   ok = print(file, " %s\r\n", msgid_serial(t).c_str()) && ok;
   ok = print(file, "%cPID: %s %s\r\n", 1, frame::kProgramName, frame::kVersionText) && ok;
   if (has_email) ok = print(file, "\nTo: %s\r\n", std::string(db::text(to.email)).c_str()) && ok;
+  // A buffered file takes the writes above without touching the disk; only
+  // the flush tells whether the header is really in the file.
+  ok = file.flush() && ok;
   return ok ? 0 : 1;
 }
 

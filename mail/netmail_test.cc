@@ -270,6 +270,24 @@ TEST_F(NetmailTest, FailedWritesAreReported) {
   EXPECT_EQ(close_netmail(body), 1);
 }
 
+// A buffered file on a full disk: every write is taken into the buffer, and
+// only the flush finds that nothing reached the disk.
+class FullDiskFile : public platform::File {
+ public:
+  size_t read(void*, size_t) override { return 0; }
+  size_t write(const void*, size_t n) override { return n; }
+  bool seek(int64_t, platform::Whence) override { return true; }
+  int64_t tell() override { return 0; }
+  int64_t length() override { return 0; }
+  bool flush() override { return false; }
+  bool truncate(int64_t) override { return false; }
+};
+
+TEST_F(NetmailTest, AHeaderThatNeverReachesTheDiskIsReported) {
+  FullDiskFile f;
+  EXPECT_EQ(write_netmail_header(node("Me", 2, 250, 1), node("You", 2, 250, 2), f), 1);
+}
+
 TEST_F(NetmailTest, HeaderAndFooterTexts) {
   p.fs.add_file("NOTIFY.HDR", "Hello\r\nthere\r\n\x1a" "garbage");
   p.fs.add_file("NOTIFY.FTR", "Bye\r\n");
