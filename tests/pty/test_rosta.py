@@ -1,0 +1,153 @@
+"""ROSTA through the real program: the import into CONVERTS.DAT with and
+without questions, the editor kept to an echo-list entry, ROSTA INDEX, and
+ROSTA BROWSE on a terminal with its pick list, entry screen and paging."""
+import struct
+
+from harness import Terminal, run
+
+REC = 2481
+
+
+def entry(tag, title, rules="", mods="Moderators: Jo Mod, 2:250/1, jo@mod.org\n"):
+    return (tag + " KEY\n" + title + "\nA description line.\n"
+            "Origin: Fidonet                            Group: Z2\n"
+            "Distribution: World\nGateways: none\nLanguage: English\n"
+            "# Nodes: 12 Volume: 40/week Rule File: " + rules + "\n"
+            "Flags: <Read Only>\nNotes: Be nice\n" + mods +
+            "Last changed: 05-Jan-00 by Max Messenger, 1:105/42\n")
+
+
+LIST = ("Preface\nCopyright 2026\nTAG      KEY\n-------  ---\n===\n\n" +
+        entry("ALPHA", "First title", "ALPHA.RUL") + "|------\n" +
+        entry("BETA", "Second title") + entry("GAMMA", "Third title"))
+
+
+def prepare(path):
+    # A first run creates BRINDLE.CFG with its defaults (MAIL\ and RULES\).
+    run(["X"], cwd=path)
+    for name in ("BRINDLE.LOG", "ERROR.LOG"):
+        if (path / name).exists():
+            (path / name).unlink()
+    (path / "MAIL").mkdir()
+    (path / "RULES").mkdir()
+    (path / "RULES" / "ALPHA.RUL").write_bytes(b"Rule one: be kind.\r\n")
+    (path / "ROSTA.CUT").write_bytes(LIST.replace("\n", "\r\n").encode("cp437"))
+
+
+def records(path):
+    data = (path / "CONVERTS.DAT").read_bytes()
+    assert len(data) % REC == 0
+    return [data[i:i + REC] for i in range(0, len(data), REC)]
+
+
+def tag(rec):
+    return rec[1:37].split(b"\0")[0].decode("cp437")
+
+
+def test_import_without_questions(tmp_path):
+    prepare(tmp_path)
+    res = run(["ROSTA", "/N"], cwd=tmp_path)
+    assert res.returncode == 0
+    assert b"\nALPHA\nBETA\nGAMMA" in res.stdout
+    recs = records(tmp_path)
+    assert [tag(r) for r in recs] == ["ALPHA", "BETA", "GAMMA"]
+    assert all(r[0] == 3 for r in recs)
+    assert struct.unpack_from("<i", recs[0], 1084)[0] == 173  # 40 a week
+    assert b'Importing ROSTA.CUT and creating "CONVERTS.DAT"' in (
+        tmp_path / "BRINDLE.LOG").read_bytes()
+    # IMPORT brings the converted entries into the database.
+    assert run(["IMPORT", "CONVERTS.DAT", "/U"], cwd=tmp_path).returncode == 0
+    assert len((tmp_path / "BRINDLE.DAT").read_bytes()) == 3 * REC
+
+
+def test_missing_list_ends_with_zero(tmp_path):
+    prepare(tmp_path)
+    res = run(["ROSTA", "NOSUCH.CUT"], cwd=tmp_path)
+    assert res.returncode == 0
+    assert (b"Can't find file NOSUCH.CUT\nPlease check your files or read\n"
+            b"the documentation for more information.\n") in res.stdout
+    assert not (tmp_path / "CONVERTS.DAT").exists()
+
+
+def test_questions_and_the_editor_on_a_terminal(tmp_path):
+    prepare(tmp_path)
+    run(["ROSTA", "/N"], cwd=tmp_path)
+    run(["IMPORT", "CONVERTS.DAT", "/U"], cwd=tmp_path)
+    database = (tmp_path / "BRINDLE.DAT").read_bytes()
+
+    t = Terminal(["ROSTA"], tmp_path)
+    t.wait_for("Skip/Edit/Next/Quit? (s/e/N/q)")
+    assert "ALPHA" in t.text() and "First title" in t.text()
+    t.send("s")                       # ALPHA skipped
+    t.wait_for("Second title")
+    t.send("e")                       # BETA in the editor
+    t.wait_for("Moderator:")
+    assert t.line(1).startswith("BETA")
+    t.send("pgdn")                    # no other record: back to the import
+    t.wait_for("Third title")
+    t.send("e")                       # GAMMA: status to Unlisted, saved
+    t.wait_for("Moderator:")
+    t.send("f2", "esc")
+    t.wait_for("Save changes (Y/n)?")
+    t.send("y")
+    assert t.wait_exit() == 0
+
+    recs = records(tmp_path)
+    assert [tag(r) for r in recs] == ["BETA", "GAMMA"]
+    assert recs[0][1070] == 0 and recs[1][1070] == 1
+    # The open database saw nothing of it.
+    assert (tmp_path / "BRINDLE.DAT").read_bytes() == database
+
+
+def test_index_and_browse_on_a_terminal(tmp_path):
+    prepare(tmp_path)
+    res = run(["ROSTA", "INDEX", "ROSTA.CUT"], cwd=tmp_path)
+    assert res.returncode == 0
+    assert b"\nALPHA\nBETA\nGAMMA" in res.stdout
+    idx = (tmp_path / "ROSTA.IDX").read_bytes()
+    assert len(idx) == 4 * 39
+    assert idx[:9] == b"ROSTA.CUT"
+    first = struct.unpack_from("<I", idx, 39 + 35)[0]
+    assert (tmp_path / "ROSTA.CUT").read_bytes()[first:first + 9] == b"ALPHA KEY"
+
+    t = Terminal(["ROSTA", "BROWSE"], tmp_path)
+    t.wait_for("No entries in selected database")   # the empty database waits
+    t.send(" ")
+    t.wait_for("GAMMA")
+    # The list: title bar on row 3 from column 40, the tags below it.
+    assert t.line(3)[39] == "\u2552" and "BROWSE" in t.line(3)
+    assert t.line(4)[40:45] == "ALPHA" and t.line(6)[40:45] == "GAMMA"
+    t.send("b", "enter")
+    t.wait_for("PgDn/PgUp/ESC")
+    assert t.line(1)[49:62] == "PgDn/PgUp/ESC"
+    assert t.line(2).startswith("BETA ")
+    assert t.line(3).strip() == "Second title"
+    assert "Moderator: Jo Mod" in t.line(4) and "2:250/1" in t.line(4)
+    assert "Traffic:   173/mo" in t.text()
+    assert "Last Update: 1/5/2000 (Active)" in t.text()
+    t.send("pgup")
+    t.wait_for("First title")
+    assert t.line(2).startswith("ALPHA ")
+    assert "[Has Rules]" in t.text()
+    t.send("f1")
+    t.wait_for("Rule one: be kind.")
+    t.send("esc")
+    t.wait_for("PgDn/PgUp/ESC")
+    t.send("pgup")                    # the first entry stays
+    t.wait_for("First title")
+    t.send("pgdn", "pgdn")
+    t.wait_for("Third title")
+    t.send("pgdn")                    # past the last: back to the list
+    t.wait_for("GAMMA")
+    # The list is drawn again over the entry screen, the bar on its first tag.
+    assert t.line(3)[39] == "\u2552" and t.line(4)[40:45] == "ALPHA"
+    assert t.cursor() == (4, 41)
+    t.send("esc")
+    assert t.wait_exit() == 0
+
+
+def test_browse_without_an_index(tmp_path):
+    prepare(tmp_path)
+    res = run(["ROSTA", "BROWSE"], cwd=tmp_path)
+    assert res.returncode == 0
+    assert b"Must use INDEX to create ROSTA.IDX" in res.stdout
