@@ -424,6 +424,18 @@ TEST_F(EchoEditorTest, RulePagerShowsTheWorkingCopysFileAndKeysStayInIt) {
   EXPECT_EQ(db::text(g.current_echo.RuleFile), "OLD.RUL");
 }
 
+TEST_F(EchoEditorTest, AFieldWithoutTerminatorOnDiskIsCutToItsWidth) {
+  // A record from another program may fill a text field to its last byte.
+  std::string bytes = db::encoded(records[1]);
+  bytes.replace(1275, 14, std::string(14, 'R'));  // RuleFile
+  db::decode(reinterpret_cast<const uint8_t*>(bytes.data()), records[1]);
+  open();
+  up();
+  p.console.type("\r\x1by");
+  EXPECT_EQ(edit_echo(), 0);
+  EXPECT_EQ(db::text(stored(1).RuleFile), std::string(13, 'R'));
+}
+
 TEST_F(EchoEditorTest, EndOfInputEndsTheProgramWithoutSaving) {
   open();
   p.console.type("!\r");  // then input ends in the next field
