@@ -22,7 +22,8 @@ RULES = b"Be nice.\r\n---\r\nThat is all.\r\n"
 @pytest.fixture
 def short_dir():
     """A working directory with a short absolute path: a file-attach subject
-    holds at most 71 characters, and pytest's own directories are longer."""
+    holds at most 71 characters, crashmail's area paths at most 79, and
+    pytest's own directories are longer."""
     path = Path(tempfile.mkdtemp(prefix="bp", dir="/tmp"))
     yield path
     shutil.rmtree(path, ignore_errors=True)
@@ -133,7 +134,10 @@ def area_messages(directory):
 
 
 @needs_crashmail
-def test_crashmail_tosses_announcement_and_rules(tmp_path):
+def test_crashmail_tosses_announcement_and_rules(short_dir):
+    # crashmail cuts the path of a message area at 79 characters; under
+    # pytest's numbered directories the ANNOUNCE area would become ANNOUNC.
+    tmp_path = short_dir
     setup_system(tmp_path)
     res = run(["UPDATE", "MYECHO", "/A"], cwd=tmp_path)
     assert res.returncode == 0
