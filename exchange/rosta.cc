@@ -319,9 +319,16 @@ void finish_entry(db::v3echo& rec) {
 
 void trim_right(std::string& text) { text.resize(trimmed(text).size()); }
 
+bool is_column_heading(std::string_view line) {
+  if (!starts(line, "TAG")) return false;
+  if (line.size() == 3) return true;
+  unsigned char c = static_cast<unsigned char>(line[3]);
+  return !std::isalnum(c) && c != '_' && c != '-' && c != '.' && c != '!' && c < 128;
+}
+
 bool is_preamble_line(std::string_view line, bool& skip_next) {
   skip_next = false;
-  if (starts(line, "TAG")) {
+  if (is_column_heading(line)) {
     skip_next = true;
     return true;
   }

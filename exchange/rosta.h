@@ -73,6 +73,10 @@ int read_rosta_entry(RostaReader& in);
 // Removes trailing blanks.
 void trim_right(std::string& text);
 
+// True for a column heading: a line that begins with the word "TAG" (not an
+// area tag that merely begins with those letters, such as TAGLINES).
+bool is_column_heading(std::string_view line);
+
 // True for the lines before the first entry (headings, notices, rulers).
 // `skip_next` is set for a column heading, whose following line goes too.
 bool is_preamble_line(std::string_view line, bool& skip_next);

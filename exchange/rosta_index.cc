@@ -41,7 +41,7 @@ constexpr size_t kRecLen = RostaIndexRecord::kEncodedLength;
 // The lines the index walk passes over between entries.
 bool is_non_entry_line(std::string_view line, bool& skip_next) {
   skip_next = false;
-  if (line.substr(0, 3) == "TAG") {
+  if (is_column_heading(line)) {
     skip_next = true;
     return true;
   }

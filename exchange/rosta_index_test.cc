@@ -65,8 +65,11 @@ class RostaIndexTest : public ::testing::Test {
 
 TEST_F(RostaIndexTest, RecordsPointAtTheTagLines) {
   const std::string preamble = "Preface\nCopyright 2026\nTAG   KEY\n----  ---\n===\n\n";
+  // A page break repeats the column heading; an echo whose tag begins with
+  // the letters TAG is an entry all the same.
   const std::string text = preamble + entry("FIRST") + "|-----\n\f\n*** page ***\n" +
-                           entry("SECOND") + "=== ruler\n" + entry("THIRD");
+                           "TAG   KEY\n----  ---\n" + entry("TAGLINES") + "=== ruler\n" +
+                           entry("THIRD");
   p.fs.add_file("LIST.TXT", text);
   EXPECT_EQ(build_rosta_index("LIST.TXT"), 0);
   auto v = index();
@@ -75,11 +78,11 @@ TEST_F(RostaIndexTest, RecordsPointAtTheTagLines) {
   EXPECT_EQ(v[0].position, 0u);
   EXPECT_EQ(tag(v[1]), "FIRST");
   EXPECT_EQ(v[1].position, preamble.size());
-  EXPECT_EQ(tag(v[2]), "SECOND");
-  EXPECT_EQ(v[2].position, text.find("SECOND KEY"));
+  EXPECT_EQ(tag(v[2]), "TAGLINES");
+  EXPECT_EQ(v[2].position, text.find("TAGLINES KEY"));
   EXPECT_EQ(tag(v[3]), "THIRD");
   EXPECT_EQ(v[3].position, text.find("THIRD KEY"));
-  EXPECT_NE(p.console.output().find("\nFIRST\nSECOND\nTHIRD"), std::string::npos);
+  EXPECT_NE(p.console.output().find("\nFIRST\nTAGLINES\nTHIRD"), std::string::npos);
 }
 
 TEST_F(RostaIndexTest, EntryEndingRightAfterItsFlagsKeepsTheNextOne) {

@@ -298,16 +298,16 @@ TEST_F(RostaTest, CutOffAndOverlongTextStaysInsideTheFields) {
 // --- the import ---
 
 TEST_F(RostaTest, ImportWithoutQuestionsWritesEveryEntry) {
-  p.fs.add_file("ROSTA.CUT", "Preface\nCopyright\nTAG  KEY\n------\n===\n\f\n" + entry("ONE K") +
+  p.fs.add_file("ROSTA.CUT", "Preface\nCopyright\nTAG  KEY\n------\n===\n\f\n" + entry("TAGLINES K") +
                                  "|\n" + entry("TWO K"));
   EXPECT_EQ(rosta({"/N"}), 0);
   auto v = converts();
   ASSERT_EQ(v.size(), 2u);
-  EXPECT_EQ(db::text(v[0].areatag), "ONE");
+  EXPECT_EQ(db::text(v[0].areatag), "TAGLINES");
   EXPECT_EQ(db::text(v[1].areatag), "TWO");
   EXPECT_EQ(v[0].version, 3);
   EXPECT_EQ(v[1].traffic, 173);
-  EXPECT_NE(p.console.output().find("\nONE\nTWO"), std::string::npos);
+  EXPECT_NE(p.console.output().find("\nTAGLINES\nTWO"), std::string::npos);
   // A second import starts CONVERTS.DAT anew.
   p.fs.add_file("OTHER.CUT", entry("THREE K"));
   EXPECT_EQ(rosta({"other.cut", "/n"}), 0);
