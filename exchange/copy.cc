@@ -55,11 +55,12 @@ void announce(const std::string& text) {
 }
 
 // Marks the source record deleted (the record just copied, still in
-// g.current_echo, read from `source_record`). `original` is the record as it
-// stood in the source: it keeps its password there even when the copy went
-// without one.
+// g.current_echo, read from `source_record`). The record written back is the
+// record as copied, so a move without passwords leaves no password behind in
+// the source either. `original` is the record as it stood in the source: it
+// is put back when the write fails part-way.
 int mark_moved(const CopyTarget& target, long source_record, const db::v3echo& original) {
-  db::v3echo moved = original;
+  db::v3echo moved = g.current_echo;
   moved.ActiveStatus = db::kDeleted;
   moved.deletion = db::today();
   if (!g.db_file || !overwrite_record(*g.db_file, source_record, moved, original)) return 1;

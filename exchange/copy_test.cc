@@ -207,13 +207,14 @@ TEST_F(CopyTest, MovingMarksTheSourceOnlyOnceCopied) {
   EXPECT_EQ(copy({"ALL", "OUT.DAT", "/D", "/S"}), 0);
   auto src = records();
   // Each copied record is marked deleted and dated today; the skipped one is
-  // left as it was. The source keeps its password, though the copy has none.
+  // left as it was. Without /P neither the copy nor the moved source keeps
+  // the password.
   for (int i : {0, 1, 2}) {
     EXPECT_EQ(src[i].ActiveStatus, db::kDeleted);
     EXPECT_EQ(src[i].deletion, kToday);
   }
   EXPECT_EQ(src[3], source[3]);
-  EXPECT_EQ(db::text(src[0].password), "secret");
+  EXPECT_EQ(db::text(src[0].password), "");
   EXPECT_EQ(db::text(records("OUT.DAT")[1].password), "");
   EXPECT_EQ(history_lines(), (Tags{"FIDO_CHAT deleted Talworth", "FIDO_OLD deleted Talworth",
                                    "GER_TALK deleted Talworth"}));

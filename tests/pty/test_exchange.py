@@ -94,7 +94,7 @@ def test_copy_into_a_new_database_and_move(tmp_path):
     assert field(records(tmp_path, "OUT.DAT")[2], 1298, 36) == ""
     src = records(tmp_path)
     assert src[2][1070] == 2
-    assert field(src[2], 1298, 36) == "geheim"  # the source keeps its password
+    assert field(src[2], 1298, 36) == ""  # moved without /P: no password left
     assert history(tmp_path) == [("GER_TALK", "deleted", "Talworth")]
     assert "Moved echo GER_TALK to OUT.DAT" in log(tmp_path)
 
