@@ -316,3 +316,20 @@ def test_add_of_an_existing_tag_opens_the_editor(tmp_path):
     t.send("y")
     assert t.wait_exit() == 0
     assert field(records(tmp_path)[1], SHORTDESC, 72) == "Weather talk and more"
+
+
+def test_end_of_input_never_hangs_the_editor(tmp_path):
+    make_dir(tmp_path, [echo("AAA"), echo("WEATHER", "Weather talk", DESC)])
+    before = (tmp_path / "BRINDLE.DAT").read_bytes()
+    cases = [
+        (b"", 0),                  # nothing typed: the editor leaves, nothing to save
+        (b"\x1bOS", 0),            # F4: input ends inside the description editor
+        (b"\x1bOSmore", 0),        # ... after typing into a line, which is not taken
+        (b"!\r", 9),               # a change: the save check cannot be answered
+    ]
+    for keys, code in cases:
+        r = run(["EDIT", "WEATHER"], cwd=tmp_path, stdin=keys, timeout=20)
+        assert r.returncode == code, keys
+        assert (tmp_path / "BRINDLE.DAT").read_bytes() == before, keys
+        if keys.startswith(b"\x1bOS"):
+            assert b"(F4 to end description edit)" in r.stdout
