@@ -11,7 +11,7 @@
 #include "db/database.h"
 #include "db/records.h"
 #include "db/state.h"
-#include "frame/app.h"
+#include "exchange/rosta_index.h"
 #include "frame/log.h"
 #include "frame/prompts.h"
 #include "platform/keys.h"
@@ -77,9 +77,6 @@ bool equals_ignoring_case(std::string_view a, const char* b) {
 bool less_ignoring_case(const std::string& a, const std::string& b) {
   return strcasecmp(a.c_str(), b.c_str()) < 0;
 }
-
-// HOOK: the echo-list browser comes with the exchange subsystem.
-void browse_echo_list() { frame::not_available(); }
 
 }  // namespace
 
@@ -293,7 +290,8 @@ int browse_database(std::string_view word) {
   if (!word.empty()) {
     if (equals_ignoring_case(word, "GROUPS")) return 0;
     if (equals_ignoring_case(word, "ROSTA")) {
-      browse_echo_list();
+      // Started from here, the echo-list browser's title is empty.
+      exchange::browse_rosta("");
       return 0;
     }
     std::string name(word);

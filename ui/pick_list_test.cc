@@ -324,6 +324,13 @@ TEST_F(BrowseTest, ADatabaseThatCannotBeOpenedChangesNothing) {
   EXPECT_EQ(db::find_echo("SECOND"), 0);  // later commands use the old database
 }
 
+TEST_F(BrowseTest, RostaBrowsesTheEchoListIndexAndKeepsTheDatabase) {
+  EXPECT_EQ(ui::browse_database("Rosta"), 0);
+  EXPECT_NE(p.console.output().find("Must use INDEX to create ROSTA.IDX"), std::string::npos);
+  EXPECT_EQ(db::text(g.cfg.database), "BRINDLE.DAT");
+  EXPECT_EQ(db::find_echo("FIRST"), 0);
+}
+
 TEST_F(BrowseTest, GroupsDoesNothing) {
   p.console.type("\r");
   EXPECT_EQ(ui::browse_database("groups"), 0);
