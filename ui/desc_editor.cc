@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include "db/records.h"
 #include "db/state.h"
@@ -11,6 +12,7 @@
 #include "platform/keys.h"
 #include "platform/platform.h"
 #include "ui/fields.h"
+#include "ui/pick_list.h"
 #include "ui/screen.h"
 
 namespace ui {
@@ -185,10 +187,10 @@ void pick_description_lines() {
   set_color(3, 0);
   std::string file(name);
   if (file.find_first_of("*?") != std::string::npos) {
-    // HOOK: the file pick list comes with the pick-list subsystem; until it
-    // is in the tree a name with wildcards ends the import, as when no file
-    // matches.
-    return;
+    std::optional<std::string> chosen = pick_file(2, 25, file);
+    if (!chosen) return;  // no file matches, or Esc in the list
+    // The list gives the name alone; it is opened where the mask looked.
+    file = std::string(mask_directory(file)) + *chosen;
   }
   if (file.empty()) return;
 

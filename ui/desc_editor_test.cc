@@ -236,7 +236,8 @@ TEST_F(ImportTest, NothingIsImportedWithoutAFileAndAYes) {
       {"N to the question", "DESC.TXT\rn"},
       {"Esc in the name field", "DESC.TXT\x1b"},
       {"an empty name", "\r"},
-      {"a mask while there is no file pick list", "*.TXT\r"},
+      {"a mask that matches no file", "*.DOC\r"},
+      {"Esc in the file pick list", "*.TXT\r\x1b"},
   };
   p.fs.add_file("DESC.TXT", "one\n");
   for (const Case& c : cases) {
@@ -250,6 +251,20 @@ TEST_F(ImportTest, NothingIsImportedWithoutAFileAndAYes) {
     EXPECT_EQ(count(p.console.output(), "Keep/discard"), 0u);
     EXPECT_TRUE(p.console.keys.empty());
   }
+}
+
+TEST_F(ImportTest, AMaskOffersTheMatchingFiles) {
+  p.fs.make_directory("TEXTS");
+  p.fs.add_file("TEXTS/A.TXT", "from a\n");
+  p.fs.add_file("TEXTS/B.TXT", "from b\n");
+  set_desc("old description");
+  p.console.type("TEXTS\\*.TXT\r");
+  p.console.type_extended(scan::kDown);
+  p.console.type("\ryk");
+  pick_description_lines();
+  // The second file of the list, opened in the mask's directory.
+  EXPECT_EQ(desc(), " from b");
+  EXPECT_TRUE(p.console.keys.empty());
 }
 
 }  // namespace

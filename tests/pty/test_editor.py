@@ -266,7 +266,10 @@ def test_rule_pager_and_description_import(tmp_path):
     t.send("f8")
     t.wait_for("Import file:")
     assert t.line(25).index("Import file:") == 34
-    t.send("NEWDESC.TXT", "enter")
+    t.send("*.TXT", "enter")  # a mask: the matching files in a pick list
+    t.wait_for("NEWDESC.TXT")
+    assert t.line(4).index("NEWDESC.TXT") == 25  # inside the list's left border at 25
+    t.send("enter")
     t.wait_for("Import file into description (Y/n)?")
     t.send("y")
     for answer in ("k", "d", "enter"):
