@@ -31,6 +31,7 @@ constexpr char kCornerBottomLeft = '\xC0';
 constexpr char kCornerBottomRight = '\xD9';
 constexpr char kSingleLine = '\xC4';
 constexpr char kSide = '\xB3';
+constexpr char kCheckMark = '\xFB';
 
 void put_at(int row, int column, std::string_view text) {
   move_cursor(static_cast<uint8_t>(row), static_cast<uint8_t>(column));
@@ -160,8 +161,14 @@ void PickWindow::jump(size_t t) {
   }
 }
 
-int pick_list(int row, int column, std::string_view title, const std::vector<std::string>& items,
-              std::string_view hot_keys, int width) {
+namespace {
+
+// The list of pick_list and tag_list. With `marks`, Space marks and unmarks
+// the highlighted item (a marked item shows a check mark in its left border),
+// Enter gives the number of marked items and Esc puts the marks back as they
+// were.
+int run_list(int row, int column, std::string_view title, const std::vector<std::string>& items,
+             std::string_view hot_keys, int width, std::vector<uint8_t>* marks) {
   auto& con = platform::console();
   std::string heading(title);
   if (heading.size() % 2 != 0) heading.push_back(kDoubleLine);
@@ -190,13 +197,25 @@ int pick_list(int row, int column, std::string_view title, const std::vector<std
   put_at(first_row + V, column, bottom);
   put_at(first_row + V + 1, column + 1, std::string(static_cast<size_t>(inner + 1), kShade));
 
+  std::vector<uint8_t> saved_marks;
+  if (marks) {
+    try {
+      if (marks->size() < items.size()) marks->resize(items.size(), 0);
+      saved_marks = *marks;
+    } catch (const std::bad_alloc&) {
+      frame::fatal_error("taggers", "nf: ", 132);
+    }
+  }
   auto line_text = [&](int i) { return cell(items[win.top + static_cast<size_t>(i)], inner - 1); };
-  for (int i = 0; i < V; ++i)
-    put_at(first_row + i, column, std::string(1, kSide) + line_text(i) + kSide + kShade);
+  auto side = [&](int i) {
+    bool marked = marks && (*marks)[win.top + static_cast<size_t>(i)] != 0;
+    return std::string(1, marked ? kCheckMark : kSide);
+  };
+  for (int i = 0; i < V; ++i) put_at(first_row + i, column, side(i) + line_text(i) + kSide + kShade);
   if (win.count == 0) return -1;
 
   auto redraw_all = [&] {
-    for (int i = 0; i < V; ++i) put_at(first_row + i, column, std::string(1, kSide) + line_text(i));
+    for (int i = 0; i < V; ++i) put_at(first_row + i, column, side(i) + line_text(i));
   };
   auto bar_row = [&] { return first_row + static_cast<int>(win.sel); };
   auto unhighlight = [&] {
@@ -219,11 +238,29 @@ int pick_list(int row, int column, std::string_view title, const std::vector<std
     con.flush_input();
     int k = con.read_key();
     // Input that has ended brings no choice: leave as with Esc.
-    if (k == platform::kEndOfInput || k == 27) return leave(-1);
-    if (k == 13) return leave(static_cast<int>(win.current()));
+    if (k == platform::kEndOfInput || k == 27) {
+      if (marks) *marks = saved_marks;
+      return leave(-1);
+    }
+    if (k == 13) {
+      if (!marks) return leave(static_cast<int>(win.current()));
+      return leave(static_cast<int>(
+          std::count_if(marks->begin(), marks->begin() + static_cast<long>(items.size()),
+                        [](uint8_t m) { return m != 0; })));
+    }
+    if (marks && k == ' ') {
+      uint8_t& m = (*marks)[win.current()];
+      m = m ? 0 : 1;
+      highlight(false);
+      put_at(bar_row(), column, side(static_cast<int>(win.sel)));
+      continue;
+    }
     if (k == 0) {
       int code = con.read_key();
-      if (code == platform::kEndOfInput) return leave(-1);
+      if (code == platform::kEndOfInput) {
+        if (marks) *marks = saved_marks;
+        return leave(-1);
+      }
       unhighlight();
       size_t old_top = win.top;
       win.extended_key(code);
@@ -246,6 +283,18 @@ int pick_list(int row, int column, std::string_view title, const std::vector<std
     win.jump(t);
     redraw_all();
   }
+}
+
+}  // namespace
+
+int pick_list(int row, int column, std::string_view title, const std::vector<std::string>& items,
+              std::string_view hot_keys, int width) {
+  return run_list(row, column, title, items, hot_keys, width, nullptr);
+}
+
+int tag_list(int row, int column, std::string_view title, const std::vector<std::string>& items,
+             std::string_view hot_keys, std::vector<uint8_t>& marks, int width) {
+  return run_list(row, column, title, items, hot_keys, width, &marks);
 }
 
 std::string_view mask_directory(std::string_view mask) {

@@ -5,6 +5,7 @@
 // and opens the chosen one in the echo editor.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,6 +43,14 @@ struct PickWindow {
 // or -1 when the user leaves with Esc, the list is empty or input has ended.
 int pick_list(int row, int column, std::string_view title, const std::vector<std::string>& items,
               std::string_view hot_keys, int width);
+
+// The tagging form of the list: the same box, keys and letters, and Space
+// marks or unmarks the highlighted item (marks[i] non-zero: item i marked,
+// shown with a check mark in its left border; `marks` is made at least as
+// long as `items`). Enter returns the number of marked items; Esc (or the end
+// of input) returns -1 and leaves the marks as they were before the call.
+int tag_list(int row, int column, std::string_view title, const std::vector<std::string>& items,
+             std::string_view hot_keys, std::vector<uint8_t>& marks, int width);
 
 // Offers the normal files that match `mask` (which may name a directory and
 // hold "*" and "?"), sorted by name without regard to letter case, in a list

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "db/database.h"
 #include "db/records.h"
 #include "db/state.h"
@@ -217,6 +219,35 @@ TEST_F(PickListTest, MovingInsideTheWindowRedrawsOnlyTwoLines) {
   EXPECT_EQ(count_of(p.console.direct, "ITEM2 "), 1u);     // scrolled out of view
   EXPECT_EQ(count_of(p.console.direct, "ITEM20 "), 1u);    // scrolled into view
   EXPECT_EQ(count_of(p.console.direct, "ITEM29 "), 2u);    // drawn, then the bar
+}
+
+TEST_F(PickListTest, TaggingListMarksWithSpace) {
+  auto items = numbered(30);
+  std::vector<uint8_t> marks;  // made as long as the items
+  p.console.type(" ");
+  p.console.type_extended(scan::kDown);
+  p.console.type_extended(scan::kDown);
+  p.console.type(" ");
+  p.console.type_extended(scan::kDown);
+  p.console.type("  \r");  // marked and unmarked again
+  EXPECT_EQ(ui::tag_list(2, 40, "BRINDLE.DAT", items, keys_of(items), marks, 20), 2);
+  ASSERT_EQ(marks.size(), 30u);
+  EXPECT_EQ(std::count(marks.begin(), marks.end(), 1), 2);
+  EXPECT_EQ(marks[0], 1);
+  EXPECT_EQ(marks[2], 1);
+  EXPECT_NE(p.console.direct.find("\xFB"), std::string::npos);
+
+  // Marked items keep their check mark when the window scrolls back to
+  // them; Esc puts the marks back as they were.
+  p.console.direct.clear();
+  p.console.type_extended(scan::kEnd);
+  p.console.type(" ");
+  p.console.type_extended(scan::kHome);
+  p.console.type("\x1b");
+  EXPECT_EQ(ui::tag_list(2, 40, "BRINDLE.DAT", items, keys_of(items), marks, 20), -1);
+  EXPECT_NE(p.console.direct.find("\xFB" "ITEM0 "), std::string::npos);
+  EXPECT_EQ(marks[29], 0);
+  EXPECT_EQ(std::count(marks.begin(), marks.end(), 1), 2);
 }
 
 // --- the file chooser --------------------------------------------------------
