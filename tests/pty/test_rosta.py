@@ -151,3 +151,20 @@ def test_browse_without_an_index(tmp_path):
     res = run(["ROSTA", "BROWSE"], cwd=tmp_path)
     assert res.returncode == 0
     assert b"Must use INDEX to create ROSTA.IDX" in res.stdout
+
+
+def test_browse_rosta_goes_to_the_echo_list(tmp_path):
+    prepare(tmp_path)
+    run(["ROSTA", "/N"], cwd=tmp_path)
+    run(["IMPORT", "CONVERTS.DAT", "/U"], cwd=tmp_path)
+    run(["ROSTA", "INDEX", "ROSTA.CUT"], cwd=tmp_path)
+    t = Terminal(["BROWSE", "ROSTA"], tmp_path)
+    t.wait_for("GAMMA")
+    assert "BROWSE" not in t.line(3)          # the list has no title here
+    t.send("g", "enter")
+    t.wait_for("PgDn/PgUp/ESC")
+    assert t.line(2).startswith("GAMMA ")
+    t.send("esc")
+    t.wait_for("ALPHA")
+    t.send("esc")
+    assert t.wait_exit() == 0
