@@ -309,8 +309,12 @@ int edit_string(int row, int column, const char* label, char* text, int width, b
   bool stored = false;
   int key = edit_buffer(buf, row, start, buf.end(), masked, Kind::kText, stored);
   if (stored) {
+    // The rest of the field (up to its width) is cleared, so a shorter value
+    // leaves no tail of the longer one behind the terminator, where it would
+    // be saved with the record.
     std::string v = buf.value();
-    std::memcpy(text, v.c_str(), v.size() + 1);
+    std::memcpy(text, v.c_str(), v.size());
+    std::memset(text + v.size(), 0, static_cast<size_t>(width) + 1 - v.size());
   }
   return key;
 }

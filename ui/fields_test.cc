@@ -148,6 +148,18 @@ TEST_F(FieldsTest, LongTextIsCutOnEntryEvenWhenAbandoned) {
   EXPECT_EQ(v, cut);
 }
 
+// A shorter value must not leave the tail of the longer one behind its
+// terminator: the field is saved with the record byte for byte.
+TEST_F(FieldsTest, StoredValueClearsTheRestOfTheField) {
+  char buf[12];
+  std::memset(buf, 'Z', sizeof buf);
+  std::strcpy(buf, "Messenger");
+  type({"\x19", "Ann\r"});  // Ctrl-Y empties the field
+  EXPECT_EQ(edit_string(3, 2, "Name: ", buf, 10), 13);
+  EXPECT_EQ(std::string(buf, 11), std::string("Ann") + std::string(8, '\0'));
+  EXPECT_EQ(buf[11], 'Z');  // past width + 1: not the field's
+}
+
 TEST_F(FieldsTest, TextFieldOnScreen) {
   std::string v = "abc";
   edit(v, 6, {"d\r"});
