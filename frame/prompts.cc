@@ -24,9 +24,10 @@ long running_minutes() {
   return static_cast<long>(platform::clock().ticks_since_start() / 18.2 / 60.0);
 }
 
-// Tells the user and the log why the program stops, then stops with 9.
+// Tells the user and the log why the program stops, then stops with 9. The
+// error stream gets the text as it stands, without a line end of its own.
 [[noreturn]] void stop_unattended(const char* text) {
-  platform::print(platform::console().err(), "%s\n", text);
+  platform::console().err().put(text);
   log_message("%s", text);
   end_program(9);
 }

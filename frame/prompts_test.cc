@@ -81,7 +81,7 @@ TEST_F(PromptsTest, AskAtEndOfInputEndsTheProgram) {
     p.console.type("q");
     if (extended) p.console.type_key(0);
     EXPECT_EQ(exit_code([] { ask("Delete (Y/n)?", "YN\r"); }), 9);
-    EXPECT_EQ(p.console.error_output(), "End of input... No answer for interactive option.\n");
+    EXPECT_EQ(p.console.error_output(), "End of input... No answer for interactive option.");
   }
   EXPECT_NE(log().find("  End of input... No answer for interactive option.\r\n"),
             std::string::npos);
@@ -100,7 +100,7 @@ TEST_F(PromptsTest, WaitKeyTimeoutTakesAWaitingKeyThenSkipsLaterWaits) {
 
 TEST_F(PromptsTest, WaitKeyTimeoutEndsAfterFiveMinutesOfRunningTimeWhileSleeping) {
   EXPECT_EQ(exit_code([] { wait_key_timeout(); }), 9);
-  EXPECT_EQ(p.console.error_output(), "Timeout... No keyboard activity for interactive option.\n");
+  EXPECT_EQ(p.console.error_output(), "Timeout... No keyboard activity for interactive option.");
   EXPECT_NE(log().find("  Timeout... No keyboard activity for interactive option.\r\n"),
             std::string::npos);
   EXPECT_GE(p.clock.ticks, kFiveMinutes);
@@ -123,7 +123,7 @@ TEST_F(PromptsTest, WaitKeyTimeoutAtEndOfInputTimesOutAtOnce) {
   p.console.type_key(platform::kEndOfInput);
   EXPECT_EQ(exit_code([] { wait_key_timeout(); }), 9);
   EXPECT_EQ(p.clock.slept, 0);
-  EXPECT_EQ(p.console.error_output(), "Timeout... No keyboard activity for interactive option.\n");
+  EXPECT_EQ(p.console.error_output(), "Timeout... No keyboard activity for interactive option.");
 }
 
 TEST_F(PromptsTest, WaitKeyReadsOneKeyWholeAndEndOfInputCounts) {

@@ -120,8 +120,8 @@ def test_scripted_answers_reach_the_prompts_in_order(tmp_path):
 def test_end_of_input_at_a_question_or_a_wait(tmp_path):
     prepare(tmp_path)
     cases = [
-        (["CONFIG"], b"\x1b", b"End of input... No answer for interactive option.\n"),
-        (["-l"], b"", b"Timeout... No keyboard activity for interactive option.\n"),
+        (["CONFIG"], b"\x1b", b"End of input... No answer for interactive option."),
+        (["-l"], b"", b"Timeout... No keyboard activity for interactive option."),
     ]
     for args, stdin, message in cases:
         if args == ["CONFIG"]:
