@@ -160,6 +160,14 @@ TEST_F(MenuTest, ADatabaseThatCannotBeOpenedAgainEndsTheMenu) {
   EXPECT_EQ(p.console.keys.size(), 2u);
 }
 
+TEST_F(MenuTest, ADatabaseLostInTheConfigurationEditorEndsTheMenu) {
+  p.fs.add_file("BRINDLE.CFG", db::encoded(g.cfg));
+  p.fs.deny_open("BRINDLE.DAT");
+  p.console.type("xo\x1b q");  // Esc leaves the editor, which reopens the database
+  EXPECT_EQ(mainmenu(), 13);
+  EXPECT_TRUE(out().ends_with("Error encountered while opening BRINDLE.DAT")) << out();
+}
+
 TEST_F(MenuTest, TheMenuCommandRunsTheMenu) {
   set_arg(1, "MENU");
   g.arg_count = 2;
