@@ -65,7 +65,15 @@ TEST_F(DatabaseTest, EmptyFilePassesAndWaitsForAKey) {
   EXPECT_EQ(p.console.keys.size(), 1u);  // one key was taken
   EXPECT_EQ(g.record_count, 0u);
   EXPECT_TRUE(g.name_index.empty());
+  // An extended key is one key: its scan code is taken with it.
+  p.console.keys.clear();
+  p.console.type_extended(80);
+  p.console.type("y");
+  EXPECT_EQ(build_index(), 0);
+  ASSERT_EQ(p.console.keys.size(), 1u);
+  EXPECT_EQ(p.console.keys.front(), 'y');
   // Without keys (input at its end) the wait ends too.
+  p.console.keys.clear();
   EXPECT_EQ(build_index(), 0);
   EXPECT_EQ(find_echo("ANY"), 1);
 }

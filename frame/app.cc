@@ -104,7 +104,7 @@ int start(int argc, const char* const* argv) {
   if (has_switch(line, "/T")) g.skip_version = true;
   if (has_switch(line, "/PASS")) {
     out().put("\nPress 'Y' to show passwords\n");
-    int k = platform::console().read_key();
+    int k = wait_key();  // an extended key whole: never the start of another answer
     if (k >= 0 && std::toupper(k) == 'Y') g.show_passwords = true;
   }
 

@@ -180,6 +180,15 @@ TEST_F(StartupTest, PasswordsSwitchAsksFirst) {
   reset_state();
   EXPECT_EQ(run({"NOSUCH", "/PASS"}), 0);
   EXPECT_FALSE(g.show_passwords);
+  // An extended key answers no, and its scan code is no key of its own
+  // (Shift-F6 is 0 and 89, and 89 alone would be a Y for the next question).
+  reset_state();
+  p.console.type_extended(89);
+  p.console.type("z");
+  EXPECT_EQ(run({"NOSUCH", "/PASS"}), 0);
+  EXPECT_FALSE(g.show_passwords);
+  ASSERT_EQ(p.console.keys.size(), 1u);
+  EXPECT_EQ(p.console.keys.front(), 'z');
 }
 
 TEST_F(StartupTest, SwitchesEndAWord) {

@@ -13,6 +13,7 @@
 #include "frame/fix.h"
 #include "frame/log.h"
 #include "frame/menu.h"
+#include "frame/prompts.h"
 #include "frame/shell.h"
 #include "listing/choose_database.h"
 #include "listing/display.h"
@@ -51,7 +52,7 @@ int edit_command() {
     ui::edit_echo();
   }
   out().put("\n - any key - ");
-  platform::console().read_key();
+  wait_key();  // an extended key whole, scan code included
   platform::console().flush_input();
   return 0;
 }
@@ -63,7 +64,7 @@ int cls_command() {
 
 int passwords_command() {
   out().put("\nPress 'Y' to show passwords\n");
-  int k = platform::console().read_key();
+  int k = wait_key();
   if (k >= 0 && std::toupper(k) == 'Y') g.show_passwords = true;
   return 0;
 }

@@ -69,6 +69,7 @@ int wait_key_timeout() {
       // Input that has ended will never bring a key: the same as nobody at
       // the keyboard, without waiting five minutes for it.
       if (k == platform::kEndOfInput) break;
+      if (k == 0) con.read_key();  // an extended key is one key: take its scan code too
       con.flush_input();
       g.keyboard_seen = true;
       return 0;

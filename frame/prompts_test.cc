@@ -98,6 +98,16 @@ TEST_F(PromptsTest, WaitKeyTimeoutTakesAWaitingKeyThenSkipsLaterWaits) {
   EXPECT_EQ(p.console.output(), "");
 }
 
+// Keys from a pipe are not discarded, but an extended key is still one key:
+// its scan code does not stay behind as the answer to the next question.
+TEST_F(PromptsTest, WaitKeyTimeoutTakesAnExtendedKeyWhole) {
+  p.console.type_extended(89);
+  p.console.type("n");
+  EXPECT_EQ(wait_key_timeout(), 0);
+  ASSERT_EQ(p.console.keys.size(), 1u);
+  EXPECT_EQ(p.console.keys.front(), 'n');
+}
+
 TEST_F(PromptsTest, WaitKeyTimeoutEndsAfterFiveMinutesOfRunningTimeWhileSleeping) {
   EXPECT_EQ(exit_code([] { wait_key_timeout(); }), 9);
   EXPECT_EQ(p.console.error_output(), "Timeout... No keyboard activity for interactive option.");
