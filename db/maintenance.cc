@@ -408,6 +408,7 @@ int update_outdated() {
     }
     v3echo& e = g.current_echo;
     if (e.ActiveStatus == kDeleted) continue;
+    const v3echo as_read = e;
     e.update.da_year = static_cast<int16_t>(normalise_year(e.update.da_year));
     // The reckoning of old: 365-day years and 30-day months in 16 bits; a
     // date after today wraps round to a very great age.
@@ -418,6 +419,11 @@ int update_outdated() {
     e.update = now;
     std::string tag(text(e.areatag));
     if (rewrite_current() != 0) {
+      // Half a new record over half the old one is neither: the old bytes go
+      // back, so a failed write changes nothing.
+      if (g.db_file->seek(n * kRecLen, Whence::kSet) && write_record(*g.db_file, as_read))
+        g.db_file->flush();
+      g.current_echo = as_read;
       report("Can't write area %s", tag.c_str());
       return 1;
     }

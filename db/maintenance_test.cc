@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <set>
 
@@ -60,16 +61,20 @@ std::vector<std::string> tags_in(const std::string& bytes) {
   return v;
 }
 
-// A file whose reads stop working after a number of bytes.
+// A file whose reads stop working after a number of bytes, and whose write
+// number `half_write` (counting from 1) stops half-way.
 class FlakyFile : public File {
  public:
-  FlakyFile(std::unique_ptr<File> inner, int64_t budget) : inner_(std::move(inner)), budget_(budget) {}
+  FlakyFile(std::unique_ptr<File> inner, int64_t budget, int half_write = 0)
+      : inner_(std::move(inner)), budget_(budget), half_write_(half_write) {}
   size_t read(void* buf, size_t n) override {
     size_t k = std::min<size_t>(n, static_cast<size_t>(budget_));
     budget_ -= static_cast<int64_t>(k);
     return k == 0 ? 0 : inner_->read(buf, k);
   }
-  size_t write(const void* buf, size_t n) override { return inner_->write(buf, n); }
+  size_t write(const void* buf, size_t n) override {
+    return inner_->write(buf, ++writes_ == half_write_ ? n / 2 : n);
+  }
   bool seek(int64_t o, platform::Whence w) override { return inner_->seek(o, w); }
   int64_t tell() override { return inner_->tell(); }
   int64_t length() override { return inner_->length(); }
@@ -79,6 +84,8 @@ class FlakyFile : public File {
  private:
   std::unique_ptr<File> inner_;
   int64_t budget_;
+  int half_write_;
+  int writes_ = 0;
 };
 
 // The fake file system with renames that can be made to fail (by their
@@ -92,8 +99,9 @@ class FlakyFs : public platform::FakeFileSystem {
   std::unique_ptr<File> open(std::string_view path, std::string_view mode) override {
     if (refused.count(key(path))) return nullptr;
     auto f = FakeFileSystem::open(path, mode);
-    if (f && read_budget >= 0 && key(path) == key(flaky_path))
-      return std::make_unique<FlakyFile>(std::move(f), read_budget);
+    if (f && (read_budget >= 0 || half_write > 0) && key(path) == key(flaky_path))
+      return std::make_unique<FlakyFile>(std::move(f), read_budget >= 0 ? read_budget : INT64_MAX,
+                                         half_write);
     return f;
   }
   std::set<int> failing_renames;
@@ -101,6 +109,7 @@ class FlakyFs : public platform::FakeFileSystem {
   int renames = 0;
   std::string flaky_path;
   int64_t read_budget = -1;
+  int half_write = 0;  // see FlakyFile
 };
 
 std::vector<db::HistoryEntry> history(const platform::FakeFileSystem& fs) {
@@ -546,15 +555,25 @@ TEST_F(MaintenanceTest, AutoConfirmsEchoesOlderThanThePeriod) {
 TEST_F(MaintenanceTest, AutoReportsAFailedWrite) {
   v3echo e = echo("OLD");
   e.update = {2000, 1, 1};
-  open_db({e});
-  std::string before = db_bytes();
-  g.cfg.UpdatePeriod = 30;
-  fs.fail_writes_after(0);
-  EXPECT_EQ(db::update_outdated(), 1);
-  fs.fail_writes_after(-1);
-  EXPECT_NE(output().find("Can't write area OLD"), std::string::npos);
-  EXPECT_EQ(db_bytes(), before);
-  EXPECT_TRUE(history(fs).empty());
+  // A write refused whole, and one that stops half-way: either way the
+  // record stays as it was.
+  for (bool half : {false, true}) {
+    SCOPED_TRACE(half ? "half a record written" : "nothing written");
+    fs.flaky_path = "BRINDLE.DAT";
+    fs.half_write = half ? 1 : 0;
+    open_db({e});
+    std::string before = db_bytes();
+    g.cfg.UpdatePeriod = 30;
+    p.console.clear_output();
+    if (!half) fs.fail_writes_after(0);
+    EXPECT_EQ(db::update_outdated(), 1);
+    fs.fail_writes_after(-1);
+    EXPECT_NE(output().find("Can't write area OLD"), std::string::npos);
+    EXPECT_EQ(db_bytes(), before);
+    EXPECT_EQ(g.current_echo, e);
+    EXPECT_TRUE(history(fs).empty());
+    EXPECT_EQ(messages(), 0u);
+  }
 }
 
 TEST_F(MaintenanceTest, NothingToWorkOnIsReported) {
