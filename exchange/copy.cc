@@ -63,7 +63,15 @@ int mark_moved(const CopyTarget& target, long source_record, const db::v3echo& o
   db::v3echo moved = g.current_echo;
   moved.ActiveStatus = db::kDeleted;
   moved.deletion = db::today();
-  if (!g.db_file || !overwrite_record(*g.db_file, source_record, moved, original)) return 1;
+  if (!g.db_file || !overwrite_record(*g.db_file, source_record, moved, original)) {
+    // The copy is made, but the source record is still there as it was: say
+    // so, or the moderator takes the echo for moved.
+    const std::string tag = tag_of(original);
+    const std::string source(db::text(g.cfg.database));
+    print(out(), "\nCan't write record %s to database %s", tag.c_str(), source.c_str());
+    frame::log_message("Can't write record %s to database %s", tag.c_str(), source.c_str());
+    return 1;
+  }
   g.current_echo = moved;
   const std::string tag = tag_of(moved);
   frame::log_message("Moved echo %s to %s", tag.c_str(), target.name.c_str());

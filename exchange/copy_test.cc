@@ -257,6 +257,19 @@ TEST_F(CopyTest, AFailedCopyNeverMovesNorLeavesHalfARecord) {
   EXPECT_EQ(copy_record(target, o, 2), 1);
   EXPECT_EQ(*p.fs.contents("OUT.DAT"), one);
   EXPECT_EQ(*p.fs.contents("BRINDLE.DAT"), src);
+
+  // A copy made whose source record cannot be marked deleted: the source is
+  // put back whole, and the console says the echo was not moved.
+  p.fs.remove("OUT.DAT");
+  g.db_file = std::make_unique<testing::HalfWriteFile>(std::move(g.db_file), 1);
+  p.console.clear_output();
+  EXPECT_EQ(copy({"FIDO_CHAT", "OUT.DAT", "/D"}), 0);
+  EXPECT_EQ(tags("OUT.DAT"), Tags{"FIDO_CHAT"});
+  EXPECT_EQ(*p.fs.contents("BRINDLE.DAT"), src);
+  EXPECT_TRUE(shows("\nCopied record FIDO_CHAT to database OUT.DAT"
+                    "\nCan't write record FIDO_CHAT to database BRINDLE.DAT"));
+  EXPECT_EQ(log().find("Moved echo"), std::string::npos);
+  EXPECT_TRUE(history().empty());
 }
 
 TEST_F(CopyTest, DestinationsThatAreRefused) {
