@@ -35,8 +35,11 @@ bool starts_with_number(std::string_view s) {
   return i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]));
 }
 
-// The number at the start of s (blanks before it skipped), held within the
-// signed 16-bit range.
+// The number at the start of s (blanks before it skipped), read as a 16-bit
+// number: 32768 to 65535 keep their 16 bits (they show as negative counts but
+// are stored as written, since the stored traffic is the low 16 bits), and a
+// number beyond what 16 bits hold is held at 65535 or -32768 instead of
+// wrapping round to a small count.
 std::optional<int16_t> read_count(std::string_view s) {
   size_t i = 0;
   while (i < s.size() && blank(s[i])) ++i;
@@ -47,11 +50,11 @@ std::optional<int16_t> read_count(std::string_view s) {
   if (s[i] == '-' || s[i] == '+') negative = s[i++] == '-';
   long value = 0;
   for (; i < s.size() && std::isdigit(static_cast<unsigned char>(s[i])); ++i)
-    if (value <= 32768) value = value * 10 + (s[i] - '0');
+    if (value <= 65536) value = value * 10 + (s[i] - '0');
   if (negative) value = -value;
-  if (value > 32767) value = 32767;
+  if (value > 65535) value = 65535;
   if (value < -32768) value = -32768;
-  return static_cast<int16_t>(value);
+  return static_cast<int16_t>(static_cast<uint16_t>(value & 0xFFFF));
 }
 
 }  // namespace

@@ -17,8 +17,9 @@ struct TrafficLine {
 
 // Reads a line of a count file: "TAG 125", or "<label> TAG 125" when what
 // follows the first word does not begin with a number. Anything after the
-// count is ignored. A count beyond the 16-bit range is held at its nearest
-// end. Nothing when the line yields no count.
+// count is ignored. The count is a 16-bit number: 32768 to 65535 come out
+// negative but keep their 16 bits; beyond that it is held at 65535 (-1) or
+// -32768. Nothing when the line yields no count.
 std::optional<TrafficLine> parse_traffic_line(std::string_view line);
 
 // The TRAFFIC command: slot 2 the count file. 0, or 1 when the file cannot

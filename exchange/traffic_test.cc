@@ -26,7 +26,13 @@ TEST(TrafficLine, BothFormsAndWhatIsNoCount) {
       {"Area: FIDO_CHAT 17 last week", "FIDO_CHAT", 17},
       {"FIDO_CHAT -1", "FIDO_CHAT", -1},
       {"FIDO_CHAT +7", "FIDO_CHAT", 7},
-      {"FIDO_CHAT 99999", "FIDO_CHAT", 32767},         // held at the 16-bit end
+      // A 16-bit count: 32768 to 65535 keep their 16 bits (stored as
+      // written); more is held at 65535, less at -32768.
+      {"FIDO_CHAT 32767", "FIDO_CHAT", 32767},
+      {"FIDO_CHAT 40000", "FIDO_CHAT", 40000 - 65536},
+      {"FIDO_CHAT 65535", "FIDO_CHAT", -1},
+      {"FIDO_CHAT 99999", "FIDO_CHAT", -1},
+      {"FIDO_CHAT 9999999999999999999999", "FIDO_CHAT", -1},
       {"FIDO_CHAT -99999", "FIDO_CHAT", -32768},
       {"FIDO_CHAT", nullptr, 0},
       {"label FIDO_CHAT", nullptr, 0},
