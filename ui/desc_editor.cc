@@ -185,20 +185,31 @@ void pick_description_lines() {
   char name[16] = {};
   edit_string(25, 35, "Import file: ", name, 15);
   set_color(3, 0);
+  // However the import ends, the screen is cleared for the form: the file
+  // list and the question would otherwise stay visible around it.
   std::string file(name);
   if (file.find_first_of("*?") != std::string::npos) {
     std::optional<std::string> chosen = pick_file(2, 25, file);
-    if (!chosen) return;  // no file matches, or Esc in the list
+    if (!chosen) {  // no file matches, or Esc in the list
+      clear_screen();
+      return;
+    }
     // The list gives the name alone; it is opened where the mask looked.
     file = std::string(mask_directory(file)) + *chosen;
   }
-  if (file.empty()) return;
+  if (file.empty()) {
+    clear_screen();
+    return;
+  }
 
   move_cursor(23, 1);
   clear_to_eol();
   int answer = frame::ask("Import file into description (Y/n)? ", "YN\r");
   set_color(7, 0);
-  if (answer == 2) return;
+  if (answer == 2) {
+    clear_screen();
+    return;
+  }
 
   std::unique_ptr<platform::File> in = platform::fs().open(file, "r");
   if (!in) {

@@ -250,6 +250,12 @@ TEST_F(ImportTest, NothingIsImportedWithoutAFileAndAYes) {
     EXPECT_EQ(desc(), "old description");
     EXPECT_EQ(count(p.console.output(), "Keep/discard"), 0u);
     EXPECT_TRUE(p.console.keys.empty());
+    // The screen is cleared at the end, so neither the file list nor the
+    // question stays around the form that is drawn next.
+    const std::string out = p.console.output();
+    const std::string clear = "\x1b[2J\n";
+    EXPECT_TRUE(out.size() >= clear.size() &&
+                out.compare(out.size() - clear.size(), clear.size(), clear) == 0);
   }
 }
 
