@@ -260,13 +260,16 @@ void read_nodes_line(std::string_view line, db::v3echo& rec) {
   if (v == 0 || v == std::string_view::npos || !starts(t.substr(v), "Volume:")) return;
   std::string_view volume = after(t.substr(v), "Volume:");
   i = 0;
-  if (scan_number(volume, i, value) && i < volume.size() && volume[i] == '/') {
-    ++i;
-    std::string_view period = next_word(volume, i);
+  if (scan_number(volume, i, value)) {
     // The count is kept per month: weeks and days are converted, cut
-    // towards zero (4.33 weeks to the month).
-    if (period.size() >= 2 && strncasecmp(period.data(), "we", 2) == 0) value = value * 433 / 100;
-    else if (period.size() >= 2 && strncasecmp(period.data(), "da", 2) == 0) value *= 30;
+    // towards zero (4.33 weeks to the month). A count without "/period"
+    // is a count per month.
+    if (i < volume.size() && volume[i] == '/') {
+      ++i;
+      std::string_view period = next_word(volume, i);
+      if (period.size() >= 2 && strncasecmp(period.data(), "we", 2) == 0) value = value * 433 / 100;
+      else if (period.size() >= 2 && strncasecmp(period.data(), "da", 2) == 0) value *= 30;
+    }
     rec.traffic = static_cast<int32_t>(std::clamp<int64_t>(
         value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
   }
@@ -375,9 +378,11 @@ int read_entry(RostaReader& in, db::v3echo& rec) {
       return cut_off();
     }
     if (starts(line, "Origin:")) break;
-    if (contains(line, "Status:")) continue;
+    // The first line read is the first description line, also when it is a
+    // status line that is dropped; every later one is cut to its width.
     std::string_view part = first ? std::string_view(line) : cut(line, kDescriptionLine);
     first = false;
+    if (contains(part, "Status:")) continue;
     if (desc.size() < kDescriptionLimit) {
       desc.append(part);
       desc.push_back(' ');

@@ -85,8 +85,8 @@ bool is_preamble_line(std::string_view line, bool& skip_next);
 void report_missing_list(const std::string& path);
 
 // The ROSTA command: slot 2 "INDEX" (file in slot 3), "BROWSE", or the echo
-// list to import (ROSTA.CUT when there is none); "/N" at the end of a word
-// of the command line imports without questions.
+// list to import (ROSTA.CUT when there is none); the switch word "/N"
+// anywhere on the command line imports without questions.
 int rosta_command();
 
 // The import of the echo list `path` into CONVERTS.DAT. 0, or 1 when

@@ -275,12 +275,21 @@ int browse_rosta(std::string_view title) {
   std::string records;
   try {
     b.tags.reserve(n);
+  } catch (const std::bad_alloc&) {
+    out().put("Too many entries for browsing");
+    return 1;
+  }
+  auto no_memory = [] {
+    out().put("can't callocate");
+    frame::wait_key();
+    return 1;
+  };
+  try {
     b.positions.reserve(n);
     hot_keys.reserve(n);
     records.resize(n * kRecLen);
   } catch (const std::bad_alloc&) {
-    out().put("Too many entries for browsing");
-    return 1;
+    return no_memory();
   }
 
   std::string path(db::text(head.text));
@@ -293,12 +302,20 @@ int browse_rosta(std::string_view title) {
   b.in = &in;
 
   if (n > 0 && index->read(records.data(), records.size()) != records.size()) return 1;
-  for (size_t i = 0; i < n; ++i) {
-    RostaIndexRecord r;
-    decode(reinterpret_cast<const uint8_t*>(records.data() + i * kRecLen), r);
-    b.tags.emplace_back(db::text(r.text));
-    hot_keys.push_back(b.tags.back().empty() ? '\0' : b.tags.back()[0]);
-    b.positions.push_back(r.position);
+  try {
+    for (size_t i = 0; i < n; ++i) {
+      RostaIndexRecord r;
+      decode(reinterpret_cast<const uint8_t*>(records.data() + i * kRecLen), r);
+      // The index is a file on disk: a control character in a tag is shown
+      // as a blank, never sent to the terminal.
+      std::string& t = b.tags.emplace_back(db::text(r.text));
+      for (char& c : t)
+        if (static_cast<unsigned char>(c) < ' ' || c == '\x7f') c = ' ';
+      hot_keys.push_back(b.tags.back().empty() ? '\0' : b.tags.back()[0]);
+      b.positions.push_back(r.position);
+    }
+  } catch (const std::bad_alloc&) {  // the text of a tag
+    return no_memory();
   }
   records.clear();
 

@@ -182,6 +182,24 @@ TEST_F(RostaIndexTest, StaleIndexLogsTheEntryItCannotRead) {
   EXPECT_EQ(exit_code([] { return browse_rosta(""); }), 0);
 }
 
+TEST_F(RostaIndexTest, ControlCharactersOfAnIndexNeverReachTheTerminal) {
+  p.console.out_is_terminal = true;
+  p.fs.add_file("LIST.TXT", entry("ALPHA"));
+  RostaIndexRecord head, bad;
+  std::copy_n("LIST.TXT", 8, head.text);
+  std::copy_n("A\x1b[2J\x1b]0;x\x07", 12, bad.text);
+  uint8_t bytes[2][39];
+  encode(head, bytes[0]);
+  encode(bad, bytes[1]);
+  p.fs.add_file("ROSTA.IDX", std::string(reinterpret_cast<const char*>(bytes), sizeof bytes));
+  p.console.type_key(27);
+  EXPECT_EQ(browse_rosta(""), 0);
+  std::string shown = p.console.output() + p.console.direct;
+  EXPECT_NE(shown.find("A [2J ]0;x "), std::string::npos);
+  EXPECT_EQ(shown.find("\x1b]0;x"), std::string::npos);
+  EXPECT_EQ(shown.find("\x07"), std::string::npos);
+}
+
 TEST_F(RostaIndexTest, EntryScreen) {
   db::v3echo& e = g.working_echo;
   db::set_text(e.areatag, "FOO_ECHO");

@@ -133,6 +133,9 @@ TEST_F(RostaTest, VolumesAreCountedPerMonth) {
       {"# Nodes: 12 Volume: 50/month", 12, 50, ""},
       {"# Nodes: 12 Volume: 7/WEEKLY", 12, 30, ""},
       {"# Nodes: 7", 7, 0, ""},
+      // A count without its period is a count per month.
+      {"# Nodes: 12 Volume: 50 Rule File: B.RUL", 12, 50, "B.RUL"},
+      {"# Nodes: 12 Volume: 50 /week", 12, 50, ""},
       {"# Nodes: lots Volume: 9/xx Rule File: VERYLONGNAME.RULES  ", 0, 9, "VERYLONGNAME"},
       {"# Nodes: 99999999999 Volume: 99999999999/day", 2147483647, 2147483647, ""},
   };
@@ -221,6 +224,15 @@ TEST_F(RostaTest, DescriptionStopsGrowingPast890) {
   EXPECT_GE(n, 890u);
   EXPECT_LE(n, 890u + 81u);
   EXPECT_EQ(n, 101u + 81u * 10u);  // one whole first line, then 80 and a blank each
+}
+
+TEST_F(RostaTest, DescriptionLinesAfterTheFirstAreCutEvenAfterAStatusLine) {
+  std::string wide(100, 'x');
+  ASSERT_EQ(read_one("T K\nTitle\nStatus: Active\n" + wide + "\nOrigin: O\n"), 0);
+  EXPECT_EQ(db::text(e().LongDesc), std::string(80, 'x') + " ");
+  // The status text past the cut is not part of the line any more.
+  ASSERT_EQ(read_one("T K\nTitle\nfirst\n" + std::string(80, 'y') + " Status: x\nOrigin: O\n"), 0);
+  EXPECT_EQ(db::text(e().LongDesc), "first " + std::string(80, 'y') + " ");
 }
 
 TEST_F(RostaTest, OriginAndGroupColumns) {

@@ -98,8 +98,13 @@ int run_fixes() {
     // A rule file is listed only under a plain file name: FILES.BBS offers
     // the files of the rules directory, never a path leading out of it.
     if (list && !rule.empty() && db::is_plain_file_name(rule)) {
+      // One line per file: a control character in the tag (a line break
+      // above all) is written as a blank, so no record adds lines of its own.
+      std::string tag(db::text(g.current_echo.areatag));
+      for (char& c : tag)
+        if (static_cast<unsigned char>(c) < ' ' || c == '\x7f') c = ' ';
       platform::print(*list, "\n%-12.12s  Rules for %s echo", std::string(rule).c_str(),
-                      std::string(db::text(g.current_echo.areatag)).c_str());
+                      tag.c_str());
     }
   }
   if (list) list->flush();

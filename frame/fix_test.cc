@@ -130,11 +130,13 @@ TEST_F(FixTest, RecordsAreTrimmedWidenedAndWarningsCleared) {
 
 TEST_F(FixTest, RuleFilesAreListedOnEveryRun) {
   open({echo("FOO", 2001, "FOO.RUL"), echo("NONE"), echo("FAR", 2001, "..\\AUTOEXEC.BAT"),
-        echo("LONGNAME", 2001, "LONGNAME.RULES")});
+        echo("LONGNAME", 2001, "LONGNAME.RULES"), echo("BAD\r\nEVIL.EXE", 2001, "B.RUL")});
   ASSERT_EQ(run_fixes(), 0);
+  // A line break in a tag stays inside its line.
   const std::string once =
       "\r\nFOO.RUL       Rules for FOO echo"
-      "\r\nLONGNAME.RUL  Rules for LONGNAME echo";
+      "\r\nLONGNAME.RUL  Rules for LONGNAME echo"
+      "\r\nB.RUL         Rules for BAD  EVIL.EXE echo";
   EXPECT_EQ(*p.fs.contents("RULES\\FILES.BBS"), once);
   ASSERT_EQ(run_fixes(), 0);
   EXPECT_EQ(*p.fs.contents("RULES\\FILES.BBS"), once + once);
