@@ -4,6 +4,7 @@ walk through the fields, editing and the save check, PgUp/PgDn through the
 database, and the function keys."""
 import datetime
 import struct
+import time
 
 from harness import Terminal, run
 
@@ -71,12 +72,27 @@ DESC = ("A place to talk about the weather in every corner of the world, from li
         "to storms, and how the sysops keep their systems running through them all.")
 
 
+def until(t, check, limit=10):
+    """Reads the program's output until check() holds, so a test looks at the
+    screen only once the program has drawn what it needs."""
+    end = time.time() + limit
+    while not check():
+        if time.time() > end:
+            raise AssertionError("screen never got there:\n" + t.text())
+        t._pump(0.1)
+
+
+def at(t, row, col):
+    until(t, lambda: t.cursor() == (row, col))
+
+
 def open_editor(tmp_path, args=("EDIT", "WEATHER"), **kw):
     make_dir(tmp_path, [echo("AAA"),
                         echo("WEATHER", "Weather talk", DESC, "WEATHER.RUL", "sesame", 70000),
                         echo("ZZZ")], **kw)
     t = Terminal(list(args), cwd=tmp_path)
     t.wait_for("F1-Tag F2-Status")
+    until(t, lambda: t.cursor()[0] == 2)  # the first field is open
     return t
 
 
@@ -131,16 +147,16 @@ def test_form_texts_columns_and_colours(tmp_path):
 def test_walk_edit_and_save(tmp_path):
     t = open_editor(tmp_path)
     t.send("enter")
-    assert t.cursor() == (3, 13 + len("Ann Mod"))
+    at(t, 3, 13 + len("Ann Mod"))
     t.send("up", "up")  # back over field 2 to the rule file
-    assert t.cursor() == (17, 49 + len("WEATHER.RUL"))
+    at(t, 17, 49 + len("WEATHER.RUL"))
     t.send("enter")     # and round to the short description
-    assert t.cursor() == (2, 2 + len("Weather talk"))
+    at(t, 2, 2 + len("Weather talk"))
     t.send("enter", "enter")
-    assert t.cursor() == (3, 38 + len("2:250/100@fidonet"))
+    at(t, 3, 38 + len("2:250/100@fidonet"))
     # The address without a zone takes the zone of the moderator's own address.
     t.send("\x19", "250/7", "enter")
-    assert shown(t, 3).endswith("3:250/7")
+    until(t, lambda: shown(t, 3).endswith("3:250/7"))
     t.send("esc")
     t.wait_for("Save changes (Y/n)?")
     assert t.line(23).startswith("Save changes (Y/n)?")
@@ -191,11 +207,11 @@ def test_status_flags_and_warnings(tmp_path):
     t.wait_for("<Read Only>")
     assert shown(t, 10) == " Flags: <Read Only> [Has Rules]"
     t.send("f9")
-    assert t.line(1)[60:70] == "Warnings: "
+    until(t, lambda: t.line(1)[60:70] == "Warnings: ")
     t.send("\x19", "7", "enter")
-    t.wait_for("F1-Tag")
+    # The form again: the count in red behind its label.
+    until(t, lambda: cell(t, 1, 71).fg == "red" and t.cursor()[0] != 1)
     assert t.line(1)[60:].rstrip() == "Warnings: 7"
-    assert cell(t, 1, 71).fg == "red"
     t.send("esc")
     t.wait_for("Save changes (Y/n)?")
     t.send("enter")  # Enter counts as yes
@@ -217,8 +233,8 @@ def test_update_and_forward(tmp_path):
     t.send("y")
     t.wait_for("Submit rules for this submission (Y/n)?")
     t.send("n")
-    t.wait_for("F1-Tag")
     today = datetime.date.today()
+    t.wait_for("Last Update: %d/%d/%d" % (today.month, today.day, today.year))
     assert "Last Update: %d/%d/%d" % (today.month, today.day, today.year) in t.line(9)
     # Written at once: the file holds the new date before the editor is left.
     rec = records(tmp_path)[1]
@@ -237,15 +253,14 @@ def test_description_editor(tmp_path):
     t = open_editor(tmp_path)
     t.send("f4")
     t.wait_for("(F4 to end description edit)")
+    until(t, lambda: t.cursor()[0] == 9)  # all lines drawn, the first one open
     assert t.line(8).startswith("(F4 to end description edit)")
     assert t.line(9).startswith("> A place to talk about the weather in every corner of the")
     assert t.line(23).startswith(">")
-    assert t.cursor()[0] == 9
     t.send("up")  # line 1 up to line 15
-    assert t.cursor() == (23, 3)
+    at(t, 23, 3)
     t.send("Stay dry.", "f4")
-    t.wait_for("F1-Tag")
-    assert "(F4 to end" not in t.text()
+    until(t, lambda: "(F4 to end" not in t.text() and "F1-Tag" in t.text())
     t.send("esc")
     t.wait_for("Save changes (Y/n)?")
     t.send("y")
@@ -263,6 +278,7 @@ def test_rule_pager_and_description_import(tmp_path):
     assert "Rule two." in t.text()
     t.send("esc")  # only ends the paging
     t.wait_for("F1-Tag")
+    until(t, lambda: t.cursor()[0] == 2)
     t.send("f8")
     t.wait_for("Import file:")
     assert t.line(25).index("Import file:") == 34
@@ -272,8 +288,10 @@ def test_rule_pager_and_description_import(tmp_path):
     t.send("enter")
     t.wait_for("Import file into description (Y/n)?")
     t.send("y")
-    for answer in ("k", "d", "enter"):
-        t.wait_for("Keep/discard line (K/d)?")
+    for n, answer in enumerate(("k", "d", "enter")):
+        # The question for this line (each line has its own): a key sent
+        # before it is asked would be thrown away with the typed-ahead input.
+        until(t, lambda: t.text().count("Keep/discard line (K/d)?") == n + 1)
         t.send(answer)
     t.wait_for("F1-Tag")
     assert shown(t, 18) == "     First line Third line"
@@ -289,7 +307,7 @@ def test_rule_pager_and_description_import(tmp_path):
 def test_option_e_and_unknown_area(tmp_path):
     t = open_editor(tmp_path, args=("-e", "weather"))
     t.send("f1")
-    assert t.cursor() == (1, 1 + len("WEATHER"))
+    at(t, 1, 1 + len("WEATHER"))
     t.send("\x19", "WEATHER.TALK", "enter")
     t.wait_for("WEATHER.TALK")
     t.send("esc")
@@ -336,3 +354,25 @@ def test_end_of_input_never_hangs_the_editor(tmp_path):
         assert (tmp_path / "BRINDLE.DAT").read_bytes() == before, keys
         if keys.startswith(b"\x1bOS"):
             assert b"(F4 to end description edit)" in r.stdout
+
+
+def test_an_import_given_up_leaves_nothing_around_the_form(tmp_path):
+    (tmp_path / "NEWDESC.TXT").write_bytes(b"First line\n")
+    t = open_editor(tmp_path)
+    before = [shown(t, row) for row in range(3, 24)]
+    for keys, question in ((("*.TXT", "enter"), "NEWDESC.TXT"),
+                           (("NEWDESC.TXT", "enter"), "Import file into description (Y/n)?")):
+        t.send("f8")
+        t.wait_for("Import file:")
+        t.send(*keys)
+        t.wait_for(question)
+        t.send("esc" if question == "NEWDESC.TXT" else "n")  # leave the list / refuse
+        t.wait_for("F1-Tag")
+        until(t, lambda: t.cursor()[0] not in (23, 25) and "Import file" not in t.text())
+        # Neither the file list nor the question stays on the screen.
+        assert [shown(t, row) for row in range(3, 24)] == before
+    t.send("esc")
+    t.wait_for("- any key -")
+    t.send("x")
+    assert t.wait_exit() == 0
+    assert field(records(tmp_path)[1], LONGDESC, 1111) == DESC

@@ -3,6 +3,7 @@ program: on a pseudo-terminal as the user sees them, and with redirected
 input as an unattended run gets it (which must never hang)."""
 import pathlib
 import struct
+import time
 
 from harness import Terminal, run
 
@@ -46,6 +47,21 @@ def make_dir(path, tags=("HOME", "GARDEN")):
     return path
 
 
+def until(t, check, limit=10):
+    """Reads the program's output until check() holds, so a test looks at the
+    screen only once the program has drawn what it needs."""
+    end = time.time() + limit
+    while not check():
+        if time.time() > end:
+            raise AssertionError("screen never got there:\n" + t.text())
+        t._pump(0.1)
+
+
+def menus(t):
+    """How many times the menu has asked for its option so far."""
+    return t.raw.count(b"Option:  ")
+
+
 def menu_rows(t):
     """The menu's lines as they stand at the bottom of the screen."""
     lines = [l.rstrip() for l in t.lines()]
@@ -60,6 +76,7 @@ def start_menu(path):
     assert "Main Menu" not in t.text()  # the menu waits for the first key
     t.send("x")
     t.wait_for("Option:")
+    until(t, lambda: t.cursor() == (25, 10))
     return t
 
 
@@ -70,17 +87,19 @@ def test_menu_keys(tmp_path):
     assert t.cursor() == (25, 10)
 
     t.send("f1")  # a function key: two beeps and the menu again
+    until(t, lambda: menus(t) == 2)
     assert t.raw.count(b"\a\a") == 1
     assert menu_rows(t) == MENU
     t.send("z")  # no action: the menu again at once, no pause
+    until(t, lambda: menus(t) == 3)
     assert menu_rows(t) == MENU
     assert t.text().count(" - any key - ") == 0  # later redraws do not wait
     t.send("?")  # lower and upper case alike; an action ends in a pause
     t.wait_for("Verbose usage: Brindle")
+    until(t, lambda: t.line(25).rstrip() == " - any key -")
     assert t.line(24).rstrip() == "     No options displays interactive menu"
-    assert t.line(25).rstrip() == " - any key -"
     t.send("x")
-    t.wait_for("Option:")
+    until(t, lambda: menus(t) == 4)
     t.send("q")
     assert t.wait_exit() == 0
     assert b"Bringing up program menu\r\n" in (d / "BRINDLE.LOG").read_bytes()
@@ -92,7 +111,7 @@ def test_find_and_edit_from_the_menu(tmp_path):
     t.wait_for("Enter areatag to find :")
     t.send("garden", "enter")
     t.wait_for("About GARDEN")
-    assert t.line(25).rstrip().endswith(" - any key -")
+    until(t, lambda: t.line(25).rstrip().endswith(" - any key -"))
     t.send("x", "F", "nowhere", "enter")
     t.wait_for("Can't find area")
     t.send("x", "e", "Home", "enter")  # ("home" would be the key)
@@ -110,6 +129,7 @@ def test_browse_from_the_menu(tmp_path):
     t = start_menu(make_dir(tmp_path))
     t.send("b")
     t.wait_for("╒════BRINDLE.DAT═════╕")
+    until(t, lambda: t.cursor() == (4, 41))  # the list drawn, the bar on HOME
     assert t.line(4)[39:62] == "│HOME                │▒"
     assert t.line(5)[39:62] == "│GARDEN              │▒"
     t.send("esc")
@@ -128,6 +148,7 @@ def test_change_database_from_the_menu(tmp_path):
     t.send("c")
     # The mask, preset to *.dat, in red two rows above the cursor.
     t.wait_for("Files: *.dat")
+    until(t, lambda: "Files: " in t.line(t.cursor()[0]))
     row, _ = t.cursor()
     assert t.line(row).index("Files: ") == 34  # column 35
     assert t.screen.buffer[row - 1][34].fg == "red"
@@ -140,12 +161,17 @@ def test_change_database_from_the_menu(tmp_path):
     assert t.line(5)[24:41] == "│OTHER.DAT     │▒"
     assert t.line(6)[24:41] == "└" + "─" * 14 + "┘▒"
     assert "notes" not in t.text()
-    t.send("o", "enter")  # the letter finds the file
+    until(t, lambda: t.cursor() == (4, 26))
+    # The list throws away keys typed ahead of it: one key at a time.
+    t.send("o")  # the letter finds the file
+    until(t, lambda: t.cursor() == (5, 26))
+    t.send("enter")
     t.wait_for("Allocating index space for 1 entries")
     t.send("x")
     t.wait_for("C - Change database (OTHER.DAT)")
     t.send("b")
     t.wait_for("AWAY")
+    until(t, lambda: t.cursor() == (4, 41))
     t.send("esc", "x", "q")
     assert t.wait_exit() == 0
 
