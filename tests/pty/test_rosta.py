@@ -2,6 +2,7 @@
 without questions, the editor kept to an echo-list entry, ROSTA INDEX, and
 ROSTA BROWSE on a terminal with its pick list, entry screen and paging."""
 import struct
+import time
 
 from harness import Terminal, run
 
@@ -32,6 +33,46 @@ def prepare(path):
     (path / "RULES").mkdir()
     (path / "RULES" / "ALPHA.RUL").write_bytes(b"Rule one: be kind.\r\n")
     (path / "ROSTA.CUT").write_bytes(LIST.replace("\n", "\r\n").encode("cp437"))
+
+
+def wait_until(t, test, what, limit=10):
+    """Reads the program's output until test() holds for the screen."""
+    end = time.time() + limit
+    while not test():
+        if time.time() > end:
+            raise AssertionError("%s not on screen:\n%s" % (what, t.text()))
+        t._pump(0.1)
+
+
+def wait_question(t, title):
+    """Waits for the import's question about the entry with this title: the
+    title on screen and the cursor on a question not yet answered (the
+    question discards keys typed before it)."""
+    def asked():
+        row = t.line(t.cursor()[0]).rstrip()
+        return title in t.text() and row == "Skip/Edit/Next/Quit? (s/e/N/q)"
+    wait_until(t, asked, "the question for " + title)
+
+
+def wait_editor(t, tag):
+    """Waits until the echo editor has drawn its form for the tag (it
+    discards keys typed before it starts)."""
+    wait_until(t, lambda: t.line(1).startswith(tag) and "Moderator:" in t.text(),
+               "the editor on " + tag)
+
+
+def wait_list(t, title_row, bar):
+    """Waits until the pick list is drawn with its title bar on title_row and
+    the cursor on its bar at `bar` (the list discards keys typed before it
+    reads one)."""
+    wait_until(t, lambda: t.line(title_row)[39] == "\u2552" and t.cursor() == bar,
+               "the list with its bar at %r" % (bar,))
+
+
+def wait_entry_drawn(t, before):
+    """Waits until the entry screen has been drawn once more than `before`
+    times (a redraw of the same entry looks the same)."""
+    wait_until(t, lambda: t.raw.count(b"PgDn/PgUp/ESC") > before, "a new entry screen")
 
 
 def records(path):
@@ -76,17 +117,16 @@ def test_questions_and_the_editor_on_a_terminal(tmp_path):
     database = (tmp_path / "BRINDLE.DAT").read_bytes()
 
     t = Terminal(["ROSTA"], tmp_path)
-    t.wait_for("Skip/Edit/Next/Quit? (s/e/N/q)")
-    assert "ALPHA" in t.text() and "First title" in t.text()
+    wait_question(t, "First title")
+    assert "ALPHA" in t.text()
     t.send("s")                       # ALPHA skipped
-    t.wait_for("Second title")
+    wait_question(t, "Second title")
     t.send("e")                       # BETA in the editor
-    t.wait_for("Moderator:")
-    assert t.line(1).startswith("BETA")
+    wait_editor(t, "BETA")
     t.send("pgdn")                    # no other record: back to the import
-    t.wait_for("Third title")
+    wait_question(t, "Third title")
     t.send("e")                       # GAMMA: status to Unlisted, saved
-    t.wait_for("Moderator:")
+    wait_editor(t, "GAMMA")
     t.send("f2", "esc")
     t.wait_for("Save changes (Y/n)?")
     t.send("y")
@@ -113,11 +153,13 @@ def test_index_and_browse_on_a_terminal(tmp_path):
     t = Terminal(["ROSTA", "BROWSE"], tmp_path)
     t.wait_for("No entries in selected database")   # the empty database waits
     t.send(" ")
-    t.wait_for("GAMMA")
+    wait_list(t, 3, (4, 41))
     # The list: title bar on row 3 from column 40, the tags below it.
-    assert t.line(3)[39] == "\u2552" and "BROWSE" in t.line(3)
+    assert "BROWSE" in t.line(3)
     assert t.line(4)[40:45] == "ALPHA" and t.line(6)[40:45] == "GAMMA"
-    t.send("b", "enter")
+    t.send("b")
+    wait_list(t, 3, (5, 41))
+    t.send("enter")
     t.wait_for("PgDn/PgUp/ESC")
     assert t.line(1)[49:62] == "PgDn/PgUp/ESC"
     assert t.line(2).startswith("BETA ")
@@ -133,15 +175,16 @@ def test_index_and_browse_on_a_terminal(tmp_path):
     t.wait_for("Rule one: be kind.")
     t.send("esc")
     t.wait_for("PgDn/PgUp/ESC")
+    drawn = t.raw.count(b"PgDn/PgUp/ESC")
     t.send("pgup")                    # the first entry stays
-    t.wait_for("First title")
+    wait_entry_drawn(t, drawn)
+    assert t.line(2).startswith("ALPHA ") and "First title" in t.line(3)
     t.send("pgdn", "pgdn")
     t.wait_for("Third title")
     t.send("pgdn")                    # past the last: back to the list
-    t.wait_for("GAMMA")
     # The list is drawn again over the entry screen, the bar on its first tag.
-    assert t.line(3)[39] == "\u2552" and t.line(4)[40:45] == "ALPHA"
-    assert t.cursor() == (4, 41)
+    wait_list(t, 3, (4, 41))
+    assert t.line(4)[40:45] == "ALPHA"
     t.send("esc")
     assert t.wait_exit() == 0
 
@@ -159,12 +202,14 @@ def test_browse_rosta_goes_to_the_echo_list(tmp_path):
     run(["IMPORT", "CONVERTS.DAT", "/U"], cwd=tmp_path)
     run(["ROSTA", "INDEX", "ROSTA.CUT"], cwd=tmp_path)
     t = Terminal(["BROWSE", "ROSTA"], tmp_path)
-    t.wait_for("GAMMA")
+    wait_list(t, 3, (4, 41))
     assert "BROWSE" not in t.line(3)          # the list has no title here
-    t.send("g", "enter")
+    t.send("g")
+    wait_list(t, 3, (6, 41))
+    t.send("enter")
     t.wait_for("PgDn/PgUp/ESC")
     assert t.line(2).startswith("GAMMA ")
     t.send("esc")
-    t.wait_for("ALPHA")
+    wait_list(t, 3, (4, 41))
     t.send("esc")
     assert t.wait_exit() == 0
