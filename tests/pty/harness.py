@@ -86,6 +86,9 @@ class Terminal:
 
     def send(self, *keys):
         """Types keys: names from KEYS, or literal text."""
+        # A prompt discards type-ahead just after it is shown: give the
+        # program a moment to get there before the first key arrives.
+        time.sleep(0.05)
         for k in keys:
             self.child.send(KEYS.get(k, k))
             time.sleep(0.05)
