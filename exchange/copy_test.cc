@@ -43,7 +43,7 @@ class CopyTest : public ExchangeTest {
 
 TEST_F(CopyTest, SelectionsIntoANewDatabase) {
   struct Case {
-    const char* spec;
+    const char* selection;
     Tags copied;
     const char* announced;
   };
@@ -63,10 +63,10 @@ TEST_F(CopyTest, SelectionsIntoANewDatabase) {
       {"NOTHING", {}, "Copying records NOTHING to database"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.spec);
+    SCOPED_TRACE(c.selection);
     p.fs.remove("OUT.DAT");
     p.console.clear_output();
-    EXPECT_EQ(copy({c.spec, "OUT.DAT"}), 0);
+    EXPECT_EQ(copy({c.selection, "OUT.DAT"}), 0);
     EXPECT_EQ(tags("OUT.DAT"), c.copied);
     EXPECT_TRUE(shows(std::string("\n") + c.announced + " OUT.DAT"));
     EXPECT_NE(log().find(std::string(c.announced) + " OUT.DAT"), std::string::npos);
