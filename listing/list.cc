@@ -81,14 +81,17 @@ void show(Kind kind, File& out) {
 bool deleted() { return g.current_echo.ActiveStatus == db::kDeleted; }
 
 // The pause check between records: only when a key is waiting is the output
-// so far shown and the listing halted.
+// so far shown and the listing halted. Only a person at a terminal presses
+// keys: input from a pipe or a file holds the next commands or answers of a
+// shell or a script, which a listing must leave where they are.
 struct Pause {
   File& out;
-  bool input_ended = false;
+  // Off without a terminal, and once input has ended (no key will come).
+  bool watching = platform::console().keyboard_is_terminal();
   void check() {
-    if (input_ended || !platform::console().key_waiting()) return;
+    if (!watching || !platform::console().key_waiting()) return;
     out.flush();
-    if (!listing_pause()) input_ended = true;
+    if (!listing_pause()) watching = false;
   }
 };
 

@@ -383,6 +383,25 @@ TEST_F(ListTest, KeysPressedDuringAListingAreConsumedInPairs) {
   EXPECT_TRUE(p.console.keys.empty());
 }
 
+TEST_F(ListTest, InputThatIsNoTerminalIsNeverTakenForKeys) {
+  // The shell's next lines waiting in a pipe: every listing runs through and
+  // leaves them all for the shell to read.
+  make_db({{"ONE"}, {"TWO"}, {"THREE"}});
+  p.console.in_is_terminal = false;
+  const std::string lines = "LIST @PETS\rLIST\rEXIT\r";
+  for (std::vector<std::string> words : {std::vector<std::string>{}, {"LONG"}, {"T*"}}) {
+    const std::string label = words.empty() ? "(none)" : words[0];
+    p.console.clear_output();
+    p.console.keys.clear();
+    p.console.type(lines);
+    EXPECT_EQ(list(words), 0) << label;
+    EXPECT_EQ(shown(), words.empty() || words[0] == "LONG" ? (Tags{"ONE", "TWO", "THREE"})
+                                                           : (Tags{"TWO", "THREE"}))
+        << label;
+    EXPECT_EQ(p.console.keys.size(), lines.size()) << label;
+  }
+}
+
 TEST_F(ListTest, InputEndingDuringAPauseEndsThePauseNotTheListing) {
   make_db({{"ONE"}, {"TWO"}, {"THREE"}});
   p.console.type("x");  // halts; no key follows

@@ -60,6 +60,7 @@ class FakeConsole : public Console {
   int read_key() override;
   bool key_waiting() override;
   void flush_input() override;
+  bool keyboard_is_terminal() override { return in_is_terminal; }
   File& out() override { return *out_; }
   File& err() override { return *err_; }
   void direct_write(std::string_view text) override;
@@ -89,6 +90,8 @@ class FakeConsole : public Console {
   int row = 1, rows = 25;
   int flush_count = 0, clear_count = 0;
   bool out_is_terminal = true;
+  // What keyboard_is_terminal() answers: false plays input from a pipe.
+  bool in_is_terminal = true;
 
  private:
   std::unique_ptr<File> out_, err_;

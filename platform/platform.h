@@ -110,6 +110,10 @@ class Console {
   virtual bool wait_for_key(int milliseconds);
   // Discards pending keyboard input.
   virtual void flush_input() = 0;
+  // True when the keys come from a person at a terminal, false when standard
+  // input is a pipe or a file (whose bytes are lines and answers, not keys
+  // pressed now).
+  virtual bool keyboard_is_terminal() { return true; }
   // Standard output and the error stream.
   virtual File& out() = 0;
   virtual File& err() = 0;

@@ -319,6 +319,8 @@ class PosixConsole : public Console {
     // Keys from a pipe or a script are type-ahead that must not be lost.
   }
 
+  bool keyboard_is_terminal() override { return isatty(0) == 1; }
+
   File& out() override { return out_; }
   File& err() override { return err_; }
 
