@@ -1,8 +1,11 @@
-// Switch words, the in-memory tag lookup and safe record writes (see
-// common.h).
+// Switch words, the in-memory tag lookup, safe record writes and the test
+// for the open database's path (see common.h).
 #include "exchange/common.h"
 
+#include <strings.h>
+
 #include <cstring>
+#include <vector>
 
 #include "db/state.h"
 
@@ -28,6 +31,29 @@ void terminate(db::Node& n) {
   terminate(n.domain);
 }
 
+// The absolute path with "." and ".." steps taken out, so that two ways of
+// writing one path compare equal.
+std::string plain_path(std::string_view path) {
+  std::string abs = platform::fs().absolute_path(path);
+  std::vector<std::string> parts;
+  size_t i = 0;
+  while (i <= abs.size()) {
+    size_t j = abs.find('/', i);
+    if (j == std::string::npos) j = abs.size();
+    std::string part = abs.substr(i, j - i);
+    i = j + 1;
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+      continue;
+    }
+    parts.push_back(part);
+  }
+  std::string out;
+  for (const auto& part : parts) out += "/" + part;
+  return out;
+}
+
 }  // namespace
 
 bool is_switch_word(std::string_view word) {
@@ -50,6 +76,13 @@ bool switch_given(std::string_view line, char letter) {
       if (upper(word.substr(k, 1))[0] == want) return true;
   }
   return false;
+}
+
+bool names_open_database(std::string_view path) {
+  const std::string_view open = db::text(g.cfg.database);
+  if (path.empty() || open.empty()) return false;
+  const std::string a = plain_path(path), b = plain_path(open);
+  return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
 }
 
 void TagLookup::load_index() {

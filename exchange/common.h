@@ -1,8 +1,9 @@
 // Pieces shared by the commands that move records between databases (COPY,
 // IMPORT, TRAFFIC): the switch words of their command lines, a tag lookup
 // that answers in memory what a scan of the index or of a file would, making
-// a record read from someone else's file safe to keep, and record writes that
-// do not leave half a record behind when they fail.
+// a record read from someone else's file safe to keep, record writes that
+// do not leave half a record behind when they fail, and the test for a path
+// that names the open database.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +24,11 @@ constexpr int64_t kRecLen = static_cast<int64_t>(db::v3echo::kEncodedLength);
 bool switch_given(std::string_view line, char letter);
 // True when the whole word is such a switch word.
 bool is_switch_word(std::string_view word);
+
+// True when `path` names the open database (the configuration's database
+// path), however it is written: letter case, "./", "..", backslashes. Reading
+// and writing that one file through a second stream is never wanted.
+bool names_open_database(std::string_view path);
 
 // Area tags compared as the index compares them: whole text, letter case
 // ignored. Keeps the first record number stored under each tag, so a lookup

@@ -284,33 +284,6 @@ int select_records(CopyRun& run, std::string word, long count, const TagLookup& 
   });
 }
 
-// The absolute path with "." and ".." steps taken out, so that two ways of
-// writing one path compare equal.
-std::string plain_path(const std::string& path) {
-  std::string abs = platform::fs().absolute_path(path);
-  std::vector<std::string> parts;
-  size_t i = 0;
-  while (i <= abs.size()) {
-    size_t j = abs.find('/', i);
-    if (j == std::string::npos) j = abs.size();
-    std::string part = abs.substr(i, j - i);
-    i = j + 1;
-    if (part.empty() || part == ".") continue;
-    if (part == "..") {
-      if (!parts.empty()) parts.pop_back();
-      continue;
-    }
-    parts.push_back(part);
-  }
-  std::string out;
-  for (const auto& part : parts) out += "/" + part;
-  return out;
-}
-
-bool same_file(const std::string& a, const std::string& b) {
-  return !b.empty() && same_text(plain_path(a), plain_path(b));
-}
-
 // Opens the destination for update, or creates it when there is none (a new
 // file is only appended to). A file that exists but cannot be opened for
 // update is never created anew: that would empty it.
@@ -386,7 +359,7 @@ int copy_echoes() {
   run.target.name = std::string(arg(3));
   // Copying into the open database would read and write one file through
   // two streams at once.
-  if (same_file(run.target.name, std::string(db::text(g.cfg.database)))) {
+  if (names_open_database(run.target.name)) {
     print(out(), "\nCan't copy database %s into itself", run.target.name.c_str());
     frame::log_message("Can't copy database %s into itself", run.target.name.c_str());
     return 1;

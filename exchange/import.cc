@@ -117,6 +117,13 @@ int db_import() {
   const char* name = run.source.c_str();
   frame::log_message("Importing talworth entries from %s", name);
   print(out(), "Importing talworth entries from %s", name);
+  // The open database brought into itself would merge every record over
+  // itself: deleted echoes listed again, every date and history restamped.
+  if (names_open_database(run.source)) {
+    print(out(), "\nCan't import database %s into itself", name);
+    frame::log_message("Can't import database %s into itself", name);
+    return 1;
+  }
 
   g.current_echo = db::v3echo{};
   std::unique_ptr<platform::File> file = platform::fs().open(run.source, "rb");

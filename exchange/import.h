@@ -7,8 +7,9 @@
 namespace exchange {
 
 // The IMPORT command: slot 2 the source file (asked for when missing).
-// 0; 1 when the source cannot be opened or is no version-3 database, or a
-// record cannot be written (the import then stops; what was imported stays).
+// 0; 1 when the source cannot be opened, is the open database itself or is
+// no version-3 database, or a record cannot be written (the import then
+// stops; what was imported stays).
 int db_import();
 
 }  // namespace exchange

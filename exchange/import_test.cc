@@ -169,19 +169,36 @@ TEST_F(DbImportTest, ForeignFilesThatAreShortMalformedOrOfAnotherVersion) {
   expect_index_matches_file();
 }
 
-TEST_F(DbImportTest, ItsOwnRecordsAreMergedIntoThemselves) {
-  open_db({echo("AAA"), echo("BBB")});
+TEST_F(DbImportTest, TheOpenDatabaseIsRefusedHoweverItIsNamed) {
+  db::v3echo gone = echo("GONE", "", db::kDeleted);
+  gone.deletion = {2001, 1, 1};
+  open_db({echo("AAA"), gone});
   const std::string before = *p.fs.contents("BRINDLE.DAT");
-  EXPECT_EQ(import({"BRINDLE.DAT", "/S"}), 0);
-  EXPECT_EQ(*p.fs.contents("BRINDLE.DAT"), before);
-  EXPECT_TRUE(shows("\nArea AAA already exists in database BRINDLE.DAT, "));
+  const std::string history_before = p.fs.contents("TALWORTH.HIS").value_or("");
+  for (const char* name : {"BRINDLE.DAT", "brindle.dat", "./Brindle.Dat", ".\\BRINDLE.DAT",
+                           "RULES\\..\\brindle.DAT", "RULES/../BRINDLE.DAT"}) {
+    SCOPED_TRACE(name);
+    p.console.clear_output();
+    EXPECT_EQ(import({name, "/U"}), 1);
+    EXPECT_EQ(output(), std::string("Importing talworth entries from ") + name +
+                            "\nCan't import database " + name + " into itself");
+    EXPECT_NE(log().find(std::string("Can't import database ") + name + " into itself"),
+              std::string::npos);
+  }
+  // Named at the prompt.
+  p.console.clear_output();
+  p.console.type("brindle.dat\rY");
+  EXPECT_EQ(import({}), 1);
+  EXPECT_TRUE(shows("\nCan't import database brindle.dat into itself"));
 
-  EXPECT_EQ(import({"BRINDLE.DAT", "/U"}), 0);
-  auto r = records();
-  ASSERT_EQ(r.size(), 2u);
-  EXPECT_EQ(r[0].update, kToday);
-  EXPECT_EQ(r[1].update, kToday);
-  EXPECT_EQ(db::text(r[1].ShortDesc), "About BBB");
+  EXPECT_EQ(*p.fs.contents("BRINDLE.DAT"), before);
+  EXPECT_EQ(p.fs.contents("TALWORTH.HIS").value_or(""), history_before);
+  expect_index_matches_file();
+
+  // A file of the same name elsewhere is another database.
+  p.fs.add_file("SUB/BRINDLE.DAT", bytes_of({echo("NEW1")}));
+  EXPECT_EQ(import({"SUB\\BRINDLE.DAT"}), 0);
+  EXPECT_EQ(tags("BRINDLE.DAT"), (std::vector<std::string>{"AAA", "GONE", "NEW1"}));
 }
 
 TEST_F(DbImportTest, AWriteFailureStopsWithTheDatabaseWhole) {
