@@ -157,6 +157,17 @@ def test_import_adds_and_merges(tmp_path):
     assert b"Can't find file NONE.DAT\nPlease check your files or read\n" in res.stdout
 
 
+def test_import_refuses_the_open_database(tmp_path):
+    # Merged into itself, the deleted FIDO_OLD would be listed again.
+    make_dir(tmp_path, SOURCE)
+    for name in ("BRINDLE.DAT", "./brindle.dat", ".\\Brindle.Dat"):
+        res = run(["IMPORT", name, "/U"], cwd=tmp_path, stdin=b"")
+        assert ("\nCan't import database %s into itself" % name).encode() in res.stdout, name
+        assert b"Updating echo" not in res.stdout
+    assert records(tmp_path) == SOURCE
+    assert not (tmp_path / "TALWORTH.HIS").exists()
+
+
 def test_traffic_counts(tmp_path):
     make_dir(tmp_path, [echo("AAA"), echo("BBB")])
     (tmp_path / "COUNTS.TXT").write_bytes(b"aaa 125\r\nWEEK51 BBB -1\r\nNOSUCH 3")

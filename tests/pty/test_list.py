@@ -131,6 +131,25 @@ def test_outdated_uses_the_system_clock(tmp_path):
     assert listing(res) == short("YESTERDAY") + short("NINETIES") + short("FUTURE")
 
 
+def test_piped_shell_lines_are_not_taken_for_keys(tmp_path):
+    # Input from a pipe holds the shell's next lines: a listing leaves them
+    # to the shell, so every command runs in turn.
+    write_db(tmp_path, [echo("CAT", group="PETS"), echo("DOG", group="PETS"),
+                        echo("RADIO", group="TECH")])
+    res = run(["OS"], cwd=tmp_path, stdin=b"LIST @PETS\nLIST @TECH\nLIST LONG\nEXIT\n")
+    assert res.returncode == 0
+    out = res.stdout
+    pets, tech, long_, end = (out.index(b"Talworth OS: LIST @PETS"),
+                              out.index(b"Talworth OS: LIST @TECH"),
+                              out.index(b"Talworth OS: LIST LONG"),
+                              out.index(b"Talworth OS: EXIT"))
+    assert pets < tech < long_ < end
+    assert b"\nCAT " in out[pets:tech] and b"\nDOG " in out[pets:tech]
+    assert b"\nRADIO " in out[tech:long_]
+    assert out[long_:end].count(b"Status: Active") == 3
+    assert out.endswith(b"Exiting Talworth Operating System")
+
+
 def test_key_halts_listing_until_next_key(tmp_path):
     count = 20000
     write_db(tmp_path, [echo("AREA%05d" % i) for i in range(1, count + 1)])
