@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "db/address.h"
@@ -49,7 +50,35 @@ std::string str(const char (&field)[N]) {
 
 void color(int foreground) { set_color(foreground, 0); }
 
-void print_date(const db::date& d) { print(out(), "%d/%d/%d ", d.da_mon, d.da_day, d.da_year); }
+std::string date_text(const db::date& d) {
+  return platform::format("%d/%d/%d ", d.da_mon, d.da_day, d.da_year);
+}
+
+void print_date(const db::date& d) { out().put(date_text(d)); }
+
+// Row 1 is written through this: nothing goes past column 80. A deleted
+// echo's two dates of ten characters each end the row with the date's
+// trailing blank in column 81 (longer dates of a damaged record reach
+// further), and a character there wraps to the next row, which pushes the
+// whole form one row below the rows its fields are edited on. Column 80
+// itself is safe: the newline that starts row 2 goes out as CR LF and so
+// never leaves the wrap pending.
+class FirstRow {
+ public:
+  void put(std::string_view text) {
+    text = text.substr(0, column_ <= kColumns ? kColumns + 1 - column_ : 0);
+    out().put(text);
+    column_ += static_cast<int>(text.size());
+  }
+  void move(int column) {
+    move_cursor(1, column);
+    column_ = column;
+  }
+
+ private:
+  static constexpr int kColumns = 80;
+  int column_ = 1;
+};
 
 // The address written after a name on the form.
 void print_address(const db::Node& n) {
@@ -117,27 +146,28 @@ void print_description() {
 
 void draw_form() {
   const db::v3echo& e = g.working_echo;
-  move_cursor(1, 1);
+  FirstRow row;
+  row.move(1);
   color(14);
-  print(out(), "%-35.35s", str(e.areatag).c_str());
+  row.put(platform::format("%-35.35s", str(e.areatag).c_str()));
   color(7);
-  out().put("     Listed: ");
+  row.put("     Listed: ");
   color(5);
-  print_date(e.creation);
+  row.put(date_text(e.creation));
   // What an earlier pass showed after the date (a deletion date the status
   // key has since taken away) must not stay on the screen.
   clear_to_eol();
   if (e.ActiveStatus == db::kDeleted) {
     color(7);
-    out().put("  Deleted: ");
+    row.put("  Deleted: ");
     color(5);
-    print_date(e.deletion);
+    row.put(date_text(e.deletion));
   } else if (e.Warnings != 0) {
     color(7);
-    move_cursor(1, 61);
-    out().put("Warnings: ");
+    row.move(61);
+    row.put("Warnings: ");
     color(4);
-    print(out(), "%d", e.Warnings);
+    row.put(platform::format("%d", e.Warnings));
   }
 
   color(11);

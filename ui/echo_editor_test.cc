@@ -251,6 +251,56 @@ TEST_F(EchoEditorTest, StatusCyclesAndStampsTheDeletion) {
   EXPECT_EQ(stored(1).ActiveStatus, db::kDeleted);
 }
 
+// Row 1 of the first form drawn, as a screen shows it: the characters from
+// the move to row 1 up to the newline that begins row 2, each at the column
+// it lands on (colour and clearing sequences take no room).
+std::string first_row(const std::string& out) {
+  std::string row;
+  size_t at = out.find("\x1b[1;1H");
+  if (at == std::string::npos) return "(row 1 never drawn)";
+  size_t column = 0;
+  for (; at < out.size() && out[at] != '\n'; ++at) {
+    if (out[at] != '\x1b') {
+      if (row.size() <= column) row.resize(column + 1, ' ');
+      row[column++] = out[at];
+      continue;
+    }
+    size_t end = out.find_first_of("ABCDHJKm", at);
+    if (end == std::string::npos) break;
+    if (out[end] == 'H') column = std::stoul(out.substr(out.find(';', at) + 1)) - 1;
+    at = end;
+  }
+  return row;
+}
+
+// Row 1 never reaches past column 80, where a character would wrap and push
+// the form below the rows its fields are edited on.
+TEST_F(EchoEditorTest, TheFirstRowFitsEightyColumns) {
+  const db::date kDamaged{-32768, -128, -128};
+  struct Case {
+    const char* name;
+    int8_t status;
+    db::date creation, deletion;
+    std::string row;
+  } cases[] = {
+      {"deleted on a long date", db::kDeleted, kToday, kToday,
+       "B" + std::string(34, ' ') + "     Listed: 12/23/2026   Deleted: 12/23/2026"},
+      {"deleted, short dates", db::kDeleted, {1998, 7, 6}, {2001, 2, 3},
+       "B" + std::string(34, ' ') + "     Listed: 6/7/1998   Deleted: 3/2/2001 "},
+      {"damaged dates", db::kDeleted, kDamaged, kDamaged,
+       "B" + std::string(34, ' ') + "     Listed: -128/-128/-32768   Deleted: -128"},
+  };
+  for (const Case& c : cases) {
+    records[1].ActiveStatus = c.status;
+    records[1].creation = c.creation;
+    records[1].deletion = c.deletion;
+    open();
+    p.console.type("\x1b");
+    EXPECT_EQ(edit_echo(), 0) << c.name;
+    EXPECT_EQ(first_row(p.console.output()), c.row) << c.name;
+  }
+}
+
 TEST_F(EchoEditorTest, UpdateWritesAtOnce) {
   records[1].ActiveStatus = db::kUnlisted;
   open();

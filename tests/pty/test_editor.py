@@ -376,3 +376,41 @@ def test_an_import_given_up_leaves_nothing_around_the_form(tmp_path):
     t.send("x")
     assert t.wait_exit() == 0
     assert field(records(tmp_path)[1], LONGDESC, 1111) == DESC
+
+
+def test_a_deleted_echo_keeps_every_label_on_its_row(tmp_path):
+    # Added and deleted on a day with a two-digit month and day: both dates
+    # on row 1 take ten columns, so "Deleted: 12/23/2026" ends in column 80.
+    rec = bytearray(echo("NEWTAG", "New echo"))
+    put(rec, CREATION, struct.pack("<hbb", 2026, 23, 12))
+    make_dir(tmp_path, [echo("AAA"), bytes(rec)])
+    t = Terminal(["EDIT", "NEWTAG"], cwd=tmp_path, date="2026-12-23 10:00:00")
+    t.wait_for("F1-Tag F2-Status")
+    until(t, lambda: t.cursor()[0] == 2)
+    t.send("f2")
+    t.wait_for("(Unlisted)")
+    t.send("f2")
+    t.wait_for("(Deleted)")
+    assert t.line(1) == "NEWTAG" + " " * 29 + "     Listed: 12/23/2026   Deleted: 12/23/2026"
+    labels = {2: " New echo", 3: " Moderator: Ann Mod", 4: "  email: ann@example.org",
+              5: " CoMod:", 9: " Traffic:", 11: " Notes:", 12: " Origin:", 15: " Messenger:",
+              17: " Password:",
+              25: "F1-Tag F2-Status F3-Upd F4-Desc F5-Rules F6-Subm F7-Flags F8-ImpDesc F9-WarnCnt"}
+    for row, label in labels.items():
+        assert shown(t, row).startswith(label), row
+    assert t.text().count("NEWTAG") == 1
+    # Each field is edited on its label's row, all the way round the form.
+    rows = [3, 3, 4, 5, 5, 6, 7, 7, 8, 9, 11, 12, 12, 13, 14, 15, 15, 16, 17, 17, 2]
+    for row in rows:
+        t.send("enter")
+        assert t.cursor()[0] == row, (row, t.text())
+    # Text typed into the moderator's name lands behind its label.
+    t.send("enter", "\x19", "Bea Mod")
+    assert shown(t, 3).startswith(" Moderator: Bea Mod")
+    assert t.text().count("NEWTAG") == 1
+    t.send("esc")
+    t.wait_for("Save changes (Y/n)?")
+    t.send("n")
+    t.wait_for("- any key -")
+    t.send("x")
+    assert t.wait_exit() == 0
