@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 
 #include "db/state.h"
@@ -154,10 +155,33 @@ std::string fido_date(const std::tm& t) {
                           (t.tm_year + 1900) % 100, t.tm_hour, t.tm_min);
 }
 
-std::unique_ptr<platform::File> create_netmail(std::string& path) {
+std::unique_ptr<platform::File> create_netmail(std::string& path, int* error) {
+  if (error) *error = 0;
   path = next_msgname(db::text(g.cfg.mailpath));
   if (path.empty()) return nullptr;
-  return fs().open(path, "wb");
+  // The name search above may leave errno set; only the open's own reason counts.
+  errno = 0;
+  std::unique_ptr<platform::File> file = fs().open(path, "wb");
+  if (!file && error) *error = errno;
+  return file;
+}
+
+void report_failure(std::string text, int error) {
+  if (error != 0) {
+    text += ": ";
+    text += std::strerror(error);
+  }
+  print(platform::out(), "\n%s", text.c_str());
+  frame::log_message("%s", text.c_str());
+}
+
+void report_create_failure(const std::string& path, int error) {
+  if (path.empty()) {
+    report_failure(platform::format("Can't create a message in %s: no free message number",
+                                    std::string(db::text(g.cfg.mailpath)).c_str()));
+  } else {
+    report_failure(platform::format("Can't create %s", path.c_str()), error);
+  }
 }
 
 int write_netmail_header(const db::Node& from, const db::Node& to, platform::File& file) {

@@ -62,8 +62,20 @@ std::string fido_date(const std::tm& t);
 
 // Takes the next name in the mail directory and creates the file for binary
 // writing; null when it cannot be created (the number stays used). `path`
-// receives the full path.
-std::unique_ptr<platform::File> create_netmail(std::string& path);
+// receives the full path (empty when the message numbers are used up);
+// `error`, when given, the system's reason for a failure (an errno value, 0
+// when none is known).
+std::unique_ptr<platform::File> create_netmail(std::string& path, int* error = nullptr);
+
+// Tells the console ("\n" and the text) and the log, in one line each, that a
+// message or packet could not be made: `text` ("Can't create MAIL\\2.msg"),
+// followed by ": " and the system's reason when `error` (an errno value) is
+// not 0.
+void report_failure(std::string text, int error = 0);
+// Reports a message file that create_netmail could not create: "Can't create
+// <path>" with the reason, or, when the numbers are used up (no path), "Can't
+// create a message in <mailpath>: no free message number".
+void report_create_failure(const std::string& path, int error);
 
 // Fills g.netmail_header (date, names, addresses) and writes the 190 bytes,
 // the INTL, FMPT, TOPT, MSGID and PID kludge lines and, for a recipient with

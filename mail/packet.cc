@@ -10,6 +10,7 @@
 // old length restores it exactly.
 #include "mail/packet.h"
 
+#include <cerrno>
 #include <cstring>
 
 #include "db/records.h"
@@ -145,9 +146,14 @@ PacketMessage open_packet_message(std::string_view area, std::string_view from,
   msg.path = packet_path();
   auto& fs = platform::fs();
   std::unique_ptr<platform::File> file;
+  const std::string cannot_write = platform::format("Can't write %s", msg.path.c_str());
   if (!fs.exists(msg.path)) {
+    errno = 0;
     file = fs.open(msg.path, "w+b");
-    if (!file) return msg;
+    if (!file) {
+      report_failure(platform::format("Can't create %s", msg.path.c_str()), errno);
+      return msg;
+    }
     msg.created = true;
     // A fresh packet: the header and an empty packet end.
     std::string start(bytes(packet_header, kPacketHeaderLength));
@@ -155,12 +161,17 @@ PacketMessage open_packet_message(std::string_view area, std::string_view from,
     if (!file->put(start) || !file->flush()) {
       file.reset();
       fs.remove(msg.path);
+      report_failure(cannot_write);
       msg.status = 1;
       return msg;
     }
   } else {
+    errno = 0;
     file = fs.open(msg.path, "r+b");
-    if (!file) return msg;
+    if (!file) {
+      report_failure(cannot_write, errno);
+      return msg;
+    }
     // Only a packet that ends in its two closing zero bytes can take another
     // message; writing over anything else would damage the messages in it.
     int64_t len = file->length();
@@ -168,6 +179,7 @@ PacketMessage open_packet_message(std::string_view area, std::string_view from,
     if (len < static_cast<int64_t>(kPacketHeaderLength) + 2 ||
         !file->seek(len - 2, platform::Whence::kSet) || file->read(end, 2) != 2 || end[0] != 0 ||
         end[1] != 0) {
+      report_failure(cannot_write + ": the packet does not end properly");
       return msg;
     }
   }
@@ -175,6 +187,7 @@ PacketMessage open_packet_message(std::string_view area, std::string_view from,
   if (!file->seek(0, platform::Whence::kEnd)) {
     msg.file = std::move(file);
     abandon_packet_message(msg);
+    report_failure(cannot_write);
     return msg;
   }
 
@@ -206,6 +219,7 @@ PacketMessage open_packet_message(std::string_view area, std::string_view from,
   msg.file = std::move(file);
   if (!msg.file->put(head)) {
     abandon_packet_message(msg);
+    report_failure(cannot_write);
     msg.status = 1;
     return msg;
   }
@@ -232,6 +246,7 @@ int close_packet_message(PacketMessage& msg) {
        msg.file->put(bytes(packed_header, 2)) && msg.file->flush();
   if (!ok) {
     abandon_packet_message(msg);
+    report_failure(platform::format("Can't write %s", msg.path.c_str()));
     return 1;
   }
   msg.file.reset();
@@ -277,6 +292,7 @@ int announce_echo() {
   if (ok) ok = f.put("\n");
   if (ok && g.ftr_text) ok = f.put(*g.ftr_text);
   if (!ok) {
+    report_failure(platform::format("Can't write %s", msg.path.c_str()));
     abandon_packet_message(msg);
     return 1;
   }

@@ -54,13 +54,16 @@ struct PacketMessage {
 // kludge lines: packed header, date, "All", from name, subject, "AREA:" line,
 // MSGID and PID (after a one-second pause). init_packet_headers() must have
 // run. A packet that exists but does not end in the two closing zero bytes is
-// left alone (status 0).
+// left alone (status 0). Every failure is reported once on the console and in
+// the log ("Can't create %s", "Can't write %s", with the system's reason when
+// there is one), so no announcement or posting is lost without a word.
 PacketMessage open_packet_message(std::string_view area, std::string_view from,
                                   std::string_view subject);
 
 // Writes the tail (tear line, origin line, SEEN-BY, PATH) and the three zero
 // bytes, and closes the file. 0 on success; when the tail cannot be written
-// the message is rolled back (see abandon_packet_message) and the result is 1.
+// the message is rolled back (see abandon_packet_message), "Can't write %s"
+// is reported and the result is 1.
 int close_packet_message(PacketMessage& msg);
 
 // Gives up a message that cannot be completed: the packet goes back to the
@@ -71,6 +74,7 @@ void abandon_packet_message(PacketMessage& msg);
 // Announces g.current_echo in the announcement area (ann_areatag, else the
 // echo's own area). 0 when written, and also when the packet cannot be opened;
 // 1 when a header or the body cannot be written (the packet is rolled back).
+// A message not written is reported (see open_packet_message).
 int announce_echo();
 
 }  // namespace mail

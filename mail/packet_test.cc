@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 #include "db/state.h"
@@ -248,10 +249,16 @@ TEST_F(PacketTest, FailedMessageRollsThePacketBack) {
                          static_cast<int64_t>(message) - 3, static_cast<int64_t>(message) - 2,
                          static_cast<int64_t>(message) - 1}) {
     SCOPED_TRACE(budget);
+    p.console.clear_output();
     p.fs.fail_writes_after(budget);
     EXPECT_EQ(mail::announce_echo(), 1);
     p.fs.fail_writes_after(-1);
     EXPECT_EQ(packet(), before);
+    // Reported once, wherever the write stopped.
+    const std::string out = p.console.output();
+    const size_t at = out.find("\nCan't write SECURE\\00fa0064.PKT");
+    EXPECT_NE(at, std::string::npos) << out;
+    EXPECT_EQ(out.find("Can't", at + 2), std::string::npos) << out;
   }
   // The same message with room enough is written as before.
   ASSERT_EQ(mail::announce_echo(), 0);
@@ -260,23 +267,51 @@ TEST_F(PacketTest, FailedMessageRollsThePacketBack) {
   for (int64_t budget : {int64_t{0}, int64_t{30}, int64_t{100}}) {
     SCOPED_TRACE(budget);
     p.fs.remove(kPacket);
+    p.console.clear_output();
     p.fs.fail_writes_after(budget);
     EXPECT_EQ(mail::announce_echo(), 1);
     p.fs.fail_writes_after(-1);
     EXPECT_FALSE(p.fs.contents(kPacket).has_value());
+    EXPECT_NE(p.console.output().find("\nCan't write SECURE\\00fa0064.PKT"), std::string::npos);
   }
 }
 
-TEST_F(PacketTest, PacketThatDoesNotEndProperlyIsLeftAlone) {
+// A packet that cannot take the message is left as it is, and the message
+// that was not written is reported on the console and in the log; the result
+// stays 0.
+TEST_F(PacketTest, PacketThatCannotTakeTheMessageIsLeftAloneAndReported) {
+  g.system_log = p.fs.open("BRINDLE.LOG", "w+b");
   const std::string damaged = std::string(58, '\x01') + "xx";
-  p.fs.add_file(kPacket, damaged);
-  EXPECT_EQ(mail::announce_echo(), 0);
-  EXPECT_EQ(packet(), damaged);
-
-  p.fs.remove(kPacket);
-  p.fs.deny_open(kPacket);
-  EXPECT_EQ(mail::announce_echo(), 0);
-  EXPECT_FALSE(p.fs.contents(kPacket).has_value());
+  struct Case {
+    const char* name;
+    std::function<void()> arrange;
+    std::string report;
+  };
+  const Case cases[] = {
+      {"damaged packet", [&] { p.fs.add_file(kPacket, damaged); },
+       "Can't write SECURE\\00fa0064.PKT: the packet does not end properly"},
+      {"missing directory", [] { set_text(g.cfg.secure, "NOWHERE\\"); },
+       "Can't create NOWHERE\\00fa0064.PKT"},
+      {"refused new packet", [this] { p.fs.deny_open(kPacket); },
+       "Can't create SECURE\\00fa0064.PKT"},
+      {"refused packet", [&] { p.fs.add_file(kPacket, damaged); p.fs.deny_open(kPacket); },
+       "Can't write SECURE\\00fa0064.PKT"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    p.fs.remove(kPacket);
+    set_text(g.cfg.secure, "SECURE\\");
+    c.arrange();
+    const auto before = p.fs.contents(kPacket);
+    p.console.clear_output();
+    g.system_log->truncate(0);
+    EXPECT_EQ(mail::announce_echo(), 0);
+    EXPECT_EQ(p.fs.contents(kPacket), before);
+    const std::string out = p.console.output();
+    EXPECT_EQ(out.substr(out.find("MYECHO") + 6), "\n" + c.report);
+    EXPECT_NE(p.fs.contents("BRINDLE.LOG").value_or("").find("  " + c.report + "\r\n"),
+              std::string::npos);
+  }
 }
 
 }  // namespace

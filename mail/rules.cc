@@ -6,6 +6,7 @@
 
 #include <strings.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -145,8 +146,12 @@ int post_rules() {
   }
   // The rule file is read before the packet message is begun, so a file that
   // cannot be opened leaves the packet untouched.
+  errno = 0;
   auto text = read_rule_text(*path);
-  if (!text) return 3;
+  if (!text) {
+    report_failure(platform::format("Can't read %s", path->c_str()), errno);
+    return 3;
+  }
 
   init_packet_headers();
   PacketMessage msg =
@@ -160,6 +165,7 @@ int post_rules() {
 
   bool ok = print(*msg.text, "Rules for area %s ...\n", tag.c_str()) && msg.text->put(*text);
   if (!ok) {
+    report_failure(platform::format("Can't write %s", msg.path.c_str()));
     abandon_packet_message(msg);
     return 1;
   }
@@ -208,9 +214,14 @@ int submit_rules() {
   }
 
   std::string msgpath;
-  auto file = create_netmail(msgpath);
-  if (!file) return 3;
+  int error = 0;
+  auto file = create_netmail(msgpath, &error);
+  if (!file) {
+    report_create_failure(msgpath, error);
+    return 3;
+  }
   if (write_netmail_header(g.cfg.SubmitFrom, *to, *file) != 0) {
+    report_failure(platform::format("Can't write %s", msgpath.c_str()));
     abandon_netmail(file, msgpath);
     return 1;
   }
@@ -228,7 +239,7 @@ int submit_rules() {
 
   auto body = reopen_for_body(file, msgpath);
   if (!body) {
-    print(out(), "\nCan't write %s", msgpath.c_str());
+    report_failure(platform::format("Can't write %s", msgpath.c_str()));
     abandon_netmail(body, msgpath);
     return 1;
   }
@@ -238,7 +249,7 @@ int submit_rules() {
          paste_rule_text(*rules, *body);
   }
   if (!ok) {
-    print(out(), "\nCan't write %s", msgpath.c_str());
+    report_failure(platform::format("Can't write %s", msgpath.c_str()));
     abandon_netmail(body, msgpath);
     return 1;
   }
@@ -249,6 +260,7 @@ int submit_rules() {
                        to_name.c_str(), h.dest_zone, h.dest_net, h.dest_node);
   }
   if (close_netmail(body) != 0) {
+    report_failure(platform::format("Can't write %s", msgpath.c_str()));
     abandon_netmail(body, msgpath);
     return 1;
   }

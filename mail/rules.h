@@ -16,7 +16,8 @@ int post_command();
 // packet could not be opened), 1 when the rule file is missing (also when the
 // record names none, or names one that is not a plain file name), 3 when it
 // cannot be opened; 1 also when the packet message cannot be written (it is
-// then rolled back). The rule file is read before the message is begun.
+// then rolled back). The rule file is read before the message is begun. Every
+// failure is reported on the console and in the log.
 int post_rules();
 
 // Sends the rules of g.current_echo to the list keeper as a stored netmail:
@@ -24,7 +25,9 @@ int post_rules();
 // naming the rule file by its absolute path. 0 when sent; 1 when the rule
 // file is missing, the TO words are unusable, the attach path does not fit
 // the subject, or the body cannot be written; 3 when the message file cannot
-// be created. A message not sent leaves no file and gives its number back.
+// be created. A message not sent leaves no file and gives its number back; a
+// message that cannot be created or written is reported on the console and in
+// the log ("Can't create %s", "Can't write %s").
 int submit_rules();
 
 // Sets the rule file's modification date to now; does nothing when the file

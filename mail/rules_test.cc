@@ -227,11 +227,48 @@ TEST_F(RulesTest, ToWordsChooseTheRecipient) {
 }
 
 TEST_F(RulesTest, UnwritableMessageIsAbandoned) {
-  p.fs.fail_writes_after(250);
-  EXPECT_EQ(mail::submit_rules(), 1);
-  p.fs.fail_writes_after(-1);
-  EXPECT_EQ(mail_files(), 0u);
-  EXPECT_EQ(g.msg_counter, 2);
+  // Wherever the write stops (header, body, closing), the message is
+  // reported once and leaves nothing behind.
+  for (int type : {1, 2}) {
+    g.cfg.ruletype = static_cast<int8_t>(type);
+    // The bytes a whole run writes, the log lines included (the budget
+    // counts every file).
+    const size_t logged = log().size();
+    ASSERT_EQ(mail::submit_rules(), 0);
+    const int64_t size = static_cast<int64_t>(message().size() + log().size() - logged);
+    p.fs.remove(kMessage);
+    g.msg_counter = 2;
+    // In the header, in its kludges, in the body, in the closing.
+    for (int64_t budget : {int64_t{50}, int64_t{250}, size - 25, size - 1}) {
+      SCOPED_TRACE(testing::Message() << "ruletype " << type << ", budget " << budget);
+      p.console.clear_output();
+      p.fs.fail_writes_after(budget);
+      EXPECT_EQ(mail::submit_rules(), 1);
+      p.fs.fail_writes_after(-1);
+      EXPECT_EQ(mail_files(), 0u);
+      EXPECT_EQ(g.msg_counter, 2);
+      const std::string out = p.console.output();
+      const size_t at = out.find("\nCan't write MAIL\\2.msg");
+      EXPECT_NE(at, std::string::npos) << out;
+      EXPECT_EQ(out.find("Can't write", at + 2), std::string::npos) << out;
+    }
+  }
+}
+
+// A rules netmail or posting that cannot be created is reported on the
+// console and in the log; the results stay as they were (3 for the netmail,
+// 0 for the posting).
+TEST_F(RulesTest, MessageOrPacketThatCannotBeCreatedIsReported) {
+  set_text(g.cfg.mailpath, "NOWHERE\\");
+  EXPECT_EQ(mail::submit_rules(), 3);
+  EXPECT_EQ(p.console.output(), "\nSending rules for echo MYECHO\nCan't create NOWHERE\\2.msg");
+  EXPECT_NE(log().find("  Can't create NOWHERE\\2.msg\r\n"), std::string::npos);
+
+  p.console.clear_output();
+  set_text(g.cfg.secure, "NOWHERE\\");
+  EXPECT_EQ(mail::post_rules(), 0);
+  EXPECT_EQ(p.console.output(), "\nCan't create NOWHERE\\00fa0064.PKT");
+  EXPECT_NE(log().find("  Can't create NOWHERE\\00fa0064.PKT\r\n"), std::string::npos);
 }
 
 TEST_F(RulesTest, PostRulesWritesTheRuleFileIntoTheEcho) {
@@ -281,6 +318,8 @@ TEST_F(RulesTest, PostRulesFailuresLeaveNoPacket) {
   p.fs.deny_open("RULES/MYECHO.RUL");
   EXPECT_EQ(mail::post_rules(), 3);
   EXPECT_FALSE(p.fs.contents(kPacket).has_value());
+  EXPECT_NE(p.console.output().find("\nCan't read RULES\\MYECHO.RUL"), std::string::npos);
+  EXPECT_NE(log().find("  Can't read RULES\\MYECHO.RUL\r\n"), std::string::npos);
 }
 
 }  // namespace

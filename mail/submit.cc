@@ -4,7 +4,6 @@
 
 #include <strings.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -93,7 +92,7 @@ std::string blanks_for_underscores(std::string_view s) {
 // Reports a message that could not be written and removes it, so a mail
 // processor never picks up half a message.
 int cannot_write(std::unique_ptr<platform::File>& file, const std::string& path) {
-  print(out(), "\nCan't write %s", path.c_str());
+  report_failure(platform::format("Can't write %s", path.c_str()));
   abandon_netmail(file, path);
   return 1;
 }
@@ -145,8 +144,12 @@ int submit_echo() {
   netmail_attribute();
 
   std::string path;
-  std::unique_ptr<platform::File> file = create_netmail(path);
-  if (!file) return 3;
+  int error = 0;
+  std::unique_ptr<platform::File> file = create_netmail(path, &error);
+  if (!file) {
+    report_create_failure(path, error);
+    return 3;
+  }
 
   db::Node to;
   if (!submission_recipient(to)) {
@@ -169,7 +172,7 @@ int submit_echo() {
 
   std::unique_ptr<platform::File> body = reopen_for_body(file, path);
   if (!body) {
-    print(out(), "\nCan't write %s", path.c_str());
+    report_failure(platform::format("Can't write %s", path.c_str()));
     return 1;
   }
   write_submission_form(*body);
@@ -184,12 +187,13 @@ int notify_primary(const char* subject) {
   netmail_attribute();
 
   std::string path;
-  errno = 0;
-  std::unique_ptr<platform::File> file = create_netmail(path);
+  int error = 0;
+  std::unique_ptr<platform::File> file = create_netmail(path, &error);
   if (!file) {
-    int err = errno;
-    print(out(), "\nCan't open file %s for writing", path.c_str());
-    if (err != 0) print(out(), ": %s", std::strerror(err));
+    if (path.empty())
+      report_create_failure(path, error);
+    else
+      report_failure(platform::format("Can't open file %s for writing", path.c_str()), error);
     return 3;
   }
 
@@ -221,7 +225,7 @@ int notify_primary(const char* subject) {
 
   std::unique_ptr<platform::File> body = reopen_for_body(file, path);
   if (!body) {
-    print(out(), "\nCan't write %s", path.c_str());
+    report_failure(platform::format("Can't write %s", path.c_str()));
     return 1;
   }
   bool ok = true;

@@ -16,7 +16,9 @@ int submit_command();
 // Sends one submission of g.current_echo to the list keeper, or to the
 // address after "TO" in command words 3 to 5. 0 when sent; 1 when the TO
 // words are unusable or the message cannot be written; 3 when the message
-// file cannot be created.
+// file cannot be created. A message that cannot be created or written is
+// reported on the console and in the log ("Can't create %s", "Can't write
+// %s").
 int submit_echo();
 
 // Loads the NOTIFY header and footer and notifies the moderator of
@@ -25,7 +27,8 @@ int notify_moderator();
 // Notifies the moderator (else the messenger) of g.current_echo with the
 // subject, using the header and footer texts already loaded. 0 when sent,
 // 1 when nobody can be notified or the message cannot be written, 3 when the
-// message file cannot be created.
+// message file cannot be created ("Can't open file %s for writing" with the
+// system's reason, on the console and in the log).
 int notify_primary(const char* subject);
 // Notifies the moderator of every record whose tag matches; "@group",
 // "^moderator" and "~messenger" select by those fields ("_" for a blank).

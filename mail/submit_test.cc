@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "db/database.h"
 #include "db/history.h"
 #include "db/state.h"
@@ -225,6 +227,64 @@ TEST_F(SubmitTest, AFailedHeaderLeavesNoFileAndKeepsTheNumber) {
   // A mail directory that is not there: the file cannot be created.
   db::set_text(g.cfg.mailpath, "NOWHERE\\");
   EXPECT_EQ(submit_echo(), 3);
+}
+
+// A message file that cannot be created is reported once, on the console and
+// in the log, and the result stays 3: the mail directory is missing, the file
+// is refused, or the message numbers are used up.
+TEST_F(SubmitTest, AMessageThatCannotBeCreatedIsReported) {
+  database({echo("MYECHO")});
+  ASSERT_EQ(db::find_echo("MYECHO"), 0);
+  g.system_log = p.fs.open("BRINDLE.LOG", "w+b");
+  struct Case {
+    const char* name;
+    std::function<void()> arrange;
+    std::string submission, notification;
+  };
+  const Case cases[] = {
+      {"missing directory", [] { db::set_text(g.cfg.mailpath, "NOWHERE\\"); },
+       "Can't create NOWHERE\\2.msg", "Can't open file NOWHERE\\2.msg for writing"},
+      {"refused file", [this] { p.fs.deny_open("MAIL/2.msg"); },
+       "Can't create MAIL\\2.msg", "Can't open file MAIL\\2.msg for writing"},
+      {"numbers used up", [] { g.msg_counter = kMaxMessageNumber + 1; },
+       "Can't create a message in MAIL\\: no free message number",
+       "Can't create a message in MAIL\\: no free message number"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto prepare = [&] {
+      db::set_text(g.cfg.mailpath, "MAIL\\");
+      g.msg_counter = 2;
+      c.arrange();
+      p.console.clear_output();
+      g.system_log->truncate(0);
+    };
+    prepare();
+    EXPECT_EQ(submit_echo(), 3);
+    EXPECT_EQ(p.console.output(), "\n" + c.submission);
+    EXPECT_NE(p.fs.contents("BRINDLE.LOG").value_or("").find("  " + c.submission + "\r\n"),
+              std::string::npos);
+
+    prepare();
+    EXPECT_EQ(notify_primary("Fernholm notification"), 3);
+    EXPECT_EQ(p.console.output(), "\n" + c.notification);
+    EXPECT_NE(p.fs.contents("BRINDLE.LOG").value_or("").find("  " + c.notification + "\r\n"),
+              std::string::npos);
+    EXPECT_TRUE(mail_files().empty());
+  }
+}
+
+// SUBMIT over several records without a mail directory: every record is
+// tried and reported, and the scan itself ends normally.
+TEST_F(SubmitTest, AScanWithoutAMailDirectoryReportsEveryRecord) {
+  database({echo("ALPHA"), echo("BETA")});
+  db::set_text(g.cfg.mailpath, "NOWHERE\\");
+  EXPECT_EQ(submit_matching("*"), 0);
+  const std::string out = p.console.output();
+  EXPECT_NE(out.find("\nCan't create NOWHERE\\2.msg\nCan't create NOWHERE\\3.msg"),
+            std::string::npos)
+      << out;
+  EXPECT_EQ(out.find("Submitting message"), std::string::npos);
 }
 
 TEST_F(SubmitTest, ABodyThatCannotBeWrittenIsNotLeftForTheMailProcessor) {

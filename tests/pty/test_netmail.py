@@ -147,6 +147,28 @@ def test_a_key_on_the_terminal_halts_the_scan(tmp_path):
     assert row.startswith("  Submitting message (2.msg)")
 
 
+def test_a_missing_mail_directory_is_reported_for_every_message(tmp_path):
+    # The mail directory is gone (or its parent never existed): every
+    # message of the scan says it was not created, the scan goes on, and
+    # nothing claims a message went out.
+    make_setup(tmp_path, [echo("MYECHO", "My echo", JO, rules="MYECHO.RUL"),
+                          echo("OTHER", "Other echo", JO)], ruletype=2)
+    (tmp_path / "RULES").mkdir()
+    (tmp_path / "RULES" / "MYECHO.RUL").write_bytes(b"Be nice.\r\n")
+    (tmp_path / "MAIL").rmdir()
+    res = run(["SUBMIT", "*"], cwd=tmp_path, stdin=b"")
+    assert res.returncode == 0
+    reason = b": No such file or directory"
+    lines = [b"Can't create MAIL\\%d.msg" % n + reason for n in (2, 3, 4)]
+    assert (b"\n" + lines[0] + b"\nSending rules for echo MYECHO\n" + lines[1] +
+            b"\n" + lines[2]) in res.stdout
+    assert b"Submitting message" not in res.stdout
+    log = (tmp_path / "BRINDLE.LOG").read_bytes()
+    for line in lines:
+        assert log.count(b"  " + line + b"\r\n") == 1
+    assert not (tmp_path / "MAIL").exists()
+
+
 # --- crashmail, the mail processor that picks our messages up --------------
 
 @pytest.fixture
