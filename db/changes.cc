@@ -48,18 +48,41 @@ bool rule_file_exists(const v3echo& e) {
 }
 
 // Reads one line after `prompt` into a field (cut to its width), by default
-// with type-ahead discarded first.
+// with type-ahead discarded first. False when input ended before Enter: then
+// there is no answer, and the field is left as it was.
 template <size_t N>
-void prompt_field(const char* prompt, char (&field)[N], bool discard = true) {
+bool prompt_field(const char* prompt, char (&field)[N], bool discard = true) {
   if (discard) platform::console().flush_input();
   out().put(prompt);
-  set_text(field, ui::read_line(N - 1));
+  bool ended = false;
+  std::string typed = ui::read_line(N - 1, &ended);
+  if (ended) return false;
+  set_text(field, typed);
+  return true;
 }
 
-void prompt_address(const char* prompt, Node& node) {
+bool prompt_address(const char* prompt, Node& node) {
   platform::console().flush_input();
   out().put(prompt);
-  parse_address(ui::read_line(79), node);
+  bool ended = false;
+  std::string typed = ui::read_line(79, &ended);
+  if (ended) return false;
+  parse_address(typed, node);
+  return true;
+}
+
+// Input ended before the last answer of the ADD dialogue: a record nobody
+// finished typing is not added, and the run says so.
+int not_added(const std::string& tag) {
+  g.working_echo = v3echo{};
+  if (tag.empty()) {
+    out().put("\nEnd of input: no echo added");
+    frame::log_message("End of input: no echo added");
+  } else {
+    print(out(), "\nEnd of input: %s not added", tag.c_str());
+    frame::log_message("End of input: %s not added", tag.c_str());
+  }
+  return 1;
 }
 
 // A typed number as a signed 16-bit value (out-of-range values are held at
@@ -162,16 +185,24 @@ int update_one(std::string_view switches) {
 
 }  // namespace
 
-void read_tag_input(char (&tag)[36]) {
+void read_tag_input(char (&tag)[36], bool* ended) {
   auto& con = platform::console();
+  if (ended) *ended = false;
   out().put(std::string(kTagInputWidth, ' '));
   out().put(std::string(kTagInputWidth, '\b'));
   std::string typed;
   for (;;) {
     int k = con.read_key();
-    if (k == platform::kEndOfInput || k == '\r') break;
+    if (k == platform::kEndOfInput) {
+      if (ended) *ended = true;
+      break;
+    }
+    if (k == '\r') break;
     if (k == 0) {  // a cursor or function key: not part of a tag
-      con.read_key();
+      if (con.read_key() == platform::kEndOfInput) {
+        if (ended) *ended = true;
+        break;
+      }
       continue;
     }
     if (k == 8) {
@@ -202,27 +233,33 @@ int add_from_keyboard() {
   v3echo& w = g.working_echo;
 
   out().put("\nEnter areatag    : ");
-  read_tag_input(w.areatag);
-  if (w.areatag[0] == '\0') return 0;
+  bool ended = false;
+  read_tag_input(w.areatag, &ended);
   std::string tag = tag_of(w);
+  if (ended) return not_added(tag);
+  if (w.areatag[0] == '\0') return 0;
   if (find_echo(tag.c_str()) == 0) {
     print(out(), "\nArea \"%s\" already exists", tag.c_str());
     if (ask("\nUpdate/cancel (U/c)? ", "UC\n") != 2) edit_echo();
     return 0;
   }
 
-  prompt_field("\nEnter description: ", w.ShortDesc);
-  prompt_field("Enter Moderator  : ", w.Mod[0].name);
-  prompt_address("ModAddr (z:n/n.n@s) : ", w.Mod[0]);
-  prompt_field("Enter email  : ", w.Mod[0].email);
-  prompt_field("Enter CoModerator: ", w.Mod[1].name);
+  // Every answer up to the last one must be there before anything is added.
+  if (!prompt_field("\nEnter description: ", w.ShortDesc) ||
+      !prompt_field("Enter Moderator  : ", w.Mod[0].name) ||
+      !prompt_address("ModAddr (z:n/n.n@s) : ", w.Mod[0]) ||
+      !prompt_field("Enter email  : ", w.Mod[0].email) ||
+      !prompt_field("Enter CoModerator: ", w.Mod[1].name))
+    return not_added(tag);
   if (w.Mod[1].name[0] != '\0') {
-    prompt_address("CoMod Addr(z:n/n.n@s): ", w.Mod[1]);
-    prompt_field("Enter email  : ", w.Mod[1].email);
-    prompt_field("Enter CoModerator: ", w.Mod[2].name);
+    if (!prompt_address("CoMod Addr(z:n/n.n@s): ", w.Mod[1]) ||
+        !prompt_field("Enter email  : ", w.Mod[1].email) ||
+        !prompt_field("Enter CoModerator: ", w.Mod[2].name))
+      return not_added(tag);
     if (w.Mod[2].name[0] != '\0') {
-      prompt_address("CoMod Addr(z:n/n.n@s): ", w.Mod[2]);
-      prompt_field("Enter email  : ", w.Mod[2].email);
+      if (!prompt_address("CoMod Addr(z:n/n.n@s): ", w.Mod[2]) ||
+          !prompt_field("Enter email  : ", w.Mod[2].email))
+        return not_added(tag);
     }
   }
 
@@ -231,7 +268,8 @@ int add_from_keyboard() {
   constexpr size_t kDescMax = sizeof w.LongDesc - 1;
   for (int line = 0; line < 5; ++line) {
     out().put(" > ");
-    std::string typed = ui::read_line(kDescMax);
+    std::string typed = ui::read_line(kDescMax, &ended);
+    if (ended) return not_added(tag);
     if (line == 0 && typed.empty()) break;
     desc += typed;
     desc += ' ';
@@ -240,9 +278,12 @@ int add_from_keyboard() {
   set_text(w.LongDesc, desc);
 
   out().put("Traffic (/mon)   : ");
-  w.traffic = read_int16(ui::read_line(20));
-  prompt_field("\nOriginating Netw : ", w.OrigNetw, false);
-  prompt_field("Distribution     : ", w.distribution, false);
+  std::string traffic = ui::read_line(20, &ended);
+  if (ended) return not_added(tag);
+  w.traffic = read_int16(traffic);
+  if (!prompt_field("\nOriginating Netw : ", w.OrigNetw, false) ||
+      !prompt_field("Distribution     : ", w.distribution, false))
+    return not_added(tag);
 
   w.update = today();
   const Node& me = g.cfg.ListKeeper;

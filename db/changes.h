@@ -13,11 +13,14 @@ namespace db {
 constexpr size_t kTagInputWidth = 35;
 
 // Reads an area tag typed at the keyboard into `tag` (36 bytes): upper case,
-// spaces ignored, at most 35 characters, ended by Enter.
-void read_tag_input(char (&tag)[36]);
+// spaces ignored, at most 35 characters, ended by Enter. `ended`, when given,
+// is set to whether input ended before Enter (`tag` then holds what was
+// typed so far).
+void read_tag_input(char (&tag)[36], bool* ended = nullptr);
 
 // The ADD command, option -a and menu A: asks for the fields of a new echo
-// and adds it. 0, or 1 when the new record could not be written.
+// and adds it. 0, or 1 when the new record could not be written or input
+// ended before the last answer (then nothing is added, and the run says so).
 int add_from_keyboard();
 
 // Appends g.working_echo as a new echo, stamped as added, and grows the area

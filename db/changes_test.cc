@@ -222,6 +222,56 @@ TEST_F(ChangesTest, AddEndsEarly) {
   EXPECT_EQ(*p.fs.contents("BRINDLE.DAT"), before);
 }
 
+// Input that ends before the last answer adds nothing: not at any of the
+// questions (a co-moderator's too), nor with the last answer typed but never
+// ended by Enter.
+TEST_F(ChangesTest, AddGivesUpWhenInputEndsBeforeTheLastAnswer) {
+  const std::vector<std::string> answers = {
+      "NEWTAG", "Some desc", "Mod Name", "2:250/42", "mod@example.org",
+      "Cy",     "1:2/3",     "cy@example.org", "",  // no second co-moderator
+      "line one", "", "",    "", "",                // five description lines
+      "120",    "FidoNet",   "World"};
+  open_db({echo("AAA")});
+  const std::string before = *p.fs.contents("BRINDLE.DAT");
+  for (size_t answered = 0; answered < answers.size(); ++answered) {
+    for (bool partly : {false, true}) {
+      if (partly && answers[answered].empty()) continue;
+      std::string keys;
+      for (size_t i = 0; i < answered; ++i) keys += answers[i] + "\r";
+      if (partly) keys += answers[answered];  // typed, but Enter never came
+      if (keys.empty()) continue;             // no tag at all: below
+      p.console.clear_output();
+      p.console.type(keys);
+      SCOPED_TRACE(keys);
+      EXPECT_EQ(db::add_from_keyboard(), 1);
+      std::string out = output();
+      EXPECT_NE(out.find("\nEnd of input: NEWTAG not added"), std::string::npos) << out;
+      EXPECT_EQ(out.find("Added area"), std::string::npos);
+      EXPECT_EQ(out.find("(Y/n)"), std::string::npos);
+      EXPECT_EQ(*p.fs.contents("BRINDLE.DAT"), before);
+      EXPECT_EQ(g.name_index.size(), 1u);
+    }
+  }
+  p.console.clear_output();
+  EXPECT_EQ(db::add_from_keyboard(), 1);  // input ends before a tag is typed
+  EXPECT_NE(output().find("\nEnd of input: no echo added"), std::string::npos);
+  EXPECT_EQ(*p.fs.contents("BRINDLE.DAT"), before);
+  EXPECT_FALSE(p.fs.contents("TALWORTH.HIS").has_value());
+  EXPECT_EQ(log().find("Adding echo"), std::string::npos);
+  EXPECT_NE(log().find("End of input: NEWTAG not added"), std::string::npos);
+  EXPECT_NE(log().find("End of input: no echo added"), std::string::npos);
+
+  // The same answers, each ended by Enter, do add the echo.
+  p.console.clear_output();
+  std::string keys;
+  for (const auto& a : answers) keys += a + "\r";
+  p.console.type(keys + "nn");
+  EXPECT_EQ(db::add_from_keyboard(), 0);
+  ASSERT_EQ(stored().size(), 2u);
+  EXPECT_EQ(db::text(stored()[1].distribution), "World");
+  EXPECT_EQ(db::text(stored()[1].Mod[1].email), "cy@example.org");
+}
+
 TEST_F(ChangesTest, AddEchoStatusFollowsTheDefaults) {
   for (auto [defbit, status] : {std::pair<uint8_t, int8_t>{0, db::kUnlisted},
                                 {db::kDefActive, db::kActive}}) {

@@ -5,14 +5,24 @@
 
 namespace ui {
 
-std::string read_line(size_t max) {
+std::string read_line(size_t max, bool* ended) {
   auto& con = platform::console();
   std::string line;
+  if (ended) *ended = false;
   for (;;) {
     int k = con.read_key();
-    if (k == platform::kEndOfInput || k == 13) break;
+    if (k == platform::kEndOfInput) {
+      if (ended) *ended = true;
+      break;
+    }
+    if (k == 13) break;
     if (k == 0) {
-      con.read_key();  // the scan code of an extended key
+      // The scan code of an extended key; input that ends in between ends
+      // the line all the same.
+      if (con.read_key() == platform::kEndOfInput) {
+        if (ended) *ended = true;
+        break;
+      }
       continue;
     }
     if (k == 8) {

@@ -8,7 +8,9 @@ namespace ui {
 
 // Reads keys up to Enter and returns at most max characters of what was typed
 // (Backspace removes the last one; extended keys are ignored). At the end of
-// input it returns what was typed so far.
-std::string read_line(size_t max);
+// input it returns what was typed so far; `ended`, when given, is set to
+// whether input ended before Enter, so a caller can tell an empty answer from
+// no answer at all.
+std::string read_line(size_t max, bool* ended = nullptr);
 
 }  // namespace ui

@@ -17,20 +17,26 @@ TEST(LineInputTest, TypedLines) {
     size_t max;
     const char* line;
     const char* echo;
+    bool ended;  // input ended before Enter
   } cases[] = {
-      {"abc\r", 10, "abc", "abc\n"},
-      {"ab\bc\r", 10, "ac", "ab\b \bc\n"},
-      {"\b\bx\r", 10, "x", "x\n"},                   // nothing to remove
-      {"abcdef\r", 3, "abc", "abc\n"},               // cut to the maximum
-      {"a\x1b" "b\r", 10, "ab", "ab\n"},            // Esc is no text
-      {std::string("a\0\x48" "b\r", 5), 10, "ab", "ab\n"},  // extended keys
-      {"par", 10, "par", "par\n"},                   // end of input
+      {"abc\r", 10, "abc", "abc\n", false},
+      {"ab\bc\r", 10, "ac", "ab\b \bc\n", false},
+      {"\b\bx\r", 10, "x", "x\n", false},                   // nothing to remove
+      {"abcdef\r", 3, "abc", "abc\n", false},               // cut to the maximum
+      {"a\x1b" "b\r", 10, "ab", "ab\n", false},            // Esc is no text
+      {std::string("a\0\x48" "b\r", 5), 10, "ab", "ab\n", false},  // extended keys
+      {"\r", 10, "", "\n", false},                          // an empty answer ...
+      {"", 10, "", "\n", true},                             // ... is not no answer
+      {"par", 10, "par", "par\n", true},                     // end of input
+      {std::string("p\0", 2), 10, "p", "p\n", true},         // ... inside an extended key
   };
   for (const Case& c : cases) {
     platform::FakePlatform p;
     reset_state();
     p.console.type(c.typed);
-    EXPECT_EQ(read_line(c.max), c.line) << c.typed;
+    bool ended = !c.ended;
+    EXPECT_EQ(read_line(c.max, &ended), c.line) << c.typed;
+    EXPECT_EQ(ended, c.ended) << c.typed;
     EXPECT_EQ(p.console.output(), c.echo) << c.typed;
   }
 }

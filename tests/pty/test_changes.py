@@ -165,6 +165,20 @@ def test_add_with_defbit_active_and_option_a(tmp_path):
     assert records(tmp_path)[1][1070] == 0
 
 
+def test_add_gives_up_when_input_ends_before_the_last_answer(tmp_path):
+    make_dir(tmp_path, [echo("AAA")])
+    before = (tmp_path / "BRINDLE.DAT").read_bytes()
+    res = run(["ADD"], cwd=tmp_path, stdin=b"NEWTAG\nSome desc\nMod Name\n")
+    # A command that fails ends the run normally, as a failed write does.
+    assert res.returncode == 0
+    assert b"\nEnd of input: NEWTAG not added" in res.stdout
+    assert b"Added area" not in res.stdout
+    assert (tmp_path / "BRINDLE.DAT").read_bytes() == before
+    assert not (tmp_path / "TALWORTH.HIS").exists()
+    assert "End of input: NEWTAG not added" in log(tmp_path)
+    assert "Adding echo" not in log(tmp_path)
+
+
 def full_disk(limit):
     def limit_file_size():
         # Writes past the limit fail as on a full disk (instead of a signal).
