@@ -58,10 +58,11 @@ bool submission_recipient(db::Node& to) {
 
 // A key pressed during a scan asks "Continue (Y/n)?", with that key read as
 // the first answer. True when the answer is N. The end of input is not a
-// key press: a redirected run goes on.
+// key press: a redirected run goes on. Input that is no terminal (the lines
+// of a piped shell or a script) holds no key presses either.
 bool stop_requested() {
   platform::Console& con = platform::console();
-  if (!con.key_waiting()) return false;
+  if (!con.keyboard_is_terminal() || !con.key_waiting()) return false;
   int key = con.read_key();
   if (key == platform::kEndOfInput) return false;
   if (key == 0) {

@@ -180,6 +180,16 @@ TEST_F(SubmitTest, AKeyDuringTheScanAsksWhetherToGoOn) {
   EXPECT_NE(p.console.output().find("Continue (Y/n)? N"), std::string::npos);
 }
 
+TEST_F(SubmitTest, PipedInputIsNoKeyPressDuringTheScan) {
+  database({echo("A1"), echo("A2")});
+  p.console.in_is_terminal = false;
+  p.console.type("n");  // the next line of a piped shell, not an answer
+  EXPECT_EQ(submit_matching("A*"), 0);
+  EXPECT_EQ(mail_files().size(), 2u);
+  EXPECT_EQ(p.console.output().find("Continue (Y/n)?"), std::string::npos);
+  EXPECT_EQ(p.console.keys.size(), 1u);
+}
+
 TEST_F(SubmitTest, ToFormsChooseTheRecipient) {
   database({echo("MYECHO")});
   struct Case {
