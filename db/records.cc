@@ -4,74 +4,15 @@
 #include "db/records.h"
 
 #include <cassert>
-#include <type_traits>
+
+#include "db/codec.h"
 
 namespace db {
 
 namespace {
 
-// Writes fields little-endian at a moving offset.
-class Writer {
- public:
-  explicit Writer(uint8_t* out) : p_(out) {}
-  template <class T>
-  void num(const T& v) {
-    using U = std::make_unsigned_t<T>;
-    U u = static_cast<U>(v);
-    for (size_t i = 0; i < sizeof(T); ++i) p_[pos_++] = static_cast<uint8_t>(u >> (8 * i));
-  }
-  template <size_t N>
-  void chars(const char (&field)[N]) {
-    std::memcpy(p_ + pos_, field, N);
-    pos_ += N;
-  }
-  template <size_t N>
-  void bytes(const uint8_t (&field)[N]) {
-    std::memcpy(p_ + pos_, field, N);
-    pos_ += N;
-  }
-  size_t pos() const { return pos_; }
-
- private:
-  uint8_t* p_;
-  size_t pos_ = 0;
-};
-
-// Reads fields little-endian at a moving offset.
-class Reader {
- public:
-  explicit Reader(const uint8_t* in) : p_(in) {}
-  template <class T>
-  void num(T& v) {
-    using U = std::make_unsigned_t<T>;
-    U u = 0;
-    for (size_t i = 0; i < sizeof(T); ++i) u |= static_cast<U>(U(p_[pos_++]) << (8 * i));
-    v = static_cast<T>(u);
-  }
-  template <size_t N>
-  void chars(char (&field)[N]) {
-    std::memcpy(field, p_ + pos_, N);
-    pos_ += N;
-  }
-  template <size_t N>
-  void bytes(uint8_t (&field)[N]) {
-    std::memcpy(field, p_ + pos_, N);
-    pos_ += N;
-  }
-  size_t pos() const { return pos_; }
-
- private:
-  const uint8_t* p_;
-  size_t pos_ = 0;
-};
-
-// R is const for the writer and non-const for the reader.
-template <class C, class R>
-void visit_date(C& c, R& d) {
-  c.num(d.da_year);
-  c.num(d.da_day);
-  c.num(d.da_mon);
-}
+using codec::Reader;
+using codec::Writer;
 
 template <class C, class R>
 void visit_node(C& c, R& n) {
@@ -95,8 +36,8 @@ void visit_echo(C& c, R& e) {
   c.num(e.RestFlag);
   c.num(e.ActiveStatus);
   c.num(e.OtherFlag);
-  visit_date(c, e.creation);
-  visit_date(c, e.update);
+  c.day(e.creation);
+  c.day(e.update);
   c.num(e.nodes);
   c.num(e.traffic);
   c.num(e.TrafficPeriod);
@@ -107,7 +48,7 @@ void visit_echo(C& c, R& e) {
   c.chars(e.RuleFile);
   c.chars(e.key);
   c.chars(e.password);
-  visit_date(c, e.deletion);
+  c.day(e.deletion);
   c.chars(e.Language);
   c.num(e.Warnings);
   c.bytes(e.spare);
@@ -128,8 +69,8 @@ void visit_group(C& c, R& g) {
   visit_node(c, g.Empty);
   c.chars(g.password);
   c.num(g.ActiveStatus);
-  visit_date(c, g.creation);
-  visit_date(c, g.update);
+  c.day(g.creation);
+  c.day(g.update);
   c.chars(g.OrigNetw);
   c.chars(g.abbr);
   c.chars(g.distribution);
@@ -190,7 +131,7 @@ void visit_config(C& c, R& k) {
 
 void encode(const date& r, uint8_t* out) {
   Writer w(out);
-  visit_date(w, r);
+  w.day(r);
   assert(w.pos() == date::kEncodedLength);
 }
 void encode(const Node& r, uint8_t* out) {
@@ -220,7 +161,7 @@ void encode(const Config& r, uint8_t* out) {
 
 void decode(const uint8_t* in, date& r) {
   Reader rd(in);
-  visit_date(rd, r);
+  rd.day(r);
 }
 void decode(const uint8_t* in, Node& r) {
   Reader rd(in);

@@ -3,14 +3,14 @@
 
 #include <cassert>
 
-#include "upgrade/upgrade3/byte_fields.h"
+#include "db/codec.h"
 
 namespace v1 {
 
 namespace {
 
-using upgrade::Packer;
-using upgrade::Unpacker;
+using db::codec::Reader;
+using db::codec::Writer;
 
 template <class C, class R>
 void visit_address(C& c, R& a) {
@@ -124,49 +124,49 @@ constexpr size_t kDefaultsOffset = 1600;
 }  // namespace
 
 void encode(const NetAddress& r, uint8_t* out) {
-  Packer p(out);
+  Writer p(out);
   visit_address(p, r);
   assert(p.pos() == NetAddress::kEncodedLength);
 }
 void encode(const echo& r, uint8_t* out) {
-  Packer p(out);
+  Writer p(out);
   visit_echo(p, r);
   assert(p.pos() == echo::kEncodedLength);
 }
 void encode(const group& r, uint8_t* out) {
-  Packer p(out);
+  Writer p(out);
   visit_group(p, r);
   assert(p.pos() == group::kEncodedLength);
 }
 void encode(const Config& r, uint8_t* out) {
-  Packer p(out);
+  Writer p(out);
   visit_config_head(p, r);
   assert(p.pos() == kDefaultsOffset);
   v2::encode(r.defaults, out + kDefaultsOffset);
-  Packer tail(out + kDefaultsOffset + v2::v2echo::kEncodedLength);
+  Writer tail(out + kDefaultsOffset + v2::v2echo::kEncodedLength);
   tail.num(r.coloring);
 }
 
 void decode(const uint8_t* in, NetAddress& r) {
-  Unpacker u(in);
+  Reader u(in);
   visit_address(u, r);
 }
 void decode(const uint8_t* in, echo& r) {
-  Unpacker u(in);
+  Reader u(in);
   visit_echo(u, r);
   assert(u.pos() == echo::kEncodedLength);
 }
 void decode(const uint8_t* in, group& r) {
-  Unpacker u(in);
+  Reader u(in);
   visit_group(u, r);
   assert(u.pos() == group::kEncodedLength);
 }
 void decode(const uint8_t* in, Config& r) {
-  Unpacker u(in);
+  Reader u(in);
   visit_config_head(u, r);
   assert(u.pos() == kDefaultsOffset);
   v2::decode(in + kDefaultsOffset, r.defaults);
-  Unpacker tail(in + kDefaultsOffset + v2::v2echo::kEncodedLength);
+  Reader tail(in + kDefaultsOffset + v2::v2echo::kEncodedLength);
   tail.num(r.coloring);
 }
 

@@ -3,16 +3,16 @@
 
 #include <cassert>
 
-#include "upgrade/upgrade3/byte_fields.h"
+#include "db/codec.h"
 
 namespace v2 {
 
 namespace {
 
-using upgrade::Packer;
-using upgrade::Unpacker;
+using db::codec::Reader;
+using db::codec::Writer;
 
-// R is const for the packer and non-const for the unpacker.
+// R is const for the writer and non-const for the reader.
 template <class C, class R>
 void visit_node(C& c, R& n) {
   c.chars(n.name);
@@ -142,62 +142,62 @@ void visit_saved_config(C& c, R& k) {
 }  // namespace
 
 void encode(const v2Node& r, uint8_t* out) {
-  Packer p(out);
+  Writer p(out);
   visit_node(p, r);
   assert(p.pos() == v2Node::kEncodedLength);
 }
 void encode(const v2echo& r, uint8_t* out) {
-  Packer p(out);
+  Writer p(out);
   visit_echo(p, r);
   assert(p.pos() == v2echo::kEncodedLength);
 }
 void encode(const v2group& r, uint8_t* out) {
-  Packer p(out);
+  Writer p(out);
   visit_group(p, r);
   assert(p.pos() == v2group::kEncodedLength);
 }
 void encode(const v2ConfigHead& r, uint8_t* out) {
-  Packer p(out);
+  Writer p(out);
   visit_head(p, r);
   assert(p.pos() == v2ConfigHead::kEncodedLength);
 }
 void encode(const v2Config& r, uint8_t* out) {
-  Packer p(out);
+  Writer p(out);
   visit_config(p, r);
   assert(p.pos() == v2Config::kEncodedLength);
 }
 void encode(const v2SavedConfig& r, uint8_t* out) {
-  Packer p(out);
+  Writer p(out);
   visit_saved_config(p, r);
   assert(p.pos() == v2SavedConfig::kEncodedLength);
 }
 
 void decode(const uint8_t* in, v2Node& r) {
-  Unpacker u(in);
+  Reader u(in);
   visit_node(u, r);
 }
 void decode(const uint8_t* in, v2echo& r) {
-  Unpacker u(in);
+  Reader u(in);
   visit_echo(u, r);
   assert(u.pos() == v2echo::kEncodedLength);
 }
 void decode(const uint8_t* in, v2group& r) {
-  Unpacker u(in);
+  Reader u(in);
   visit_group(u, r);
   assert(u.pos() == v2group::kEncodedLength);
 }
 void decode(const uint8_t* in, v2ConfigHead& r) {
-  Unpacker u(in);
+  Reader u(in);
   visit_head(u, r);
   assert(u.pos() == v2ConfigHead::kEncodedLength);
 }
 void decode(const uint8_t* in, v2Config& r) {
-  Unpacker u(in);
+  Reader u(in);
   visit_config(u, r);
   assert(u.pos() == v2Config::kEncodedLength);
 }
 void decode(const uint8_t* in, v2SavedConfig& r) {
-  Unpacker u(in);
+  Reader u(in);
   visit_saved_config(u, r);
   assert(u.pos() == v2SavedConfig::kEncodedLength);
 }

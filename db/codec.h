@@ -1,7 +1,7 @@
-// Field-by-field little-endian packing for the old record layouts of the
-// upgraders. A record's fields are listed once, in disk order, in a visit
-// function that takes either a Packer or an Unpacker, so writing and reading
-// a layout cannot drift apart.
+// Little-endian field packing for fixed-layout records. A record's fields are
+// listed once, in disk order, in a visit function that takes either a Writer
+// or a Reader, so the encoder and the decoder of a layout cannot drift apart.
+// Used by the records of db/records.cc and by the upgraders' old layouts.
 #pragma once
 
 #include <cstddef>
@@ -11,12 +11,12 @@
 
 #include "db/records.h"
 
-namespace upgrade {
+namespace db::codec {
 
-// Writes fields at a moving offset.
-class Packer {
+// Writes fields little-endian at a moving offset.
+class Writer {
  public:
-  explicit Packer(uint8_t* out) : p_(out) {}
+  explicit Writer(uint8_t* out) : p_(out) {}
   template <class T>
   void num(const T& v) {
     using U = std::make_unsigned_t<T>;
@@ -28,7 +28,13 @@ class Packer {
     std::memcpy(p_ + pos_, field, N);
     pos_ += N;
   }
-  void day(const db::date& d) {
+  template <size_t N>
+  void bytes(const uint8_t (&field)[N]) {
+    std::memcpy(p_ + pos_, field, N);
+    pos_ += N;
+  }
+  // A date: year, day, month.
+  void day(const date& d) {
     num(d.da_year);
     num(d.da_day);
     num(d.da_mon);
@@ -40,10 +46,10 @@ class Packer {
   size_t pos_ = 0;
 };
 
-// Reads fields at a moving offset.
-class Unpacker {
+// Reads fields little-endian at a moving offset.
+class Reader {
  public:
-  explicit Unpacker(const uint8_t* in) : p_(in) {}
+  explicit Reader(const uint8_t* in) : p_(in) {}
   template <class T>
   void num(T& v) {
     using U = std::make_unsigned_t<T>;
@@ -56,7 +62,13 @@ class Unpacker {
     std::memcpy(field, p_ + pos_, N);
     pos_ += N;
   }
-  void day(db::date& d) {
+  template <size_t N>
+  void bytes(uint8_t (&field)[N]) {
+    std::memcpy(field, p_ + pos_, N);
+    pos_ += N;
+  }
+  // A date: year, day, month.
+  void day(date& d) {
     num(d.da_year);
     num(d.da_day);
     num(d.da_mon);
@@ -68,4 +80,4 @@ class Unpacker {
   size_t pos_ = 0;
 };
 
-}  // namespace upgrade
+}  // namespace db::codec
