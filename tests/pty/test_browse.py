@@ -3,36 +3,18 @@ the user sees it (frame, shades and title as their Unicode characters, the
 highlighted line), scrolling, quick search by first letter, the editor on the
 chosen echo, and another database named on the command line."""
 import pathlib
-import struct
 import time
 
 from harness import Terminal, run
-
-REC = 2481
-CFG_SIZE = 4567
-DATABASE, LOGFILE = 361, 441
-
-
-def text(value, width):
-    b = value.encode("latin-1")[:width - 1]
-    return b + b"\0" * (width - len(b))
+from records import config as cfg_record, echo as echo_record
 
 
 def config(database="BRINDLE.DAT"):
-    buf = bytearray(CFG_SIZE)
-    buf[0] = 3
-    buf[DATABASE:DATABASE + 80] = text(database, 80)
-    buf[LOGFILE:LOGFILE + 80] = text("BRINDLE.LOG", 80)
-    return bytes(buf)
+    return cfg_record(database=database, logfile="BRINDLE.LOG")
 
 
 def echo(tag):
-    r = bytearray(REC)
-    r[0] = 3
-    r[1:37] = text(tag, 36)
-    r[37:109] = text("About " + tag, 72)
-    r[1076:1080] = struct.pack("<hbb", 1999, 9, 9)
-    return bytes(r)
+    return echo_record(tag, "About " + tag, updated=(1999, 9, 9))
 
 
 def make_dir(path, tags, name="BRINDLE.DAT"):
