@@ -2,14 +2,10 @@
 program: on a pseudo-terminal as the user sees them, and with redirected
 input as an unattended run gets it (which must never hang)."""
 import pathlib
-import struct
 import time
 
 from harness import Terminal, run
-
-REC = 2481
-CFG_SIZE = 4567
-DATABASE, LOGFILE = 361, 441
+from records import config as cfg_record, echo as echo_record
 
 MENU = ["Main Menu", "", "A - Add echo to list", "B - Browse echoes",
         "C - Change database (BRINDLE.DAT)", "D - Drop echo from list", "E - Edit echoes",
@@ -18,26 +14,12 @@ MENU = ["Main Menu", "", "A - Add echo to list", "B - Browse echoes",
         "Option:"]
 
 
-def text(value, width):
-    b = value.encode("latin-1")[:width - 1]
-    return b + b"\0" * (width - len(b))
-
-
 def config():
-    buf = bytearray(CFG_SIZE)
-    buf[0] = 3
-    buf[DATABASE:DATABASE + 80] = text("BRINDLE.DAT", 80)
-    buf[LOGFILE:LOGFILE + 80] = text("BRINDLE.LOG", 80)
-    return bytes(buf)
+    return cfg_record(database="BRINDLE.DAT", logfile="BRINDLE.LOG")
 
 
 def echo(tag):
-    r = bytearray(REC)
-    r[0] = 3
-    r[1:37] = text(tag, 36)
-    r[37:109] = text("About " + tag, 72)
-    r[1076:1080] = struct.pack("<hbb", 1999, 9, 9)
-    return bytes(r)
+    return echo_record(tag, "About " + tag, updated=(1999, 9, 9))
 
 
 def make_dir(path, tags=("HOME", "GARDEN")):
