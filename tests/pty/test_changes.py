@@ -8,57 +8,16 @@ import struct
 import subprocess
 
 from harness import BIN, Terminal, run
-
-REC = 2481
-ENTRY = 86
+from records import echo as echo_record, field, history, history_entry, node, records, \
+    stored_date, today
 
 
 # --- files -----------------------------------------------------------------
 
-def text(value, width):
-    b = value.encode("latin-1")[:width - 1]
-    return b + b"\0" * (width - len(b))
-
-
-def node(name="", email="", zone=0, net=0, nd=0, point=0, domain=""):
-    return (text(name, 36) + text(email, 80) + struct.pack("<4H", zone, net, nd, point)
-            + text(domain, 24))
-
-
 def echo(tag, group="", status=0, rulefile="", desc=None):
     """A version-3 echo record with the fields these tests look at."""
-    r = bytearray(REC)
-    r[0] = 3
-    r[1:37] = text(tag, 36)
-    r[37:109] = text(desc if desc is not None else "About " + tag, 72)
-    r[1070] = status
-    r[1076:1080] = struct.pack("<hbb", 1999, 9, 9)
-    r[1125:1131] = text(group, 6)
-    r[1275:1289] = text(rulefile, 14)
-    return bytes(r)
-
-
-def field(rec, start, width):
-    return rec[start:start + width].split(b"\0")[0].decode("latin-1")
-
-
-def records(path):
-    data = (path / "BRINDLE.DAT").read_bytes()
-    return [data[i:i + REC] for i in range(0, len(data) - REC + 1, REC)]
-
-
-def history(path):
-    data = (path / "TALWORTH.HIS").read_bytes()
-    out = []
-    for i in range(0, len(data) - ENTRY + 1, ENTRY):
-        e = data[i:i + ENTRY]
-        year, day, month = struct.unpack("<hbb", e[0:4])
-        out.append(((year, month, day), field(e, 4, 36), field(e, 40, 10), field(e, 50, 36)))
-    return out
-
-
-def history_entry(year, month, day, tag, action, name):
-    return struct.pack("<hbb", year, day, month) + text(tag, 36) + text(action, 10) + text(name, 36)
+    return echo_record(tag, desc if desc is not None else "About " + tag, status=status,
+                       updated=(1999, 9, 9), group=group, rulefile=rulefile)
 
 
 def make_dir(tmp_path, recs, defbit=0):
@@ -77,16 +36,6 @@ def make_dir(tmp_path, recs, defbit=0):
 
 def log(tmp_path):
     return (tmp_path / "BRINDLE.LOG").read_bytes().decode("latin-1")
-
-
-def today():
-    d = datetime.date.today()
-    return d.year, d.month, d.day
-
-
-def stored_date(rec, start):
-    year, day, month = struct.unpack("<hbb", rec[start:start + 4])
-    return year, month, day
 
 
 # --- ADD -------------------------------------------------------------------
