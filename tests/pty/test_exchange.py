@@ -4,45 +4,20 @@ database imported, traffic counts read from a file."""
 import struct
 
 from harness import Terminal, run
-
-REC = 2481
-ENTRY = 86
-
-
-def text(value, width):
-    b = value.encode("latin-1")[:width - 1]
-    return b + b"\0" * (width - len(b))
-
-
-def node(name=""):
-    return text(name, 36) + text("", 80) + struct.pack("<4H", 0, 0, 0, 0) + text("", 24)
+from records import config as cfg_record, echo as echo_record, field, history as entries, \
+    node, records
 
 
 def echo(tag, group="", status=0, desc=None, password=""):
     """A version-3 echo record with the fields these tests look at."""
-    r = bytearray(REC)
-    r[0] = 3
-    r[1:37] = text(tag, 36)
-    r[37:109] = text(desc if desc is not None else "About " + tag, 72)
-    r[1070] = status
-    r[1076:1080] = struct.pack("<hbb", 1999, 9, 9)
-    r[1125:1131] = text(group, 6)
-    r[1298:1334] = text(password, 36)
-    return bytes(r)
-
-
-def field(rec, start, width):
-    return rec[start:start + width].split(b"\0")[0].decode("latin-1")
+    return echo_record(tag, desc if desc is not None else "About " + tag, status=status,
+                       updated=(1999, 9, 9), group=group, password=password)
 
 
 def config():
     """BRINDLE.CFG naming the database and the log."""
-    buf = bytearray(4567)
-    buf[0] = 3
-    buf[1:149] = node("Jo Moderator")
-    buf[361:441] = text("BRINDLE.DAT", 80)
-    buf[441:521] = text("BRINDLE.LOG", 80)
-    return bytes(buf)
+    return cfg_record(listkeeper=node("Jo Moderator"), database="BRINDLE.DAT",
+                      logfile="BRINDLE.LOG")
 
 
 def make_dir(path, recs):
@@ -50,19 +25,13 @@ def make_dir(path, recs):
     (path / "BRINDLE.DAT").write_bytes(b"".join(recs))
 
 
-def records(path, name="BRINDLE.DAT"):
-    data = (path / name).read_bytes()
-    return [data[i:i + REC] for i in range(0, len(data) - REC + 1, REC)]
-
-
 def tags(path, name="BRINDLE.DAT"):
     return [field(r, 1, 36) for r in records(path, name)]
 
 
 def history(path):
-    data = (path / "TALWORTH.HIS").read_bytes()
-    return [(field(data[i:], 4, 36), field(data[i:], 40, 10), field(data[i:], 50, 36))
-            for i in range(ENTRY, len(data) - ENTRY + 1, ENTRY)]
+    """(tag, action, name) of each entry after the file's first one."""
+    return [entry[1:] for entry in entries(path)[1:]]
 
 
 def log(path):
