@@ -16,7 +16,7 @@
 #include <sstream>
 #include <string>
 
-#include "upgrade/upgrade3/in_place.h"
+#include "upgrade/common/in_place.h"
 
 namespace upgrade::testing {
 

@@ -1,10 +1,11 @@
 // The version 1 to 2 conversions (see upgrade2.h).
 #include "upgrade/upgrade2/upgrade2.h"
 
-#include <cctype>
+#include "upgrade/common/program.h"
 
 namespace upgrade2 {
 
+using upgrade::backup_exists;
 using upgrade::Files;
 using upgrade::Job;
 using upgrade::Result;
@@ -22,10 +23,6 @@ Verdict check(const uint8_t* first, size_t got, size_t needed) {
   if (got > 0 && first[0] == kVersion3) return Verdict::kAlreadyNewer;
   if (got < needed) return Verdict::kWrongVersion;
   return Verdict::kConvert;
-}
-
-std::string backup_exists(const std::string& backup) {
-  return "\nBackup file already created - \nDelete or rename " + backup;
 }
 
 Result convert_config(Files& files, const std::string& path, const std::string& backup,
@@ -165,11 +162,7 @@ Result ver2_database(Files& files, const std::string& name, std::ostream& out) {
   job.check = [](const uint8_t* first, size_t got) {
     return check(first, got, v1::echo::kEncodedLength);
   };
-  job.convert = [](const uint8_t* in, uint8_t* made) {
-    v1::echo old;
-    v1::decode(in, old);
-    v2::encode(echo_from(old), made);
-  };
+  job.convert = upgrade::record_conversion<v1::echo>(echo_from);
   return upgrade::convert_in_place(files, job, out);
 }
 
@@ -188,11 +181,7 @@ Result ver2_groups(Files& files, std::ostream& out) {
   job.check = [](const uint8_t* first, size_t got) {
     return check(first, got, v1::group::kEncodedLength);
   };
-  job.convert = [](const uint8_t* in, uint8_t* made) {
-    v1::group old;
-    v1::decode(in, old);
-    v2::encode(group_from(old), made);
-  };
+  job.convert = upgrade::record_conversion<v1::group>(group_from);
   return upgrade::convert_in_place(files, job, out);
 }
 
@@ -205,20 +194,8 @@ Result ver2_brindle(Files& files, std::ostream& out) {
 }
 
 int run(const std::vector<std::string>& args, Files& files, std::ostream& out) {
-  Result r;
-  if (args.empty()) {
-    r = ver2_config(files, out);
-  } else {
-    std::string word = args[0];
-    for (char& c : word) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    if (word == "GROUPS")
-      r = ver2_groups(files, out);
-    else if (word == "BRINDLE")
-      r = ver2_brindle(files, out);
-    else
-      r = ver2_database(files, args[0], out);
-  }
-  return r == Result::kFailed ? 1 : 0;
+  return upgrade::run_conversion(args, files, out,
+                                 {ver2_config, ver2_groups, ver2_brindle, ver2_database});
 }
 
 }  // namespace upgrade2

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "upgrade/upgrade2/v1records.h"
-#include "upgrade/upgrade3/in_place.h"
+#include "upgrade/common/in_place.h"
 #include "upgrade/upgrade3/v2records.h"
 
 namespace upgrade2 {

@@ -1,10 +1,11 @@
 // The version 2 to 3 conversions (see upgrade3.h).
 #include "upgrade/upgrade3/upgrade3.h"
 
-#include <cctype>
+#include "upgrade/common/program.h"
 
 namespace upgrade3 {
 
+using upgrade::backup_exists;
 using upgrade::Files;
 using upgrade::Job;
 using upgrade::Result;
@@ -29,10 +30,6 @@ Verdict check_config(const uint8_t* first, size_t got) {
   if (first[0] == v2::kVersion && got >= v2::v2ConfigHead::kEncodedLength)
     return Verdict::kConvert;
   return Verdict::kWrongVersion;
-}
-
-std::string backup_exists(const std::string& backup) {
-  return "\nBackup file already created - \nDelete or rename " + backup;
 }
 
 // The configuration conversion shared by TALWORTH.CFG and BRINDLE.CFG.
@@ -170,11 +167,7 @@ Result ver3_database(Files& files, const std::string& name, std::ostream& out) {
   job.check = [](const uint8_t* first, size_t got) {
     return check_records(first, got, v2::v2echo::kEncodedLength);
   };
-  job.convert = [](const uint8_t* in, uint8_t* made) {
-    v2::v2echo old;
-    v2::decode(in, old);
-    db::encode(echo_from(old), made);
-  };
+  job.convert = upgrade::record_conversion<v2::v2echo>(echo_from);
   return upgrade::convert_in_place(files, job, out);
 }
 
@@ -192,11 +185,7 @@ Result ver3_groups(Files& files, std::ostream& out) {
   job.check = [](const uint8_t* first, size_t got) {
     return check_records(first, got, v2::v2group::kEncodedLength);
   };
-  job.convert = [](const uint8_t* in, uint8_t* made) {
-    v2::v2group old;
-    v2::decode(in, old);
-    db::encode(group_from(old), made);
-  };
+  job.convert = upgrade::record_conversion<v2::v2group>(group_from);
   return upgrade::convert_in_place(files, job, out);
 }
 
@@ -213,20 +202,8 @@ Result ver3_brindle(Files& files, std::ostream& out) {
 }
 
 int run(const std::vector<std::string>& args, Files& files, std::ostream& out) {
-  Result r;
-  if (args.empty()) {
-    r = ver3_config(files, out);
-  } else {
-    std::string word = args[0];
-    for (char& c : word) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    if (word == "GROUPS")
-      r = ver3_groups(files, out);
-    else if (word == "BRINDLE")
-      r = ver3_brindle(files, out);
-    else
-      r = ver3_database(files, args[0], out);
-  }
-  return r == Result::kFailed ? 1 : 0;
+  return upgrade::run_conversion(args, files, out,
+                                 {ver3_config, ver3_groups, ver3_brindle, ver3_database});
 }
 
 }  // namespace upgrade3

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "db/records.h"
-#include "upgrade/upgrade3/in_place.h"
+#include "upgrade/common/in_place.h"
 #include "upgrade/upgrade3/v2records.h"
 
 namespace upgrade3 {

@@ -8,7 +8,7 @@
 
 #include <sstream>
 
-#include "upgrade/upgrade3/test_support.h"
+#include "upgrade/common/test_support.h"
 
 namespace upgrade3 {
 namespace {
