@@ -1,33 +1,19 @@
 """LIST and the options -s and -l through the real program: selections on a
 small database, AREAS.BBS node selections, missing areas files, the system
 clock behind OUTDATED, and a key halting a listing on a terminal."""
-import struct
 import subprocess
 import time
 
 from harness import BIN, Terminal, run
-
-
-def text(value, size):
-    raw = value.encode("cp437")[:size - 1]
-    return raw + b"\0" * (size - len(raw))
-
-
-def node(name=""):
-    return text(name, 36) + text("", 80) + struct.pack("<4H", 0, 0, 0, 0) + text("", 24)
+from records import config as cfg_record, echo as echo_record, node
 
 
 def echo(tag, status=0, group="", mod="", update=(2025, 17, 6)):
     """One 2481-byte version-3 echo record; update is (year, day, month)."""
-    rec = (struct.pack("<b", 3) + text(tag, 36) + text("About " + tag, 72) + text("", 72) +
-           node() + node(mod) + node() * 4 + struct.pack("<BbB", 0, status, 0) +
-           struct.pack("<hbb", 2024, 1, 1) + struct.pack("<hbb", *update) +
-           struct.pack("<ii", 0, 0) + struct.pack("<b", 0) + text("FidoNet", 36) +
-           text(group, 6) + text("", 72) + text("", 72) + text("", 14) + text("", 9) +
-           text("", 36) + struct.pack("<hbb", 0, 0, 0) + text("English", 26) +
-           struct.pack("<h", 0) + b"\0" * 4 + text("", 1111))
-    assert len(rec) == 2481
-    return rec
+    year, day, month = update
+    return echo_record(tag, "About " + tag, mods=[node(mod)], status=status,
+                       created=(2024, 1, 1), updated=(year, month, day), origin="FidoNet",
+                       group=group, language="English")
 
 
 def short(tag):
@@ -36,12 +22,8 @@ def short(tag):
 
 def config():
     """BRINDLE.CFG naming the database and the log, with no directories to check."""
-    buf = bytearray(4567)
-    buf[0] = 3
-    buf[1:149] = node("Jo Moderator")
-    buf[361:441] = text("BRINDLE.DAT", 80)
-    buf[441:521] = text("BRINDLE.LOG", 80)
-    return bytes(buf)
+    return cfg_record(listkeeper=node("Jo Moderator"), database="BRINDLE.DAT",
+                      logfile="BRINDLE.LOG")
 
 
 def write_db(path, records):
