@@ -5,67 +5,37 @@ confirmed on a fixed date, and a sort of 100,000 records."""
 import struct
 
 from harness import Terminal, run
-
-REC = 2481
-ENTRY = 86
-
-
-def text(value, size):
-    raw = value.encode("cp437")[:size - 1]
-    return raw + b"\0" * (size - len(raw))
-
-
-def node(name="", email="", zone=0, net=0, nd=0, point=0, domain=""):
-    return (text(name, 36) + text(email, 80) + struct.pack("<4H", zone, net, nd, point) +
-            text(domain, 24))
+from records import ENTRY, REC, config, echo as echo_record, field, node
 
 
 def echo(tag, status=0, rules="", update=(2026, 12, 1)):
     """A version-3 echo record; `update` is (year, month, day)."""
-    r = bytearray(REC)
-    r[0] = 3
-    r[1:37] = text(tag, 36)
-    r[37:109] = text("About " + tag, 72)
-    r[329:477] = node("Mo Derator", "", 2, 250, 7)     # Mod[0]
-    r[1070] = status
-    year, month, day = update
-    r[1076:1080] = struct.pack("<hbb", year, day, month)
-    r[1275:1289] = text(rules, 14)
-    r[1370:1400] = text("Long text of " + tag, 30)  # the long description
-    return bytes(r)
-
-
-def put(cfg, offset, data):
-    cfg[offset:offset + len(data)] = data
+    return echo_record(tag, "About " + tag, mods=[node("Mo Derator", "", 2, 250, 7)],
+                       status=status, updated=update, rulefile=rules,
+                       desc=("Long text of " + tag)[:29])
 
 
 def make_dir(path, records, update_period=0, database="BRINDLE.DAT"):
-    cfg = bytearray(4567)
-    cfg[0] = 3
     me = node("Jo Moderator", "", 2, 250, 101, 0, "fidonet")
-    put(cfg, 1, me)                                   # ListKeeper
-    put(cfg, 158, struct.pack("<H", update_period))   # UpdatePeriod
-    put(cfg, 163, text("MAIL\\", 66))                 # mailpath
-    put(cfg, 361, text(database, 80))
-    put(cfg, 441, text("BRINDLE.LOG", 80))
-    put(cfg, 1250, text("RULES\\", 66))               # rulepath
-    put(cfg, 1316, node("Fern Keeper", "", 2, 250, 100))  # OtherListKeeper
-    put(cfg, 1464, me)                                # SubmitFrom
-    (path / "BRINDLE.CFG").write_bytes(bytes(cfg))
+    cfg = config(listkeeper=me, update_period=update_period, mailpath="MAIL\\",
+                 database=database, logfile="BRINDLE.LOG", rulepath="RULES\\",
+                 otherlistkeeper=node("Fern Keeper", "", 2, 250, 100), submitfrom=me)
+    (path / "BRINDLE.CFG").write_bytes(cfg)
     (path / database).write_bytes(b"".join(records))
     (path / "MAIL").mkdir()
     (path / "RULES").mkdir()
 
 
 def tags(data):
-    return [data[i + 1:i + 37].split(b"\0")[0].decode("cp437")
-            for i in range(0, len(data) - REC + 1, REC)]
+    return [field(data, i + 1, 36) for i in range(0, len(data) - REC + 1, REC)]
 
 
 def history(path):
+    """(tag, action, name) as bytes for every entry, a cut-off last one too."""
     data = (path / "TALWORTH.HIS").read_bytes()
-    return [(data[i + 4:i + 40].split(b"\0")[0], data[i + 40:i + 50].split(b"\0")[0],
-             data[i + 50:i + 86].split(b"\0")[0]) for i in range(0, len(data), ENTRY)]
+    return [tuple(field(data, i + start, width, raw=True)
+                  for start, width in ((4, 36), (40, 10), (50, 36)))
+            for i in range(0, len(data), ENTRY)]
 
 
 def work_files(path):
