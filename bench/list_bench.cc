@@ -3,13 +3,9 @@
 // each listing takes than the read. The database lives in the in-memory file
 // system; the listing goes to a console whose standard output only counts
 // bytes, so what is timed is the listing itself.
-#include <benchmark/benchmark.h>
-
-#include <cstdio>
-#include <map>
 #include <string>
-#include <vector>
 
+#include "bench/bench_support.h"
 #include "db/records.h"
 #include "db/state.h"
 #include "listing/list.h"
@@ -19,41 +15,9 @@ namespace {
 
 constexpr int kRecords = 100000;
 
-// Standard output that keeps nothing but the byte count.
-class CountingFile : public platform::File {
- public:
-  size_t read(void*, size_t) override { return 0; }
-  size_t write(const void*, size_t n) override {
-    bytes += n;
-    return n;
-  }
-  bool seek(int64_t, platform::Whence) override { return false; }
-  int64_t tell() override { return -1; }
-  int64_t length() override { return -1; }
-  bool flush() override { return true; }
-  bool truncate(int64_t) override { return false; }
-  uint64_t bytes = 0;
-};
-
-// A console without keys whose output is counted.
-class NullConsole : public platform::Console {
- public:
-  int read_key() override { return platform::kEndOfInput; }
-  bool key_waiting() override { return false; }
-  void flush_input() override {}
-  platform::File& out() override { return out_; }
-  platform::File& err() override { return err_; }
-  void direct_write(std::string_view) override {}
-  void set_console_colors(int, int) override {}
-  void clear_console() override {}
-  int cursor_row() override { return 1; }
-  int screen_rows() override { return 25; }
-  CountingFile out_, err_;
-};
-
 struct World {
   platform::FakePlatform fake;
-  NullConsole console;
+  bench::NullConsole console;
 
   World() {
     platform::install(&fake.fs, &console, &fake.clock);
@@ -93,14 +57,7 @@ World& world() {
 }
 
 void BM_SequentialRead(benchmark::State& state) {
-  World& w = world();
-  std::vector<char> buf(32 * db::v3echo::kEncodedLength);
-  for (auto _ : state) {
-    auto f = w.fake.fs.open("BRINDLE.DAT", "rb");
-    size_t total = 0;
-    for (size_t n; (n = f->read(buf.data(), buf.size())) > 0;) total += n;
-    benchmark::DoNotOptimize(total);
-  }
+  bench::sequential_read(state, world().fake.fs);
 }
 
 void BM_ListShort(benchmark::State& state) {
@@ -125,32 +82,8 @@ BENCHMARK(BM_SequentialRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListShort)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListLong)->Unit(benchmark::kMillisecond);
 
-// Shows the usual table and keeps each benchmark's time per iteration.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& r : runs)
-      if (r.run_type == Run::RT_Iteration && !r.error_occurred)
-        times[r.run_name.function_name] = r.GetAdjustedRealTime();
-  }
-  std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  auto read = reporter.times.find("BM_SequentialRead");
-  if (read != reporter.times.end() && read->second > 0) {
-    for (const char* name : {"BM_ListShort", "BM_ListLong"}) {
-      auto it = reporter.times.find(name);
-      if (it != reporter.times.end())
-        std::printf("%s / BM_SequentialRead: %.1f\n", name, it->second / read->second);
-    }
-  }
-  benchmark::Shutdown();
-  return 0;
+  return bench::run_with_ratios(argc, argv, {"BM_ListShort", "BM_ListLong"});
 }
