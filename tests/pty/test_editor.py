@@ -7,53 +7,17 @@ import struct
 import time
 
 from harness import Terminal, run
+from records import (CREATION, LONGDESC, MOD0, RESTFLAG, SHORTDESC, STATUS, TAG, UPDATE,
+                     WARNINGS, echo as echo_record, field, node, put, records)
 
-REC = 2481
 FILL = "\u2591"  # the light shade of an empty field position
-
-# Offsets in a record.
-TAG, SHORTDESC, MOD0, RESTFLAG, STATUS = 1, 37, 329, 1069, 1070
-CREATION, UPDATE, TRAFFIC = 1072, 1076, 1084
-RULEFILE, PASSWORD, DELETION, WARNINGS, LONGDESC = 1275, 1298, 1334, 1364, 1370
-
-
-def text(value, width):
-    b = value.encode("latin-1")[:width - 1]
-    return b + b"\0" * (width - len(b))
-
-
-def node(name="", email="", zone=0, net=0, nd=0, point=0, domain=""):
-    return (text(name, 36) + text(email, 80) + struct.pack("<4H", zone, net, nd, point)
-            + text(domain, 24))
-
-
-def put(r, offset, data):
-    r[offset:offset + len(data)] = data
 
 
 def echo(tag, desc=None, longdesc="", rulefile="", password="", traffic=0, status=0):
-    r = bytearray(REC)
-    r[0] = 3
-    put(r, TAG, text(tag, 36))
-    put(r, SHORTDESC, text(desc if desc is not None else "About " + tag, 72))
-    put(r, MOD0, node("Ann Mod", "ann@example.org", 2, 250, 100, 0, "fidonet"))
-    r[STATUS] = status
-    put(r, CREATION, struct.pack("<hbb", 1998, 7, 6))
-    put(r, UPDATE, struct.pack("<hbb", 1999, 9, 9))
-    put(r, TRAFFIC, struct.pack("<i", traffic))
-    put(r, RULEFILE, text(rulefile, 14))
-    put(r, PASSWORD, text(password, 36))
-    put(r, LONGDESC, text(longdesc, 1111))
-    return bytes(r)
-
-
-def field(rec, offset, width):
-    return rec[offset:offset + width].split(b"\0")[0].decode("latin-1")
-
-
-def records(path):
-    data = (path / "BRINDLE.DAT").read_bytes()
-    return [data[i:i + REC] for i in range(0, len(data), REC)]
+    return echo_record(tag, desc if desc is not None else "About " + tag,
+                       mods=[node("Ann Mod", "ann@example.org", 2, 250, 100, 0, "fidonet")],
+                       status=status, created=(1998, 6, 7), updated=(1999, 9, 9),
+                       traffic=traffic, rulefile=rulefile, password=password, desc=longdesc)
 
 
 def make_dir(path, recs, rules=None):
