@@ -4,46 +4,16 @@ directory checks, and the start-up paths that reach the editor."""
 import struct
 
 from harness import Terminal, run
-
-CFG_SIZE = 4567
-
-# Offsets in BRINDLE.CFG.
-LISTKEEPER = 1
-RULETYPE, OTHERBIT, REPLYBIT = 160, 161, 152
-MAILPATH, RULEPATH, DATABASE, LOGFILE = 163, 1250, 361, 441
-OTHERLISTKEEPER, SUBMITFROM = 1316, 1464
-
-
-def text(value, size):
-    raw = value.encode("cp437")[:size - 1]
-    return raw + b"\0" * (size - len(raw))
-
-
-def node(name="", zone=0, net=0, nd=0, point=0, domain=""):
-    return text(name, 36) + text("", 80) + struct.pack("<4H", zone, net, nd, point) + text(domain, 24)
-
-
-def put(buf, offset, data):
-    buf[offset:offset + len(data)] = data
+from records import (CFG_SIZE, LISTKEEPER, MAILPATH, OTHERBIT, REPLYBIT, RULETYPE, SUBMITFROM,
+                     config as cfg_record, field, node)
 
 
 def config(ruletype=0, otherbit=0, mailpath="", rulepath="", size=CFG_SIZE, version=3):
     """A configuration record with the given settings and no directories to check."""
-    buf = bytearray(CFG_SIZE)
-    buf[0] = version
-    put(buf, LISTKEEPER, node("Ann Moderator", 2, 250, 101))
-    put(buf, OTHERLISTKEEPER, node("FERNHOLM", 1, 1, 10))
-    put(buf, DATABASE, text("BRINDLE.DAT", 80))
-    put(buf, LOGFILE, text("BRINDLE.LOG", 80))
-    put(buf, MAILPATH, text(mailpath, 66))
-    put(buf, RULEPATH, text(rulepath, 66))
-    buf[RULETYPE] = ruletype
-    buf[OTHERBIT] = otherbit
-    return bytes(buf[:size])
-
-
-def field(data, offset, size):
-    return data[offset:offset + size].split(b"\0")[0].decode("cp437")
+    return cfg_record(version=version, listkeeper=node("Ann Moderator", "", 2, 250, 101),
+                      otherlistkeeper=node("FERNHOLM", "", 1, 1, 10), database="BRINDLE.DAT",
+                      logfile="BRINDLE.LOG", mailpath=mailpath, rulepath=rulepath,
+                      ruletype=ruletype, otherbit=otherbit, size=size)
 
 
 def test_first_run_creates_the_file_and_opens_the_editor(tmp_path):
