@@ -1,32 +1,14 @@
 """DISPLAY and -f through the real program: the long display, the HTML
 fragment, a format file, an unknown tag, and the rule pager on a terminal."""
-import struct
-
 from harness import Terminal, run
-
-
-def text(value, size):
-    raw = value.encode("cp437")[:size - 1]
-    return raw + b"\0" * (size - len(raw))
-
-
-def node(name="", email="", zone=0, net=0, nd=0, point=0, domain=""):
-    return (text(name, 36) + text(email, 80) + struct.pack("<4H", zone, net, nd, point) +
-            text(domain, 24))
+from records import echo as echo_record, node
 
 
 def echo(tag, title, desc="", rules="", group="", nodes=0, traffic=0, mod=None):
     """One 2481-byte version-3 echo record."""
-    mods = (mod or node()) + node() * 4
-    rec = (struct.pack("<b", 3) + text(tag, 36) + text(title, 72) + text("", 72) + node() +
-           mods + struct.pack("<BbB", 0, 0, 0) + struct.pack("<hbb", 2024, 1, 1) +
-           struct.pack("<hbb", 2025, 17, 6) + struct.pack("<ii", nodes, traffic) +
-           struct.pack("<b", 0) + text("FidoNet", 36) + text(group, 6) + text("", 72) +
-           text("", 72) + text(rules, 14) + text("", 9) + text("", 36) +
-           struct.pack("<hbb", 0, 0, 0) + text("English", 26) + struct.pack("<h", 0) +
-           b"\0" * 4 + text(desc, 1111))
-    assert len(rec) == 2481
-    return rec
+    return echo_record(tag, title, mods=[mod or node()], created=(2024, 1, 1),
+                       updated=(2025, 6, 17), nodes=nodes, traffic=traffic, origin="FidoNet",
+                       group=group, rulefile=rules, language="English", desc=desc)
 
 
 def make_database(path):
