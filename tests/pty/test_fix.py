@@ -4,33 +4,19 @@ offer to create a missing directory on a terminal."""
 import struct
 
 from harness import Terminal, run
-
-REC = 2481
-
-
-def text(value, size):
-    raw = value.encode("cp437")[:size - 1]
-    return raw + b"\0" * (size - len(raw))
-
-
-def node(name=""):
-    return text(name, 36) + text("", 80) + struct.pack("<4H", 0, 0, 0, 0) + text("", 24)
+from records import REC, echo as echo_record, field as text_field, node
 
 
 def echo(tag, year, rules="", mod=""):
     """One version-3 echo record with the same year in all three dates."""
-    rec = (struct.pack("<b", 3) + text(tag, 36) + text("Title  ", 72) + text("", 72) +
-           node("Max ") + node(mod) + node() * 4 + struct.pack("<BbB", 0, 0, 0) +
-           struct.pack("<hbb", year, 1, 1) * 2 + struct.pack("<ii", 0, 0) +
-           struct.pack("<b", 0) + text("", 36) + text("", 6) + text("", 72) + text("", 72) +
-           text(rules, 14) + text("", 9) + text("", 36) + struct.pack("<hbb", year, 1, 1) +
-           text("", 26) + struct.pack("<h", 4) + b"\0" * 4 + text("", 1111))
-    assert len(rec) == REC
-    return rec
+    return echo_record(tag, "Title  ", msgr=node("Max "), mods=[node(mod)],
+                       created=(year, 1, 1), updated=(year, 1, 1), rulefile=rules,
+                       deleted=(year, 1, 1), warnings=4)
 
 
 def field(rec, offset, size):
-    return rec[offset:offset + size].split(b"\0")[0]
+    """The bytes of a text field up to its first NUL."""
+    return text_field(rec, offset, size, raw=True)
 
 
 def prepare(path):
