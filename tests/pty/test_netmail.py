@@ -12,31 +12,15 @@ import tempfile
 import pytest
 
 from harness import Terminal, run
+from records import config, echo as echo_record, node
 
 CRASHMAIL = shutil.which("crashmail") or "/usr/bin/crashmail"
 
 
-def text(value, size):
-    raw = value.encode("cp437")[:size - 1]
-    return raw + b"\0" * (size - len(raw))
-
-
-def node(name="", email="", zone=0, net=0, nd=0, point=0, domain=""):
-    return (text(name, 36) + text(email, 80) + struct.pack("<4H", zone, net, nd, point) +
-            text(domain, 24))
-
-
 def echo(tag, title, mod, password="", rules="", status=0, desc=""):
     """One 2481-byte version-3 echo record."""
-    rec = (struct.pack("<b", 3) + text(tag, 36) + text(title, 72) + text("", 72) + node() +
-           mod + node() * 4 + struct.pack("<BbB", 0, status, 0) +
-           struct.pack("<hbb", 2024, 1, 1) + struct.pack("<hbb", 2025, 17, 6) +
-           struct.pack("<ii", 0, 0) + struct.pack("<b", 0) + text("", 36) + text("", 6) +
-           text("", 72) + text("", 72) + text(rules, 14) + text("", 9) + text(password, 36) +
-           struct.pack("<hbb", 0, 0, 0) + text("", 26) + struct.pack("<h", 0) + b"\0" * 4 +
-           text(desc, 1111))
-    assert len(rec) == 2481
-    return rec
+    return echo_record(tag, title, mods=[mod], status=status, created=(2024, 1, 1),
+                       updated=(2025, 6, 17), rulefile=rules, password=password, desc=desc)
 
 
 ME = node("Ann Sender", "", 2, 250, 1, 0, "fidonet")
@@ -44,25 +28,13 @@ KEEPER = node("Fern Keeper", "", 2, 250, 100)
 GATEWAY = node("Gate Way", "", 2, 292, 854)
 
 
-def put(cfg, offset, data):
-    cfg[offset:offset + len(data)] = data
-
-
 def make_config(path, gateway=GATEWAY, ruletype=1):
     """BRINDLE.CFG (4567 bytes) with our identity, the list keeper and the
     e-mail gateway; mail in MAIL\\, rules in RULES\\."""
-    cfg = bytearray(4567)
-    cfg[0] = 3
-    put(cfg, 1, ME)                       # ListKeeper
-    cfg[160] = ruletype
-    put(cfg, 163, text("MAIL\\", 66))     # mailpath
-    put(cfg, 361, text("BRINDLE.DAT", 80))
-    put(cfg, 441, text("BRINDLE.LOG", 80))
-    put(cfg, 1250, text("RULES\\", 66))   # rulepath
-    put(cfg, 1316, KEEPER)                # OtherListKeeper
-    put(cfg, 1464, ME)                    # SubmitFrom
-    put(cfg, 4353, gateway)               # InternetGateway
-    (path / "BRINDLE.CFG").write_bytes(bytes(cfg))
+    cfg = config(listkeeper=ME, ruletype=ruletype, mailpath="MAIL\\", database="BRINDLE.DAT",
+                 logfile="BRINDLE.LOG", rulepath="RULES\\", otherlistkeeper=KEEPER,
+                 submitfrom=ME, gateway=gateway)
+    (path / "BRINDLE.CFG").write_bytes(cfg)
 
 
 def make_setup(path, records, mail_files=(), **cfg):
