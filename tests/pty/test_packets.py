@@ -12,6 +12,7 @@ from pathlib import Path
 import pytest
 
 from harness import run
+from records import config, echo as echo_record, node
 
 CRASHMAIL = shutil.which("crashmail")
 needs_crashmail = pytest.mark.skipif(CRASHMAIL is None, reason="crashmail not installed")
@@ -29,51 +30,23 @@ def short_dir():
     shutil.rmtree(path, ignore_errors=True)
 
 
-def text(value, size):
-    raw = value.encode("cp437")[:size - 1]
-    return raw + b"\0" * (size - len(raw))
-
-
-def node(name="", email="", zone=0, net=0, nd=0, point=0, domain=""):
-    return (text(name, 36) + text(email, 80) + struct.pack("<4H", zone, net, nd, point) +
-            text(domain, 24))
-
-
 def echo(tag, title, rules="", password=""):
     """One 2481-byte version-3 echo record."""
-    mods = node("Some Moderator", "", 2, 250, 7) + node() * 4
-    rec = (struct.pack("<b", 3) + text(tag, 36) + text(title, 72) + text("", 72) +
-           node("Msgr Name") + mods + struct.pack("<BbB", 0, 0, 0) +
-           struct.pack("<hbb", 2024, 1, 1) + struct.pack("<hbb", 2025, 17, 6) +
-           struct.pack("<ii", 10, 0) + struct.pack("<b", 0) + text("FidoNet", 36) +
-           text("", 6) + text("", 72) + text("", 72) + text(rules, 14) + text("", 9) +
-           text(password, 36) + struct.pack("<hbb", 0, 0, 0) + text("English", 26) +
-           struct.pack("<h", 0) + b"\0" * 4 + text("A long description.", 1111))
-    assert len(rec) == 2481
-    return rec
+    return echo_record(tag, title, msgr=node("Msgr Name"),
+                       mods=[node("Some Moderator", "", 2, 250, 7)], created=(2024, 1, 1),
+                       updated=(2025, 6, 17), nodes=10, origin="FidoNet", rulefile=rules,
+                       password=password, language="English", desc="A long description.")
 
 
 def setup_system(path, ruletype=1, rulepath="RULES\\"):
     """A configured system 2:250/100 with MYECHO (rules MYECHO.RUL) and NORULES."""
-    cfg = bytearray(4567)
-
-    def put(offset, data):
-        cfg[offset:offset + len(data)] = data
-
-    put(0, bytes([3]))                                      # version
-    put(361, text("BRINDLE.DAT", 80))                       # database
-    put(441, text("BRINDLE.LOG", 80))                       # logfile
-    put(1, node("Moder Ator", "", 2, 250, 100))             # ListKeeper
-    put(160, bytes([ruletype]))
-    put(163, text("MAIL\\", 66))                            # mailpath
-    put(295, text("SECURE\\", 66))                          # secure
-    put(1081, text("ANNOUNCE", 36))                         # ann_areatag
-    put(1119, text("A 100% test system", 65))               # originline
-    put(1250, text(rulepath, 66))                           # rulepath
-    put(1316, node("List Keeper", "", 2, 2, 1))             # OtherListKeeper
-    put(1464, node("Moder Ator", "", 2, 250, 100))          # SubmitFrom
-    put(1612, text("Echo Announcer", 35))                   # AnnounceFrom
-    path.joinpath("BRINDLE.CFG").write_bytes(bytes(cfg))
+    me = node("Moder Ator", "", 2, 250, 100)
+    cfg = config(listkeeper=me, ruletype=ruletype, mailpath="MAIL\\", secure="SECURE\\",
+                 database="BRINDLE.DAT", logfile="BRINDLE.LOG", ann_areatag="ANNOUNCE",
+                 originline="A 100% test system", rulepath=rulepath,
+                 otherlistkeeper=node("List Keeper", "", 2, 2, 1), submitfrom=me,
+                 announce_from="Echo Announcer")
+    path.joinpath("BRINDLE.CFG").write_bytes(cfg)
     path.joinpath("BRINDLE.DAT").write_bytes(
         echo("MYECHO", "My own echo", "MYECHO.RUL", "secret") + echo("NORULES", "No rules here"))
     for d in ("MAIL", "SECURE"):
