@@ -5,8 +5,7 @@ import struct
 import time
 
 from harness import Terminal, run
-
-REC = 2481
+from records import REC, TAG, field, records as database_records
 
 
 def entry(tag, title, rules="", mods="Moderators: Jo Mod, 2:250/1, jo@mod.org\n"):
@@ -76,13 +75,13 @@ def wait_entry_drawn(t, before):
 
 
 def records(path):
-    data = (path / "CONVERTS.DAT").read_bytes()
-    assert len(data) % REC == 0
-    return [data[i:i + REC] for i in range(0, len(data), REC)]
+    """The records of CONVERTS.DAT, which holds whole records only."""
+    assert (path / "CONVERTS.DAT").stat().st_size % REC == 0
+    return database_records(path, "CONVERTS.DAT")
 
 
 def tag(rec):
-    return rec[1:37].split(b"\0")[0].decode("cp437")
+    return field(rec, TAG, 36)
 
 
 def test_import_without_questions(tmp_path):
