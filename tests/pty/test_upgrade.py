@@ -5,13 +5,9 @@ converted configuration and database."""
 import os
 import struct
 import subprocess
-import sys
 
 from harness import BIN, run
-
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "..", "demo"))
-import make_demo  # noqa: E402  (the version-3 record encoders)
+from records import config, echo, node, text
 
 UPGRADE2 = os.path.join(os.path.dirname(BIN), "upgrade2")
 UPGRADE3 = os.path.join(os.path.dirname(BIN), "upgrade3")
@@ -23,8 +19,7 @@ def upgrade(program, args, cwd):
 
 
 def put_text(buf, offset, width, value):
-    raw = value.encode("cp437")[:width - 1]
-    buf[offset:offset + width] = raw + b"\0" * (width - len(raw))
+    buf[offset:offset + width] = text(value, width)
 
 
 def put_address(buf, offset, zone, net, node, point=0, domain=""):
@@ -86,21 +81,15 @@ def v1_config(database="ECHOES.DAT"):
 
 
 def v3_expected_echo(tag, moderator="Tom Achterberg", moderator_email="", comod="",
-                     password="bramble", status=0):
-    mods = [make_demo.node(moderator, moderator_email, 2, 280, 33),
-            make_demo.node(comod, "", 1, 343, 9, 2), make_demo.node()]
-    return make_demo.echo(
+                     password="bramble", status=0, traffic_period=0):
+    mods = [node(moderator, moderator_email, 2, 280, 33), node(comod, "", 1, 343, 9, 2)]
+    return echo(
         tag, "Keeping and caring for hedgehogs", "No adverts",
-        msgr=make_demo.node("Wendy Marlowe", "", 2, 250, 117, 0, "fidonet"), mods=mods,
+        msgr=node("Wendy Marlowe", "", 2, 250, 117, 0, "fidonet"), mods=mods,
         restflag=0x08, status=status, created=(1997, 4, 12), updated=(2026, 9, 1), nodes=42,
-        traffic=130, origin="FidoNet", group="PETS", distribution="Zone 2 backbone",
-        gates="No gates", rulefile="HEDGEHOG.RUL", key="HEDGEKEY", password=password,
-        desc="Everything about hedgehogs.")
-
-
-def with_traffic_period(record, period):
-    # make_demo leaves TrafficPeriod (offset 1088) zero; the upgraders carry it.
-    return record[:1088] + bytes([period]) + record[1089:]
+        traffic=130, traffic_period=traffic_period, origin="FidoNet", group="PETS",
+        distribution="Zone 2 backbone", gates="No gates", rulefile="HEDGEHOG.RUL",
+        key="HEDGEKEY", password=password, desc="Everything about hedgehogs.")
 
 
 def test_version_1_to_3_in_two_steps(tmp_path):
@@ -143,10 +132,10 @@ def test_version_1_to_3_in_two_steps(tmp_path):
 
     new_db = (tmp_path / "ECHOES.DAT").read_bytes()
     assert new_db == (
-        with_traffic_period(v3_expected_echo("HEDGEHOG_CARE"), 3) +
-        with_traffic_period(v3_expected_echo("ANN_ECHO", moderator="ann@example.org",
-                                             moderator_email="ann@example.org",
-                                             comod="Rosa Quintero", status=1), 3))
+        v3_expected_echo("HEDGEHOG_CARE", traffic_period=3) +
+        v3_expected_echo("ANN_ECHO", moderator="ann@example.org",
+                         moderator_email="ann@example.org", comod="Rosa Quintero", status=1,
+                         traffic_period=3))
     # A few fields at their version-3 offsets, spelt out.
     second = new_db[2481:]
     assert second[0] == 3 and second[1:10] == b"ANN_ECHO\0"
@@ -156,11 +145,12 @@ def test_version_1_to_3_in_two_steps(tmp_path):
     assert second[1298:1306] == b"bramble\0"           # password
     assert second[1370:1397] == b"Everything about hedgehogs."
 
-    moderator = make_demo.node("wendy@marlowe.example", "wendy@marlowe.example", 2, 250, 117)
-    assert (tmp_path / "BRINDLE.CFG").read_bytes() == make_demo.config(
-        moderator, make_demo.node("FERNHOLM", "", 2, 2, 10), database="ECHOES.DAT",
-        defbit=0x01, replybit=0x05, purge_period=365, update_period=180,
-        ann_areatag="ECHO_NEWS", originline="Marlowe Point")[:4501]
+    moderator = node("wendy@marlowe.example", "wendy@marlowe.example", 2, 250, 117)
+    assert (tmp_path / "BRINDLE.CFG").read_bytes() == config(
+        listkeeper=moderator, otherlistkeeper=node("FERNHOLM", "", 2, 2, 10),
+        submitfrom=moderator, database="ECHOES.DAT", logfile="BRINDLE.LOG", mailpath="MAIL\\",
+        rulepath="RULES\\", defbit=0x01, replybit=0x05, purge_period=365, update_period=180,
+        ann_areatag="ECHO_NEWS", originline="Marlowe Point", size=4501)
 
     res = upgrade(UPGRADE3, ["echoes.dat"], tmp_path)
     assert (res.returncode, res.stdout) == (0, b"\nThis is already a version 3 database")
