@@ -9,24 +9,24 @@ import sys
 import time
 
 from harness import BIN, Terminal, run
+from records import LISTKEEPER, REPLYBIT, UPDATE_PERIOD, echo, field as text_field
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "demo"))
-import make_demo  # noqa: E402  (the record encoders and the demo files)
+import make_demo  # noqa: E402  (the demo configuration)
 
-UPDATE_PERIOD, REPLYBIT = 158, 152
 FILL = "\u2591"  # the light shade of an empty field position
 
 
 def prepare(path, config=None, dirs=("MAIL", "RULES", "INBOUND")):
     (path / "BRINDLE.CFG").write_bytes(config or make_demo.demo_config())
-    (path / "BRINDLE.DAT").write_bytes(make_demo.echo("ONE") + make_demo.echo("TWO"))
+    (path / "BRINDLE.DAT").write_bytes(echo("ONE") + echo("TWO"))
     for sub in dirs:
         (path / sub).mkdir(exist_ok=True)
 
 
 def cfg_name(path):
-    return (path / "BRINDLE.CFG").read_bytes()[1:37].split(b"\0")[0].decode("cp437")
+    return text_field((path / "BRINDLE.CFG").read_bytes(), LISTKEEPER, 36)
 
 
 def test_banner_rows_colours_and_sequences(tmp_path):
