@@ -12,11 +12,12 @@ import time
 import pty
 
 from harness import BIN, Terminal, run
+from records import echo
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 DEMO = os.path.join(HERE, "..", "..", "demo")
 sys.path.insert(0, DEMO)
-import make_demo  # noqa: E402  (the record encoders and the demo files)
+import make_demo  # noqa: E402  (the demo files)
 
 SORRY = b"\a\a\nSorry - that option is not available here.\a\a\n"
 
@@ -24,7 +25,7 @@ SORRY = b"\a\a\nSorry - that option is not available here.\a\a\n"
 def prepare(path, echoes=None):
     (path / "BRINDLE.CFG").write_bytes(make_demo.demo_config())
     if echoes is None:
-        echoes = [make_demo.echo("ONE"), make_demo.echo("TWO")]
+        echoes = [echo("ONE"), echo("TWO")]
     (path / "BRINDLE.DAT").write_bytes(b"".join(echoes))
     for sub in ("MAIL", "RULES", "INBOUND"):
         (path / sub).mkdir(exist_ok=True)
@@ -79,7 +80,7 @@ def test_exit_codes(tmp_path):
     res = run(["nosuch"], cwd=tmp_path)
     assert res.returncode == 0 and res.stdout.endswith(b"\n ")
 
-    (tmp_path / "BRINDLE.DAT").write_bytes(make_demo.echo("OLD", version=2))
+    (tmp_path / "BRINDLE.DAT").write_bytes(echo("OLD", version=2))
     res = run(["LIST"], cwd=tmp_path)
     assert res.returncode == 13
     assert res.stdout.endswith(b"This is not a version 3 databaseYou need to update files "
