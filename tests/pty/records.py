@@ -42,14 +42,18 @@ def field(data, start, width, raw=False):
     return value if raw else value.decode("cp437")
 
 
-def put(buf, offset, data):
-    """Writes `data` into the bytearray `buf` at `offset`."""
+def put(buf, offset, data, width=None):
+    """Writes `data` into the bytearray `buf` at `offset`; with a `width`,
+    `data` must fill exactly that field."""
+    assert width is None or len(data) == width, (len(data), width)
     buf[offset:offset + len(data)] = data
 
 
 def node(name="", email="", zone=0, net=0, nd=0, point=0, domain=""):
-    return (text(name, 36) + text(email, 80) + struct.pack("<4H", zone, net, nd, point)
+    data = (text(name, 36) + text(email, 80) + struct.pack("<4H", zone, net, nd, point)
             + text(domain, 24))
+    assert len(data) == NODE_SIZE
+    return data
 
 
 def date(year=0, month=0, day=0):
@@ -79,10 +83,10 @@ def echo(tag, title="", notes="", msgr=None, mods=(), restflag=0, status=0,
     put(r, TAG, text(tag, 36))
     put(r, SHORTDESC, text(title, 72))
     put(r, NOTES, text(notes, 72))
-    put(r, MSGR, msgr or node())
+    put(r, MSGR, msgr or node(), NODE_SIZE)
     assert len(mods) <= 5
     for i, mod in enumerate(mods):
-        put(r, MOD0 + i * NODE_SIZE, mod)
+        put(r, MOD0 + i * NODE_SIZE, mod, NODE_SIZE)
     r[RESTFLAG] = restflag
     put(r, STATUS, struct.pack("<b", status))
     put(r, CREATION, date(*created))
@@ -112,7 +116,7 @@ def config(version=3, listkeeper=None, defbit=0, replybit=0, purge_period=0,
     `size` bytes; every other byte is zero."""
     c = bytearray(CFG_SIZE)
     c[0] = version
-    put(c, LISTKEEPER, listkeeper or node())
+    put(c, LISTKEEPER, listkeeper or node(), NODE_SIZE)
     c[DEFBIT] = defbit
     c[REPLYBIT] = replybit
     put(c, PURGE_PERIOD, struct.pack("<HH", purge_period, update_period))
@@ -127,10 +131,10 @@ def config(version=3, listkeeper=None, defbit=0, replybit=0, purge_period=0,
     put(c, ORIGINLINE, text(originline, 65))
     put(c, FILESPATH, text(filespath, 66))
     put(c, RULEPATH, text(rulepath, 66))
-    put(c, OTHERLISTKEEPER, otherlistkeeper or node())
-    put(c, SUBMITFROM, submitfrom or node())
+    put(c, OTHERLISTKEEPER, otherlistkeeper or node(), NODE_SIZE)
+    put(c, SUBMITFROM, submitfrom or node(), NODE_SIZE)
     put(c, ANNOUNCE_FROM, text(announce_from, 35))
-    put(c, GATEWAY, gateway or node())
+    put(c, GATEWAY, gateway or node(), NODE_SIZE)
     return bytes(c[:size])
 
 
