@@ -6,6 +6,7 @@
 #include <strings.h>
 
 #include "db/state.h"
+#include "frame/log.h"
 
 namespace db {
 
@@ -146,6 +147,13 @@ int history_report(platform::File& out) {
   int64_t length = his->length();
   long count = length > 0 ? static_cast<long>(length / static_cast<int64_t>(kEntryLen)) : 0;
   bool pack = strcasecmp(std::string(arg(3)).c_str(), "PACK") == 0;
+  // Packing drops every entry before the date, so a mistyped date that no
+  // calendar has (13/45) must not empty the file: it packs nothing.
+  if (pack && (from_month < 1 || from_month > 12 || from_day < 1 || from_day > 31)) {
+    platform::print(out, "\nNo such date: %d/%d; history not packed", from_month, from_day);
+    frame::log_message("No such date: %d/%d; history not packed", from_month, from_day);
+    return 1;
+  }
 
   std::unique_ptr<platform::File> packed;
   if (pack) {

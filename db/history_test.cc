@@ -182,6 +182,19 @@ TEST_F(HistoryTest, PackKeepsEntriesFromTheDateWithFourDigitYears) {
   EXPECT_EQ(p.fs.contents("TALWORTH.HIS")->size(), 4 * 86u);
 }
 
+TEST_F(HistoryTest, PackWithADateNoCalendarHasKeepsTheFile) {
+  for (const char* when : {"13/45", "0/5", "6/0", "12/32/99"}) {
+    p.fs.add_file("TALWORTH.HIS", sample_history());
+    p.console.clear_output();
+    set_arg(2, when);
+    set_arg(3, "PACK");
+    EXPECT_EQ(db::history_report(platform::out()), 1) << when;
+    EXPECT_NE(p.console.output().find("history not packed"), std::string::npos) << when;
+    EXPECT_EQ(*p.fs.contents("TALWORTH.HIS"), sample_history()) << when;
+    EXPECT_FALSE(p.fs.contents("TALWORTH.NHS").has_value()) << when;
+  }
+}
+
 TEST_F(HistoryTest, PackThatCannotWriteKeepsTheOldFile) {
   p.fs.add_file("TALWORTH.HIS", sample_history());
   set_arg(2, "");
