@@ -36,6 +36,7 @@ class MemFile : public File {
     if (fs_.write_budget_ >= 0) {
       k = std::min<size_t>(n, static_cast<size_t>(fs_.write_budget_));
       fs_.write_budget_ -= k;
+      if (k < n) fs_.last_error_ = "No space left on device";
     }
     if (static_cast<size_t>(pos_) > d->size()) d->resize(pos_, '\0');
     if (pos_ + k > d->size()) d->resize(pos_ + k);
@@ -59,6 +60,11 @@ class MemFile : public File {
     return d ? static_cast<int64_t>(d->size()) : -1;
   }
   bool flush() override { return data() != nullptr; }
+  bool sync() override {
+    if (!data()) return false;
+    ++fs_.syncs;
+    return true;
+  }
   bool truncate(int64_t len) override {
     std::string* d = data();
     if (!d || len < 0) return false;
@@ -125,7 +131,10 @@ std::string FakeFileSystem::key(std::string_view path) {
 
 std::unique_ptr<File> FakeFileSystem::open(std::string_view path, std::string_view mode) {
   std::string k = key(path);
-  if (denied_.count(k) || dirs.count(k) || k.empty()) return nullptr;
+  if (denied_.count(k) || dirs.count(k) || k.empty() || links.count(k) || specials.count(k)) {
+    last_error_ = "Permission denied";
+    return nullptr;
+  }
   std::string parent = parent_key(k);
   if (!parent.empty() && !dirs.count(parent)) return nullptr;
   bool text = mode.find('b') == std::string_view::npos;
@@ -163,12 +172,21 @@ bool FakeFileSystem::make_directory(std::string_view path) {
   return true;
 }
 
-bool FakeFileSystem::remove(std::string_view path) { return files.erase(key(path)) > 0; }
+bool FakeFileSystem::remove(std::string_view path) {
+  std::string k = key(path);
+  if (links.erase(k)) return true;
+  if (files.erase(k) > 0) return true;
+  last_error_ = "No such file or directory";
+  return false;
+}
 
 bool FakeFileSystem::rename(std::string_view from, std::string_view to) {
   std::string a = key(from), b = key(to);
   auto it = files.find(a);
-  if (it == files.end() || exists(to)) return false;
+  if (it == files.end() || exists(to) || links.count(b) || specials.count(b)) {
+    last_error_ = it == files.end() ? "No such file or directory" : "File exists";
+    return false;
+  }
   std::string parent = parent_key(b);
   if (!parent.empty() && !dirs.count(parent)) return false;
   Node n = it->second;
@@ -219,6 +237,64 @@ std::optional<DirEntry> FakeFileSystem::stat(std::string_view path) {
 std::string FakeFileSystem::absolute_path(std::string_view path) {
   std::string p = to_forward_slashes(path);
   return p.rfind('/', 0) == 0 ? p : "/fake/" + p;
+}
+
+FileKind FakeFileSystem::kind(std::string_view path) {
+  std::string k = key(path);
+  if (links.count(k)) return FileKind::kLink;
+  if (specials.count(k)) return FileKind::kOther;
+  if (files.count(k)) return FileKind::kRegular;
+  if (dirs.count(k) || k.empty()) return FileKind::kDirectory;
+  return FileKind::kMissing;
+}
+
+std::unique_ptr<File> FakeFileSystem::create_new(std::string_view path) {
+  std::string k = key(path);
+  if (kind(path) != FileKind::kMissing || denied_.count(k)) {
+    last_error_ = "File exists";
+    return nullptr;
+  }
+  std::string parent = parent_key(k);
+  if (!parent.empty() && !dirs.count(parent)) {
+    last_error_ = "No such file or directory";
+    return nullptr;
+  }
+  files[k] = Node{base_name(path), std::string(), clock_now};
+  return std::make_unique<MemFile>(*this, k, true, true, false);
+}
+
+bool FakeFileSystem::link(std::string_view from, std::string_view to) {
+  auto it = files.find(key(from));
+  if (it == files.end() || kind(to) != FileKind::kMissing) {
+    last_error_ = it == files.end() ? "No such file or directory" : "File exists";
+    return false;
+  }
+  // The fake has no shared inodes: a copy stands in for the second name.
+  Node n = it->second;
+  n.name = base_name(to);
+  files[key(to)] = n;
+  return true;
+}
+
+bool FakeFileSystem::replace(std::string_view from, std::string_view to) {
+  std::string a = key(from), b = key(to);
+  auto it = files.find(a);
+  if (it == files.end() || dirs.count(b)) {
+    last_error_ = "No such file or directory";
+    return false;
+  }
+  Node n = it->second;
+  n.name = base_name(to);
+  files.erase(it);
+  links.erase(b);
+  specials.erase(b);
+  files[b] = n;
+  return true;
+}
+
+bool FakeFileSystem::sync_directory(std::string_view) {
+  ++dir_syncs;
+  return true;
 }
 
 void FakeFileSystem::add_file(std::string_view path, std::string_view data) {

@@ -31,6 +31,12 @@ class FakeFileSystem : public FileSystem {
   bool set_file_time(std::string_view path, std::time_t when) override;
   std::optional<DirEntry> stat(std::string_view path) override;
   std::string absolute_path(std::string_view path) override;
+  FileKind kind(std::string_view path) override;
+  std::unique_ptr<File> create_new(std::string_view path) override;
+  bool link(std::string_view from, std::string_view to) override;
+  bool replace(std::string_view from, std::string_view to) override;
+  bool sync_directory(std::string_view path) override;
+  std::string last_error() override { return last_error_; }
 
   // Test helpers.
   void add_file(std::string_view path, std::string_view data);
@@ -49,6 +55,13 @@ class FakeFileSystem : public FileSystem {
   std::set<std::string> dirs;  // keys of directories; "" is the root
   std::time_t clock_now = 0;   // stamped on written files
   int64_t write_budget_ = -1;
+  // Names that are symbolic links (to the given text) or special files (a
+  // fifo, a device): they are no regular files and cannot be opened here.
+  std::map<std::string, std::string> links;
+  std::set<std::string> specials;
+  int syncs = 0;       // files synced
+  int dir_syncs = 0;   // directories synced
+  std::string last_error_ = "failed";
 
  private:
   std::set<std::string> denied_;

@@ -37,6 +37,9 @@ class File {
   virtual bool flush() = 0;
   // Cuts the file to len bytes (used to roll back a half-written append).
   virtual bool truncate(int64_t len) = 0;
+  // Flushes what was written and waits until the disk holds it (fsync).
+  // The points where a file is committed call this; nothing else waits.
+  virtual bool sync() { return flush(); }
   // True when the stream is a terminal (only the console streams can be).
   virtual bool is_terminal() const { return false; }
 
@@ -59,6 +62,9 @@ __attribute__((format(printf, 1, 0))) std::string vformat(const char* fmt, va_li
 
 // Wraps a binary file in DOS text mode (see File).
 std::unique_ptr<File> make_text_file(std::unique_ptr<File> binary);
+
+// What a name in the file system is, without following a symbolic link.
+enum class FileKind { kMissing, kRegular, kDirectory, kLink, kOther };
 
 struct DirEntry {
   std::string name;  // the name as it is on disk, without directory
@@ -91,6 +97,24 @@ class FileSystem {
   // The absolute form of a path, with "/" separators, as another program on
   // this machine would need to open it.
   virtual std::string absolute_path(std::string_view path) = 0;
+
+  // The pieces of a durable replace (platform/durable.h).
+  // What the name is, not following a link (a fifo or device is kOther).
+  virtual FileKind kind(std::string_view path) = 0;
+  // Creates a new, empty file for reading and writing in binary mode; fails
+  // when the name exists in any form (also as a link), so a planted link is
+  // never followed.
+  virtual std::unique_ptr<File> create_new(std::string_view path) = 0;
+  // Gives an existing file a second name (a hard link); never replaces.
+  virtual bool link(std::string_view from, std::string_view to) = 0;
+  // Renames over an existing target in one step (the target's name holds
+  // the old file or the new one at every instant).
+  virtual bool replace(std::string_view from, std::string_view to) = 0;
+  // Waits until the directory that holds `path` has its entries on disk.
+  virtual bool sync_directory(std::string_view path) = 0;
+  // The system's reason for the last call that failed ("No space left on
+  // device"), for messages that name it.
+  virtual std::string last_error() { return "failed"; }
 };
 
 // DOS key codes: a character code, or 0 followed by a scan code.

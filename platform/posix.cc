@@ -30,6 +30,14 @@ namespace {
 
 // ---------------------------------------------------------------- files
 
+// The error of the last file-system call that failed, for last_error().
+int g_last_errno = 0;
+
+bool failed() {
+  g_last_errno = errno;
+  return false;
+}
+
 class PosixFile : public File {
  public:
   explicit PosixFile(FILE* f) : f_(f) {}
@@ -37,6 +45,7 @@ class PosixFile : public File {
   size_t read(void* buf, size_t n) override { return std::fread(buf, 1, n, f_); }
   size_t write(const void* buf, size_t n) override {
     size_t done = std::fwrite(buf, 1, n, f_);
+    if (done != n) failed();
     return done;
   }
   bool seek(int64_t offset, Whence whence) override {
@@ -50,7 +59,11 @@ class PosixFile : public File {
     if (fstat(fileno(f_), &st) != 0) return -1;
     return st.st_size;
   }
-  bool flush() override { return std::fflush(f_) == 0; }
+  bool flush() override { return std::fflush(f_) == 0 || failed(); }
+  bool sync() override {
+    if (std::fflush(f_) != 0) return failed();
+    return fsync(fileno(f_)) == 0 || failed();
+  }
   bool truncate(int64_t len) override {
     // After a failed write (a full disk) the stream may still hold bytes it
     // could not write; they are dropped, not written after the cut.
@@ -130,7 +143,10 @@ class PosixFileSystem : public FileSystem {
       if (c != 'b' && c != 't') m.push_back(c);
     m.push_back('b');
     FILE* f = std::fopen(real.c_str(), m.c_str());
-    if (!f) return nullptr;
+    if (!f) {
+      failed();
+      return nullptr;
+    }
     std::unique_ptr<File> file = std::make_unique<PosixFile>(f);
     return text ? make_text_file(std::move(file)) : std::move(file);
   }
@@ -144,16 +160,23 @@ class PosixFileSystem : public FileSystem {
   bool make_directory(std::string_view path) override {
     return mkdir(resolve(path).c_str(), 0777) == 0;
   }
-  bool remove(std::string_view path) override { return unlink(resolve(path).c_str()) == 0; }
+  bool remove(std::string_view path) override {
+    return unlink(resolve(path).c_str()) == 0 || failed();
+  }
   bool rename(std::string_view from, std::string_view to) override {
     std::string a = resolve(from), b = resolve(to);
-    if (access(a.c_str(), F_OK) != 0 || access(b.c_str(), F_OK) == 0) return false;
+    if (access(a.c_str(), F_OK) != 0) return failed();
+    if (access(b.c_str(), F_OK) == 0) {
+      errno = EEXIST;
+      return failed();
+    }
     if (renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_NOREPLACE) == 0) return true;
-    if (errno != EINVAL && errno != ENOSYS) return false;
+    if (errno != EINVAL && errno != ENOSYS) return failed();
     // A file system without the no-replace rename: link() refuses an
     // existing target just as well.
-    if (link(a.c_str(), b.c_str()) != 0) return false;
+    if (::link(a.c_str(), b.c_str()) != 0) return failed();
     if (unlink(a.c_str()) != 0) {
+      failed();
       unlink(b.c_str());
       return false;
     }
@@ -204,6 +227,47 @@ class PosixFileSystem : public FileSystem {
     while (real.rfind("./", 0) == 0) real.erase(0, 2);
     return base == "/" ? "/" + real : base + "/" + real;
   }
+
+  FileKind kind(std::string_view path) override {
+    struct stat st;
+    if (::lstat(resolve(path).c_str(), &st) != 0) return FileKind::kMissing;
+    if (S_ISREG(st.st_mode)) return FileKind::kRegular;
+    if (S_ISDIR(st.st_mode)) return FileKind::kDirectory;
+    if (S_ISLNK(st.st_mode)) return FileKind::kLink;
+    return FileKind::kOther;
+  }
+  std::unique_ptr<File> create_new(std::string_view path) override {
+    std::string real = resolve(path);
+    int fd = ::open(real.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) {
+      failed();
+      return nullptr;
+    }
+    FILE* f = fdopen(fd, "w+b");
+    if (!f) {
+      failed();
+      ::close(fd);
+      return nullptr;
+    }
+    return std::make_unique<PosixFile>(f);
+  }
+  bool link(std::string_view from, std::string_view to) override {
+    return ::link(resolve(from).c_str(), resolve(to).c_str()) == 0 || failed();
+  }
+  bool replace(std::string_view from, std::string_view to) override {
+    return ::rename(resolve(from).c_str(), resolve(to).c_str()) == 0 || failed();
+  }
+  bool sync_directory(std::string_view path) override {
+    std::string real = resolve(path);
+    size_t slash = real.rfind('/');
+    std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : real.substr(0, slash);
+    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return failed();
+    bool ok = fsync(fd) == 0 || failed();
+    ::close(fd);
+    return ok;
+  }
+  std::string last_error() override { return std::strerror(g_last_errno); }
 };
 
 // ---------------------------------------------------------------- console
