@@ -162,15 +162,24 @@ class Node:
         path = self.bk / "binkd.log"
         return path.read_text(errors="replace") if path.exists() else ""
 
-    def serve(self, cfg, port):
-        """Starts binkd as the answering server and waits until it listens."""
-        self.server = subprocess.Popen([BINKD, "-s", str(cfg)], cwd=self.bk,
-                                       stdout=subprocess.DEVNULL, stderr=subprocess.STDOUT)
-
-        def listening():
-            assert self.server.poll() is None, "binkd ended:\n" + self.log()
-            return "listen on" in self.log() and ":%d" % port in self.log()
-        wait_until(listening, "binkd to listen on port %d" % port)
+    def serve(self, peer_port):
+        """Starts binkd as the answering server on a free port and waits until
+        it listens; returns the port. A port taken by someone else between
+        its choice and binkd's start ends binkd at once: then another one is
+        tried."""
+        for _attempt in range(5):
+            port = free_port()
+            cfg = self.binkd_config(port, peer_port)
+            log_start = len(self.log())
+            self.server = subprocess.Popen([BINKD, "-s", str(cfg)], cwd=self.bk,
+                                           stdout=subprocess.DEVNULL, stderr=subprocess.STDOUT)
+            end = time.time() + 30
+            while time.time() < end and self.server.poll() is None:
+                if "listen on 127.0.0.1:%d" % port in self.log()[log_start:]:
+                    return port
+                time.sleep(0.05)
+            self.stop()
+        raise AssertionError("binkd did not start listening:\n" + self.log())
 
     def stop(self):
         if self.server and self.server.poll() is None:
@@ -253,8 +262,8 @@ def test_moderator_to_list_keeper_over_binkp(nodes):
     assert "4 messages exported" in log
 
     # binkd: the keeper answers, the moderator calls once and ends.
-    keeper_port, mod_port = free_port(), free_port()
-    keeper.serve(keeper.binkd_config(keeper_port, mod_port), keeper_port)
+    mod_port = free_port()  # the moderator's binkd only calls out
+    keeper_port = keeper.serve(mod_port)
     call = subprocess.run([BINKD, "-p", "-P", KEEPER_AKA, str(mod.binkd_config(mod_port,
                                                                                keeper_port))],
                           cwd=mod.bk, capture_output=True, timeout=120)
