@@ -91,9 +91,10 @@ def msgid(text):
 
 class Node:
     """One FidoNet node in its own directory: crashmail in cm/, binkd in bk/
-    (secure inbound bk/in), with the peer as its only link."""
+    (secure inbound bk/in, crashmail's INBOUND), with the peer as its only
+    link: the set-up the README gives."""
 
-    def __init__(self, root, aka, sysop, peer, netmail, inbound):
+    def __init__(self, root, aka, sysop, peer, netmail):
         self.root, self.aka, self.peer = root, aka, peer
         self.cm, self.bk = root / "cm", root / "bk"
         for d in ("outb", "tmp", "bad", "areas/ANNOUNCE", "areas/MYECHO"):
@@ -109,7 +110,7 @@ class Node:
             'DUPEMODE BAD',
             'STATSFILE "%s/stats"' % self.cm,
             'DEFAULTZONE 2',
-            'INBOUND "%s"' % inbound,
+            'INBOUND "%s/in"' % self.bk,
             'OUTBOUND "%s/outb"' % self.cm,
             'TEMPDIR "%s/tmp"' % self.cm,
             'CREATEPKTDIR "%s/tmp"' % self.cm,
@@ -246,11 +247,9 @@ def test_moderator_to_list_keeper_over_binkp(nodes):
     posted = dict(packet_texts(packet.read_bytes()))
     assert sorted(posted) == [b"MYECHO rules", b"Update - MYECHO"]
 
-    mod = make("moderator", MOD_AKA, "Ann Sender", KEEPER_AKA, brindle / "MAIL",
-               brindle / "SECURE")
+    mod = make("moderator", MOD_AKA, "Ann Sender", KEEPER_AKA, brindle / "MAIL")
     keeper_root = root / "keeper"
-    keeper = make("keeper", KEEPER_AKA, "Fern Keeper", MOD_AKA, keeper_root / "netmail",
-                  keeper_root / "bk" / "in")
+    keeper = make("keeper", KEEPER_AKA, "Fern Keeper", MOD_AKA, keeper_root / "netmail")
     (keeper_root / "netmail").mkdir()
 
     # The moderator's tosser: the secure inbound without security checks
