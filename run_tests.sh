@@ -10,8 +10,8 @@ set -euo pipefail
 cd "$(dirname "$0")"
 jobs=$(nproc)
 for variant in build-asan build; do
-  flags=()
-  [ "$variant" = build-asan ] && flags=(-DBRINDLE_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug)
+  flags=(-DBUILD_TESTING=ON)
+  [ "$variant" = build-asan ] && flags+=(-DBRINDLE_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug)
   cmake -S . -B "$variant" "${flags[@]}" >/dev/null
   cmake --build "$variant" -j "$jobs"
   (cd "$variant" && ctest --output-on-failure --no-tests=error -j "$jobs" -E program_tests)
