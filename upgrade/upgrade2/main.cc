@@ -9,10 +9,10 @@
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: upgrade2                 convert TALWORTH.CFG, then the database it names\n"
-    "       upgrade2 BRINDLE         convert BRINDLE.CFG, then the database it names\n"
-    "       upgrade2 GROUPS          convert the group file TALWORTH.GRP\n"
-    "       upgrade2 DATABASE        convert the echo database DATABASE\n"
+    "Usage: upgrade2               convert TALWORTH.CFG, then the database it names\n"
+    "       upgrade2 BRINDLE       convert BRINDLE.CFG, then the database it names\n"
+    "       upgrade2 GROUPS        convert the group file TALWORTH.GRP\n"
+    "       upgrade2 DATABASE      convert the echo database DATABASE\n"
     "       upgrade2 --help | --version\n"
     "Converts version-1 data files in the current directory to version 2 in\n"
     "place, keeping each old file under its backup name\n"

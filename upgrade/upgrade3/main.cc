@@ -9,10 +9,10 @@
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: upgrade3                 convert TALWORTH.CFG, then the database it names\n"
-    "       upgrade3 BRINDLE         convert BRINDLE.CFG, then the database it names\n"
-    "       upgrade3 GROUPS          convert the group file TALWORTH.GRP\n"
-    "       upgrade3 DATABASE        convert the echo database DATABASE\n"
+    "Usage: upgrade3               convert TALWORTH.CFG, then the database it names\n"
+    "       upgrade3 BRINDLE       convert BRINDLE.CFG, then the database it names\n"
+    "       upgrade3 GROUPS        convert the group file TALWORTH.GRP\n"
+    "       upgrade3 DATABASE      convert the echo database DATABASE\n"
     "       upgrade3 --help | --version\n"
     "Converts version-2 data files in the current directory to version 3 in\n"
     "place, keeping each old file under its backup name\n"
