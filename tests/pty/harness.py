@@ -16,22 +16,24 @@ BIN = os.path.abspath(os.environ.get("BRINDLE_BIN",
                      os.path.join(os.path.dirname(__file__), "../../build/brindle")))
 
 
-def command(args, date=None):
+def command(args, date=None, speed=None):
     """The command line that starts brindle; with date ("2026-12-23 12:00:00")
-    the program sees that date and time, by Debian's faketime."""
+    the program sees that date and time, by Debian's faketime; with a speed
+    as well its clock, and its pauses, run that many times faster."""
     cmd = [BIN] + list(args)
     if not date:
         return cmd
+    fake = [date] if speed is None else ["-f", "@%s x%s" % (date, speed)]
     # faketime preloads its library; a sanitized build must be told to accept
     # a library loaded before its own runtime.
     asan = ":".join(o for o in (os.environ.get("ASAN_OPTIONS", ""),
                                 "verify_asan_link_order=0") if o)
-    return ["env", "ASAN_OPTIONS=" + asan, "faketime", date] + cmd
+    return ["env", "ASAN_OPTIONS=" + asan, "faketime"] + fake + cmd
 
 
-def run(args, cwd, stdin=b"", env=None, timeout=30, date=None):
+def run(args, cwd, stdin=b"", env=None, timeout=30, date=None, speed=None):
     """Runs brindle with redirected output (no terminal)."""
-    return subprocess.run(command(args, date), cwd=cwd, input=stdin, capture_output=True,
+    return subprocess.run(command(args, date, speed), cwd=cwd, input=stdin, capture_output=True,
                           env=env, timeout=timeout)
 
 

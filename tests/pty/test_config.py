@@ -39,6 +39,9 @@ def test_first_run_creates_the_file_and_opens_the_editor(tmp_path):
         18: "                       Crash",
         19: "                       Kill/Sent",
         20: "                       Hold",
+        21: "Announce echo:",
+        22: "Announce from:",
+        23: "Origin line:",
     }
     for row, want in form.items():
         assert t.line(row).rstrip().replace("\u2591", " ").rstrip() == want, row
@@ -63,15 +66,21 @@ def test_first_run_creates_the_file_and_opens_the_editor(tmp_path):
     t.child.terminate(force=True)
 
 
-def test_up_in_the_first_field_reaches_hold_and_enter_comes_back(tmp_path):
+def test_up_in_the_first_field_reaches_origin_line_and_enter_comes_back(tmp_path):
     (tmp_path / "BRINDLE.CFG").write_bytes(config())
     t = Terminal(["CONFIG"], cwd=tmp_path)
     t.wait_for("Brindle Configuration")
     assert t.cursor() == (4, 17 + len("Ann Moderator"))
     t.send("up")
+    assert t.cursor() == (23, 17)  # in "Origin line"
+    t.send("up", "up", "up")
     assert t.cursor() == (20, 23)  # on the check box of "Hold"
     t.send(" ")
     assert t.line(20).rstrip() == " " * 22 + "\u221aHold"
+    t.send("enter")
+    assert t.cursor() == (21, 17)  # "Announce echo" follows "Hold"
+    t.send("enter", "enter")
+    assert t.cursor() == (23, 17)
     t.send("enter")
     assert t.cursor() == (4, 17 + len("Ann Moderator"))
     t.send("enter")
