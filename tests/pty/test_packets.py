@@ -20,6 +20,7 @@ import pytest
 from harness import Terminal, run
 from records import (ANN_AREATAG, ANNOUNCE_FROM, ORIGINLINE, config, echo as echo_record, field,
                      node)
+from test_config import wait_for_form
 
 CRASHMAIL = shutil.which("crashmail")
 needs_crashmail = pytest.mark.skipif(CRASHMAIL is None, reason="crashmail not installed")
@@ -310,7 +311,7 @@ def test_point_moderator_announcement_reaches_the_boss(short_dir):
 def test_announcement_settings_made_in_the_editor_are_used(short_dir):
     setup_system(short_dir, ann_areatag="", originline="", announce_from="")
     t = Terminal(["CONFIG"], cwd=short_dir)
-    t.wait_for("Brindle Configuration")
+    wait_for_form(t)
     for row, label in ((21, "Announce echo:"), (22, "Announce from:"), (23, "Origin line:")):
         assert t.line(row).rstrip() == label
     t.send("up", "up", "up")
@@ -336,7 +337,7 @@ def test_announcement_settings_made_in_the_editor_are_used(short_dir):
 
     # With "Announce from" emptied, announcements come from the moderator.
     t = Terminal(["CONFIG"], cwd=short_dir)
-    t.wait_for("Brindle Configuration")
+    wait_for_form(t)
     t.send("up", "up", "\x19", "enter")
     assert t.line(22).rstrip() == "Announce from:"
     t.send("esc")
