@@ -1,6 +1,7 @@
 // Terminal byte sequences to DOS key codes (see keys.h).
 #include "platform/keys.h"
 
+#include <cstddef>
 #include <cstdlib>
 
 #include "platform/cp437.h"
@@ -82,6 +83,20 @@ void KeyDecoder::feed(unsigned char b) {
   } else {
     keys_.push_back(b);
   }
+}
+
+bool KeyDecoder::take_interrupt() {
+  for (size_t i = 0; i < keys_.size(); ++i) {
+    if (keys_[i] == 0) {
+      ++i;  // a scan code follows: never a key of its own
+      continue;
+    }
+    if (keys_[i] == 3) {
+      keys_.erase(keys_.begin(), keys_.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+      return true;
+    }
+  }
+  return false;
 }
 
 void KeyDecoder::finish_sequence() {

@@ -21,6 +21,9 @@ class KeyDecoder {
   // Takes the next decoded key code; false when none is ready.
   bool pop(int& key);
   bool ready() const { return !keys_.empty(); }
+  // True when a Ctrl-C key is among the decoded keys; it and every key
+  // before it are dropped (an interrupt discards what was typed ahead of it).
+  bool take_interrupt();
   void clear() {
     keys_.clear();
     seq_.clear();
