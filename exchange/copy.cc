@@ -92,6 +92,7 @@ struct CopyRun {
   template <class Times>
   int each_record(long count, Times times) {
     for (long n = 0; n < count; ++n) {
+      if (platform::check_interrupt()) return 0;  // Ctrl-C: stop between two records
       if (db::read_echo(n) != 0) return 1;
       for (int k = times(); k > 0; --k) copy(n);
     }

@@ -144,8 +144,6 @@ int start(int argc, const char* const* argv) {
 
   g.db_file.reset();
   close_logs();
-  ui::move_cursor(25, 0);
-  ui::move_cursor(49, 0);
   return 0;
 }
 
@@ -168,8 +166,15 @@ int brindle_main(int argc, const char* const* argv) {
   } catch (const ProgramExit& e) {
     code = e.code;
   }
+  // Ctrl-C stopped the work (at a record boundary, a question or a prompt).
+  if (platform::interrupted()) {
+    out().put("\nInterrupted\n");
+    code = kInterruptedExit;
+  }
   g.db_file.reset();
   close_logs();
+  // The shell's prompt comes on a line of its own, after the last text.
+  ui::finish_output_line();
   return code;
 }
 

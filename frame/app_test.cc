@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,13 @@ class StartupTest : public ::testing::Test {
   }
   std::string out() { return p.console.output(); }
   std::string err() { return p.console.error_output(); }
+  // The error stream without the index notices, which go there when
+  // standard output is not a terminal.
+  std::string err_text() {
+    static const std::regex kNotice(
+        "\nAllocating index space for [0-9]+ entries in selected database");
+    return std::regex_replace(err(), kNotice, "");
+  }
   std::string log() { return p.fs.contents("BRINDLE.LOG").value_or(""); }
   platform::FakePlatform p;
 };
@@ -108,7 +116,7 @@ TEST_F(StartupTest, ArgumentLengthAndCount) {
   reset_state();
   const char* argv[] = {"/a/very/long/installation/directory/bin/brindle", "-x"};
   EXPECT_EQ(brindle_main(2, argv), 0);
-  EXPECT_EQ(err(), "brindle: illegal option -- x\n");
+  EXPECT_EQ(err_text(), "brindle: illegal option -- x\n");
 }
 
 TEST_F(StartupTest, UnknownWordAndStubsEndNormally) {
@@ -150,7 +158,7 @@ TEST_F(StartupTest, DatabaseExitCodes) {
   reset_state();
   p.console.clear_output();
   EXPECT_EQ(run({"NOSUCH", "/t"}), 0);  // the check is skipped; the file is indexed
-  EXPECT_NE(out().find("\nAllocating index space for 1 entries in selected database"),
+  EXPECT_NE(err().find("\nAllocating index space for 1 entries in selected database"),
             std::string::npos);
 
   // A database path that can be neither opened nor created: 1.
@@ -218,6 +226,7 @@ TEST_F(StartupTest, ConfigAloneRunsTheEditorWithoutTheLog) {
   EXPECT_NE(out().find("Brindle Configuration"), std::string::npos);
   EXPECT_FALSE(p.fs.exists("BRINDLE.LOG"));
   EXPECT_EQ(out().find("Allocating index space"), std::string::npos);
+  EXPECT_EQ(err().find("Allocating index space"), std::string::npos);
 
   // CONFIGURE opens everything and reaches the editor through the table.
   reset_state();
@@ -225,20 +234,20 @@ TEST_F(StartupTest, ConfigAloneRunsTheEditorWithoutTheLog) {
   p.console.type_key(27);
   EXPECT_EQ(run({"CONFIGURE"}), 0);
   EXPECT_NE(log().find("Executing verbose options CONFIGURE\r\n"), std::string::npos);
-  EXPECT_NE(out().find("Allocating index space for 2 entries"), std::string::npos);
+  EXPECT_NE(err().find("Allocating index space for 2 entries"), std::string::npos);
   EXPECT_NE(out().find("Brindle Configuration"), std::string::npos);
 }
 
 TEST_F(StartupTest, SingleLetterOptions) {
   prepare();
   EXPECT_EQ(run({"-x"}), 0);
-  EXPECT_EQ(err(), "brindle: illegal option -- x\n");
+  EXPECT_EQ(err_text(), "brindle: illegal option -- x\n");
   EXPECT_EQ(log().find("Executing command line options"), std::string::npos);
 
   reset_state();
   p.console.clear_output();
   EXPECT_EQ(run({"-xg"}), 0);
-  EXPECT_EQ(err(), "brindle: illegal option -- x\n");
+  EXPECT_EQ(err_text(), "brindle: illegal option -- x\n");
   EXPECT_NE(out().find("\nCryptic usage: Brindle -<option><option|argument>"), std::string::npos);
   EXPECT_NE(log().find("Executing command line options ?\r\n"), std::string::npos);
   EXPECT_NE(log().find("Executing command line options g\r\n"), std::string::npos);
@@ -246,7 +255,7 @@ TEST_F(StartupTest, SingleLetterOptions) {
   reset_state();
   p.console.clear_output();
   EXPECT_EQ(run({"-d"}), 0);
-  EXPECT_EQ(err(), "brindle: options requires an argument -- d\n");
+  EXPECT_EQ(err_text(), "brindle: options requires an argument -- d\n");
   EXPECT_NE(out().find("\nCryptic usage: Brindle"), std::string::npos);
 
   reset_state();

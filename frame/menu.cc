@@ -67,6 +67,10 @@ int read_menu_key() {
   auto& con = platform::console();
   int k = con.read_key();
   if (k == platform::kEndOfInput) return -1;
+  if (k == platform::kCtrlC) {  // ends the program
+    platform::note_interrupt();
+    return -1;
+  }
   if (k == 0) {
     if (con.read_key() == platform::kEndOfInput) return -1;
     out().put("\a\a");
@@ -80,6 +84,8 @@ int read_menu_key() {
 int mainmenu() {
   g.menu_flag = 1;
   log_message("Bringing up program menu");
+  ui::FullScreen screen;
+  if (!screen.ready()) return 0;
   for (;;) {
     ui::clear_screen();
     show_banner();

@@ -171,18 +171,24 @@ int edit_config() {
   db::reload_config();
   g.cfg.version = db::kRecordVersion;
   frame::log_message("Editing program configuration");
-  clear_screen();
-  platform::console().flush_input();
-  g.ansi_mode = true;
-  move_cursor(1, 30);
-  out().put("Brindle Configuration\n\n");
+  {
+    // The form and its questions are full-screen work; what follows the
+    // save is told on the normal screen.
+    FullScreen screen;
+    if (!screen.ready()) return 0;  // nothing changed
+    clear_screen();
+    platform::console().flush_input();
+    g.ansi_mode = true;
+    move_cursor(1, 30);
+    out().put("Brindle Configuration\n\n");
 
-  run_form();
+    run_form();
 
-  g.cfg.SubmitFrom = g.cfg.ListKeeper;
-  frame::check_directory(g.cfg.mailpath, sizeof g.cfg.mailpath);
-  frame::check_directory(g.cfg.rulepath, sizeof g.cfg.rulepath);
-  frame::check_directory(g.cfg.secure, sizeof g.cfg.secure);
+    g.cfg.SubmitFrom = g.cfg.ListKeeper;
+    frame::check_directory(g.cfg.mailpath, sizeof g.cfg.mailpath);
+    frame::check_directory(g.cfg.rulepath, sizeof g.cfg.rulepath);
+    frame::check_directory(g.cfg.secure, sizeof g.cfg.secure);
+  }
   db::save_config();
 
   bool was_open = g.db_file != nullptr;
