@@ -191,7 +191,7 @@ void read_tag_input(char (&tag)[36], bool* ended) {
   auto& con = platform::console();
   if (ended) *ended = false;
   out().put(std::string(kTagInputWidth, ' '));
-  out().put(std::string(kTagInputWidth, '\b'));
+  out().put_control(std::string(kTagInputWidth, '\b'));
   std::string typed;
   for (;;) {
     int k = con.read_key();
@@ -216,12 +216,12 @@ void read_tag_input(char (&tag)[36], bool* ended) {
     if (k == 8) {
       if (!typed.empty()) {
         typed.pop_back();
-        out().put("\b \b");
+        out().put_control("\b \b");
       }
       continue;
     }
     if (typed.size() >= kTagInputWidth) {
-      out().put_char('\a');
+      out().put_control("\a");
       continue;
     }
     if (k == ' ' || k < 0x20 || k > 0xff) continue;  // control keys are no tag text

@@ -351,7 +351,7 @@ int copy_echoes() {
   if (switch_given(line, 'P')) o.copy_passwords = true;
   if (switch_given(line, 'D')) o.delete_after_copy = true;
   if (int(o.auto_append) + int(o.auto_skip) + int(o.auto_update) > 1) {
-    out().put("\a\nContradicting switches ...\a");
+    out().put_control("\a\nContradicting switches ...\a");
     return 1;
   }
 

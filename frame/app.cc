@@ -70,7 +70,7 @@ int start(int argc, const char* const* argv) {
   g.ansi_mode = true;
   g.arg_count = argc;
   if (argc > State::kArgSlots) {
-    out().put("\n\aToo many arguments\n");
+    out().put_control("\n\aToo many arguments\n");
     return 1;
   }
   // Slot 0 holds the program path as given. A path that does not fit in a
@@ -81,7 +81,7 @@ int start(int argc, const char* const* argv) {
   set_arg(0, prog);
   for (int i = 1; i < argc; ++i) {
     if (std::strlen(argv[i]) > 39) {
-      out().put("\n\aArgument too long\n");
+      out().put_control("\n\aArgument too long\n");
       return 1;
     }
     set_arg(i, argv[i]);

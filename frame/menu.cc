@@ -73,7 +73,7 @@ int read_menu_key() {
   }
   if (k == 0) {
     if (con.read_key() == platform::kEndOfInput) return -1;
-    out().put("\a\a");
+    out().put_control("\a\a");
     return 0;
   }
   return k;

@@ -65,7 +65,7 @@ std::string read_command_line(bool& ended) {
     if (k == 8) {
       if (!line.empty()) {
         line.pop_back();
-        out().put("\b \b");
+        out().put_control("\b \b");
       }
       continue;
     }

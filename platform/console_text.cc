@@ -8,7 +8,7 @@ namespace platform {
 namespace {
 
 bool passes_in_text(unsigned char c) {
-  return c == '\n' || c == '\r' || c == '\t' || c == '\a' || c == '\b';
+  return c == '\n' || c == '\r' || c == '\t';
 }
 
 }  // namespace

@@ -21,8 +21,9 @@ class ConsoleEncoder {
   static ConsoleEncoder with_table(const std::array<std::string, 128>& high);
 
   // Ordinary text: records, outside files and the program's messages. Line
-  // ends, returns, tabs, bells and backspaces pass; other control characters
-  // come out in caret form ("^[" for ESC).
+  // ends, returns and tabs pass; other control characters come out in caret
+  // form ("^[" for ESC, "^G" for the bell). The program's own bells and
+  // backspaces go as control bytes (File::put_control).
   void text(std::string_view in, std::string& out) const;
   // The program's own control bytes and sequences: ASCII, as they are.
   static void control(std::string_view in, std::string& out) { out.append(in); }

@@ -531,7 +531,7 @@ class PosixConsole : public Console {
         next_row();
       } else if (c == '\r') {
         line_start_ = true;
-      } else if (c != '\a' && c != '\b') {
+      } else {
         line_start_ = false;
       }
     }

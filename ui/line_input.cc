@@ -35,7 +35,7 @@ std::string read_line(size_t max, bool* ended) {
     if (k == 8) {
       if (!line.empty()) {
         line.pop_back();
-        platform::out().put("\b \b");
+        platform::out().put_control("\b \b");
       }
       continue;
     }
