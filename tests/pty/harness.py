@@ -82,6 +82,11 @@ class EmulatedScreen(pyte.Screen):
     def alternate(self):
         return self.normal is not None
 
+    def normal_lines(self):
+        """The rows of the normal screen while the alternate one is shown."""
+        buf = self.normal[0]
+        return ["".join(buf[y][x].data for x in range(self.columns)) for y in range(self.lines)]
+
 
 class Terminal:
     """brindle on an 80x25 UTF-8 pseudo-terminal, rendered by pyte."""
