@@ -79,11 +79,7 @@ class FakeConsole : public Console {
   }
   void end_full_screen() override { full_screen = false; }
   bool at_line_start() override;
-  bool poll_interrupt() override {
-    bool was = interrupt_pending;
-    interrupt_pending = false;
-    return was;
-  }
+  bool poll_interrupt() override { return ++interrupt_polls == interrupt_at_poll; }
 
   // Queues keys; extended keys are written as 0 followed by the scan code.
   void type(std::string_view keys);
@@ -107,8 +103,9 @@ class FakeConsole : public Console {
   // Full-screen work: whether it runs and how often it was begun.
   bool full_screen = false;
   int full_screen_entries = 0;
-  // What the next poll_interrupt() answers (Ctrl-C during long work).
-  bool interrupt_pending = false;
+  // Ctrl-C during long work: the poll_interrupt() call of this number
+  // (counted from 1) answers true; 0 never.
+  int interrupt_at_poll = 0, interrupt_polls = 0;
   int flush_count = 0, clear_count = 0;
   bool out_is_terminal = true;
   // What keyboard_is_terminal() answers: false plays input from a pipe.

@@ -134,6 +134,20 @@ TEST(KeyDecoder, Utf8InputBecomesCodePage437) {
   EXPECT_EQ(k, 0xc4);
 }
 
+TEST(KeyDecoder, InterruptTakesCtrlCAndWhatCameBefore) {
+  KeyDecoder d;
+  for (unsigned char b : std::string("ab\x1b[A"))  // a, b, Up
+    d.feed(b);
+  EXPECT_FALSE(d.take_interrupt());
+  d.feed(3);
+  d.feed('z');
+  EXPECT_TRUE(d.take_interrupt());
+  int k;
+  ASSERT_TRUE(d.pop(k));
+  EXPECT_EQ(k, 'z');  // typed after Ctrl-C: kept
+  EXPECT_FALSE(d.pop(k));
+}
+
 TEST(KeyDecoder, ClearDropsEverything) {
   KeyDecoder d;
   d.feed('a');
