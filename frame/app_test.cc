@@ -238,6 +238,39 @@ TEST_F(StartupTest, ConfigAloneRunsTheEditorWithoutTheLog) {
   EXPECT_NE(out().find("Brindle Configuration"), std::string::npos);
 }
 
+TEST_F(StartupTest, CtrlCEndsTheRunAsInterrupted) {
+  struct Case {
+    std::vector<std::string> words;
+    std::string keys;
+    const char* said;
+  } cases[] = {
+      {{"ADD"}, "NEW\r\x03", "\nInterrupted: NEW not added\nInterrupted\n"},
+      {{"OS"}, "\x03", "\nInterrupted\n"},    // at the shell prompt
+  };
+  for (const Case& c : cases) {
+    reset_state();
+    p.console.clear_output();
+    platform::clear_interrupt();
+    prepare();
+    const std::string before = *p.fs.contents("BRINDLE.DAT");
+    p.console.type(c.keys);
+    EXPECT_EQ(run(c.words), 130) << c.words[0];
+    std::string o = out();
+    ASSERT_GE(o.size(), std::string(c.said).size()) << c.words[0];
+    EXPECT_EQ(o.substr(o.size() - std::string(c.said).size()), c.said) << c.words[0];
+    EXPECT_EQ(*p.fs.contents("BRINDLE.DAT"), before) << c.words[0];
+  }
+  // Long work that stops between two records ends the same way.
+  reset_state();
+  p.console.clear_output();
+  platform::clear_interrupt();
+  prepare(echo_record("B") + echo_record("A"));
+  p.console.interrupt_at_poll = 1;
+  EXPECT_EQ(run({"SORT"}), 130);
+  EXPECT_EQ(*p.fs.contents("BRINDLE.DAT"), echo_record("B") + echo_record("A"));
+  EXPECT_NE(out().find("\nInterrupted\n"), std::string::npos);
+}
+
 TEST_F(StartupTest, SingleLetterOptions) {
   prepare();
   EXPECT_EQ(run({"-x"}), 0);

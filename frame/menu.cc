@@ -144,6 +144,8 @@ int mainmenu() {
       default:
         continue;  // no action: the menu again at once
     }
+    // Ctrl-C gave the action up: it ends the program, as at the menu itself.
+    if (platform::interrupted()) return 0;
     out().put("\n - any key - ");
     if (read_menu_key() < 0) return 0;
   }
