@@ -172,8 +172,8 @@ int edit_config() {
   g.cfg.version = db::kRecordVersion;
   frame::log_message("Editing program configuration");
   {
-    // The form and its questions are full-screen work; what follows the
-    // save is told on the normal screen.
+    // The form is full-screen work; the directory questions and what
+    // follows are told on the normal screen, where they stay to be read.
     FullScreen screen;
     if (!screen.ready()) return 0;  // nothing changed
     clear_screen();
@@ -183,12 +183,12 @@ int edit_config() {
     out().put("Brindle Configuration\n\n");
 
     run_form();
-
-    g.cfg.SubmitFrom = g.cfg.ListKeeper;
-    frame::check_directory(g.cfg.mailpath, sizeof g.cfg.mailpath);
-    frame::check_directory(g.cfg.rulepath, sizeof g.cfg.rulepath);
-    frame::check_directory(g.cfg.secure, sizeof g.cfg.secure);
   }
+
+  g.cfg.SubmitFrom = g.cfg.ListKeeper;
+  frame::check_directory(g.cfg.mailpath, sizeof g.cfg.mailpath);
+  frame::check_directory(g.cfg.rulepath, sizeof g.cfg.rulepath);
+  frame::check_directory(g.cfg.secure, sizeof g.cfg.secure);
   db::save_config();
 
   bool was_open = g.db_file != nullptr;
