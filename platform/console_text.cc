@@ -15,6 +15,7 @@ bool passes_in_text(unsigned char c) {
 
 ConsoleEncoder ConsoleEncoder::utf8() {
   ConsoleEncoder e;
+  e.keyboard_.fill(-1);
   e.utf8_ = true;
   for (int b = 0; b < 256; ++b) {
     auto c = static_cast<unsigned char>(b);
@@ -32,6 +33,10 @@ ConsoleEncoder ConsoleEncoder::ascii() { return with_table({}); }
 
 ConsoleEncoder ConsoleEncoder::with_table(const std::array<std::string, 128>& high) {
   ConsoleEncoder e;
+  e.keyboard_.fill(-1);
+  for (int i = 0; i < 128; ++i)
+    if (high[i].size() == 1 && static_cast<unsigned char>(high[i][0]) >= 0x80)
+      e.keyboard_[static_cast<unsigned char>(high[i][0]) - 0x80] = static_cast<int16_t>(0x80 + i);
   for (int b = 0; b < 256; ++b) {
     auto c = static_cast<unsigned char>(b);
     std::string shown;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -33,10 +34,14 @@ class ConsoleEncoder {
   void direct(std::string_view in, std::string& out) const;
 
   bool is_utf8() const { return utf8_; }
+  // For a character set of single bytes, the code page 437 character of each
+  // byte above 127 the keyboard sends (-1: none), as KeyDecoder takes it.
+  const std::array<int16_t, 128>& keyboard_map() const { return keyboard_; }
 
  private:
   ConsoleEncoder() = default;
   std::array<std::string, 256> text_, direct_;
+  std::array<int16_t, 128> keyboard_;
   bool utf8_ = false;
 };
 

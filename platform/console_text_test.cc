@@ -63,7 +63,10 @@ TEST(ConsoleEncoder, HighCharactersFollowTheCharacterSet) {
   // A Latin-1 locale has the sharp s, not the frames.
   std::array<std::string, 128> latin1;
   latin1[0xe1 - 0x80] = "\xdf";
-  EXPECT_EQ(text(ConsoleEncoder::with_table(latin1), "Gro\xe1 \xc4"), "Gro\xdf -");
+  const ConsoleEncoder e = ConsoleEncoder::with_table(latin1);
+  EXPECT_EQ(text(e, "Gro\xe1 \xc4"), "Gro\xdf -");
+  EXPECT_EQ(e.keyboard_map()[0xdf - 0x80], 0xe1);  // typed back as the same character
+  EXPECT_EQ(e.keyboard_map()[0xc4 - 0x80], -1);
 }
 
 TEST(ConsoleEncoder, DirectOutputKeepsOneColumnPerByte) {

@@ -73,6 +73,8 @@ void KeyDecoder::feed(unsigned char b) {
   }
   if (b == 27) {
     seq_.assign(1, '\x1b');
+  } else if (byte_map_ && b >= 0x80) {
+    if (int c = (*byte_map_)[b - 0x80]; c >= 0) keys_.push_back(c);
   } else if (b >= 0xC2 && b <= 0xF4) {
     utf8_need_ = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : 1;
     utf8_code_ = b & (b >= 0xF0 ? 0x07 : b >= 0xE0 ? 0x0F : 0x1F);

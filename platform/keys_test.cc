@@ -148,6 +148,19 @@ TEST(KeyDecoder, InterruptTakesCtrlCAndWhatCameBefore) {
   EXPECT_FALSE(d.pop(k));
 }
 
+TEST(KeyDecoder, SingleByteCharacterSet) {
+  std::array<int16_t, 128> latin1;
+  latin1.fill(-1);
+  latin1[0xE9 - 0x80] = 0x82;  // e acute
+  KeyDecoder d;
+  d.set_single_byte_map(&latin1);
+  for (unsigned char b : std::string("\xe9t\xe9\xa4!"))  // the currency sign has no equal
+    d.feed(b);
+  std::string got;
+  for (int k; d.pop(k);) got.push_back(static_cast<char>(k));
+  EXPECT_EQ(got, "\x82t\x82!");
+}
+
 TEST(KeyDecoder, ClearDropsEverything) {
   KeyDecoder d;
   d.feed('a');

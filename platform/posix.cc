@@ -375,6 +375,12 @@ class PosixConsole : public Console {
       : encoder_(encoder_for_locale()), out_(1, encoder_), err_(2, encoder_) {
     g_console_instance = this;
     stdin_tty_ = isatty(0) == 1;
+    // Typed characters come in the locale's character set too, when it has
+    // characters above 127; under plain ASCII whatever comes above 127 can
+    // only be UTF-8.
+    const auto& keys = encoder_.keyboard_map();
+    if (std::any_of(keys.begin(), keys.end(), [](int16_t c) { return c >= 0; }))
+      decoder_.set_single_byte_map(&keys);
     // Direct output goes to the screen even when standard output is
     // redirected, as on DOS; without a terminal it is dropped.
     if (isatty(1)) {
