@@ -127,6 +127,19 @@ def test_forms_stay_in_the_top_left_80x25_of_a_larger_terminal(tmp_path):
         t.wait_exit()
     assert rows_of_field[0] == rows_of_field[1]
 
+    # The editor's form: the same rows as on 80x25.
+    forms = []
+    for rows, cols in ((25, 80), (40, 100)):
+        t = Terminal(["EDIT", "ONE"], cwd=tmp_path, rows=rows, cols=cols)
+        t.wait_for("F1-Tag")
+        t.send("down", "down")
+        forms.append(([line[:80].rstrip() for line in t.lines()[:25]], t.cursor()))
+        assert not "".join(t.lines()[25:]).strip(), (rows, cols)
+        t.child.kill(signal.SIGTERM)
+        t.wait_exit()
+    assert forms[0] == forms[1]
+    assert forms[0][0][0].startswith("ONE ")
+
 
 def test_config_in_a_plain_ascii_locale(tmp_path):
     prepare(tmp_path)
