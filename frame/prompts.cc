@@ -32,6 +32,13 @@ long running_minutes() {
   end_program(9);
 }
 
+// Ctrl-C at a question: the command is given up where it stands, between
+// two steps of its work, and the program ends.
+[[noreturn]] void stop_interrupted() {
+  platform::note_interrupt();
+  end_program(kInterruptedExit);
+}
+
 }  // namespace
 
 int ask(const char* prompt, const char* keys) {
@@ -43,6 +50,7 @@ int ask(const char* prompt, const char* keys) {
     // A question nobody can answer any more must not hang the program (nor
     // be taken as a yes): the run ends as an unattended run does.
     if (k == platform::kEndOfInput) stop_unattended(kNoAnswerText);
+    if (k == platform::kCtrlC) stop_interrupted();
     if (k == 0) {
       // An extended key is never an answer; its scan code follows.
       if (con.read_key() == platform::kEndOfInput) stop_unattended(kNoAnswerText);
@@ -69,6 +77,7 @@ int wait_key_timeout() {
       // Input that has ended will never bring a key: the same as nobody at
       // the keyboard, without waiting five minutes for it.
       if (k == platform::kEndOfInput) break;
+      if (k == platform::kCtrlC) stop_interrupted();
       if (k == 0) con.read_key();  // an extended key is one key: take its scan code too
       con.flush_input();
       g.keyboard_seen = true;
