@@ -9,6 +9,7 @@
 #include "db/changes.h"
 #include "db/config.h"
 #include "db/database.h"
+#include "db/history.h"
 #include "db/maintenance.h"
 #include "db/state.h"
 #include "frame/exit.h"
@@ -68,6 +69,8 @@ void run_front_end() {
 
 int start(int argc, const char* const* argv) {
   g.ansi_mode = true;
+  // A write that fails part-way through a command ends the command there.
+  g.stop_on_write_failure = true;
   g.arg_count = argc;
   if (argc > State::kArgSlots) {
     out().put("\n\aToo many arguments\n");
@@ -143,6 +146,7 @@ int start(int argc, const char* const* argv) {
   run_front_end();
 
   g.db_file.reset();
+  db::close_history();
   close_logs();
   ui::move_cursor(25, 0);
   ui::move_cursor(49, 0);
@@ -169,8 +173,9 @@ int brindle_main(int argc, const char* const* argv) {
     code = e.code;
   }
   g.db_file.reset();
+  db::close_history();
   close_logs();
-  return code;
+  return exit_code_of_run(code);
 }
 
 int next_option() {

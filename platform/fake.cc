@@ -187,6 +187,10 @@ bool FakeFileSystem::rename(std::string_view from, std::string_view to) {
     last_error_ = it == files.end() ? "No such file or directory" : "File exists";
     return false;
   }
+  if (denied_.count(b)) {
+    last_error_ = "Permission denied";
+    return false;
+  }
   std::string parent = parent_key(b);
   if (!parent.empty() && !dirs.count(parent)) return false;
   Node n = it->second;
@@ -281,6 +285,10 @@ bool FakeFileSystem::replace(std::string_view from, std::string_view to) {
   auto it = files.find(a);
   if (it == files.end() || dirs.count(b)) {
     last_error_ = "No such file or directory";
+    return false;
+  }
+  if (denied_.count(b)) {
+    last_error_ = "Permission denied";
     return false;
   }
   Node n = it->second;
