@@ -18,6 +18,7 @@
 #include "frame/log.h"
 #include "listing/display.h"
 #include "mail/netmail.h"
+#include "platform/durable.h"
 #include "ui/screen.h"
 
 namespace mail {
@@ -131,7 +132,7 @@ void abandon_packet_message(PacketMessage& msg) {
   if (!msg.file) return;
   if (msg.created) {
     msg.file.reset();
-    platform::fs().remove(msg.path);
+    platform::fs().remove(msg.temp_path);
   } else {
     // Nothing before `start + 2` has been changed yet (see the top of the file).
     msg.file->truncate(msg.start + 2);
@@ -149,7 +150,9 @@ PacketMessage open_packet_message(std::string_view area, std::string_view from,
   const std::string cannot_write = platform::format("Can't write %s", msg.path.c_str());
   if (!fs.exists(msg.path)) {
     errno = 0;
-    file = fs.open(msg.path, "w+b");
+    msg.temp_path = message_temp_name(msg.path);
+    platform::FileError failure;
+    file = platform::begin_complete(fs, msg.temp_path, failure);
     if (!file) {
       report_failure(platform::format("Can't create %s", msg.path.c_str()), errno);
       return msg;
@@ -160,7 +163,7 @@ PacketMessage open_packet_message(std::string_view area, std::string_view from,
     start.append(2, '\0');
     if (!file->put(start) || !file->flush()) {
       file.reset();
-      fs.remove(msg.path);
+      fs.remove(msg.temp_path);
       report_failure(cannot_write);
       msg.status = 1;
       return msg;
@@ -244,6 +247,17 @@ int close_packet_message(PacketMessage& msg) {
   // packet end.
   ok = ok && msg.file->seek(msg.start, platform::Whence::kSet) &&
        msg.file->put(bytes(packed_header, 2)) && msg.file->flush();
+  // On the disk before it counts as written: a new packet then takes its
+  // final name, an appended message is synced in place.
+  if (ok && msg.created) {
+    ok = !platform::finish_complete(platform::fs(), msg.file, msg.temp_path, msg.path);
+    if (!ok) msg.created = false;  // nothing of ours is left to remove
+  } else if (ok && !msg.file->sync()) {
+    // The old packet end was already given to the message: it comes back
+    // before the message is cut off.
+    ok = false;
+    if (msg.file->seek(msg.start, platform::Whence::kSet)) msg.file->put(std::string(2, '\0'));
+  }
   if (!ok) {
     abandon_packet_message(msg);
     report_failure(platform::format("Can't write %s", msg.path.c_str()));

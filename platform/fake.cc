@@ -254,9 +254,18 @@ FileKind FakeFileSystem::kind(std::string_view path) {
 
 std::unique_ptr<File> FakeFileSystem::create_new(std::string_view path) {
   std::string k = key(path);
-  if (kind(path) != FileKind::kMissing || denied_.count(k)) {
+  if (kind(path) != FileKind::kMissing) {
     last_error_ = "File exists";
     return nullptr;
+  }
+  // A refused name refuses the temporary names made from it too ("2.MSG"
+  // and "2.MSG.TMP"): a file that cannot be made is refused however it is
+  // written.
+  for (const std::string& d : denied_) {
+    if (k == d || k.rfind(d + ".", 0) == 0) {
+      last_error_ = "Permission denied";
+      return nullptr;
+    }
   }
   std::string parent = parent_key(k);
   if (!parent.empty() && !dirs.count(parent)) {
