@@ -84,6 +84,33 @@ class StringFile : public platform::File {
   std::string text;
 };
 
+// The offset of the two zero bytes that end the packet, found by reading its
+// messages as a tosser does; -1 when the packet is damaged before its end.
+int64_t packet_end(platform::File& f, int64_t len) {
+  if (len < static_cast<int64_t>(kPacketHeaderLength) + 2) return -1;
+  // The whole packet is read: a crash just before the last step of an
+  // append leaves a complete message with its own end behind the old packet
+  // end, and only the tosser's way of reading finds where the packet ends.
+  std::string data(static_cast<size_t>(len), '\0');
+  if (!f.seek(0, platform::Whence::kSet) || f.read(data.data(), data.size()) != data.size())
+    return -1;
+  size_t pos = kPacketHeaderLength;
+  while (pos + 2 <= data.size()) {
+    unsigned type = static_cast<unsigned char>(data[pos]) |
+                    static_cast<unsigned char>(data[pos + 1]) << 8;
+    if (type == 0) return static_cast<int64_t>(pos);
+    if (type != 2) return -1;
+    pos += kPackedHeaderLength;
+    // Date, to, from, subject and the text, each ended by a zero byte.
+    for (int field = 0; field < 5; ++field) {
+      size_t zero = pos < data.size() ? data.find('\0', pos) : std::string::npos;
+      if (zero == std::string::npos) return -1;
+      pos = zero + 1;
+    }
+  }
+  return -1;
+}
+
 }  // namespace
 
 std::string packet_path() {
@@ -177,11 +204,15 @@ PacketMessage open_packet_message(std::string_view area, std::string_view from,
     }
     // Only a packet that ends in its two closing zero bytes can take another
     // message; writing over anything else would damage the messages in it.
+    // A message that a crash left unfinished behind the packet's end (see the
+    // top of the file) is read by no tosser: it is cut off first.
     int64_t len = file->length();
-    char end[2] = {1, 1};
-    if (len < static_cast<int64_t>(kPacketHeaderLength) + 2 ||
-        !file->seek(len - 2, platform::Whence::kSet) || file->read(end, 2) != 2 || end[0] != 0 ||
-        end[1] != 0) {
+    int64_t end_at = packet_end(*file, len);
+    if (end_at >= 0 && end_at + 2 < len) {
+      if (!file->truncate(end_at + 2)) end_at = -1;
+      len = end_at + 2;
+    }
+    if (end_at < 0 || end_at + 2 != len) {
       report_failure(cannot_write + ": the packet does not end properly");
       return msg;
     }

@@ -180,6 +180,21 @@ TEST_F(PacketTest, ANewPacketAppearsOnlyWhenWhole) {
   EXPECT_TRUE(p.fs.find("SECURE\\*.*").empty());
 }
 
+// A crash during an append leaves the message behind the packet end, where
+// no tosser reads it (with or without its own end): the next message cuts it
+// off and takes its place, so it is seen.
+TEST_F(PacketTest, AnUnfinishedAppendIsCutOffByTheNextMessage) {
+  ASSERT_EQ(mail::announce_echo(), 0);
+  const std::string first = packet();
+  for (std::string left : {std::string("\x64\0\x64\0partial"),
+                           std::string("\x64\0date\0All\0Me\0Subj\0text\0\0\0", 27)}) {
+    p.fs.add_file(kPacket, first + left);
+    ASSERT_EQ(mail::announce_echo(), 0);
+    EXPECT_EQ(packet().substr(0, first.size() - 2), first.substr(0, first.size() - 2));
+    EXPECT_EQ(parse(packet()).size(), 2u);
+  }
+}
+
 TEST_F(PacketTest, SecondAnnouncementIsAppendedBehindTheFirst) {
   ASSERT_EQ(mail::announce_echo(), 0);
   std::string first = packet();
