@@ -124,7 +124,8 @@ int write_history(std::string_view action, std::string_view name) {
   // The file stays open for the run; it is opened again when it went away
   // meanwhile (a file that was removed has no length any more).
   std::unique_ptr<platform::File>& f = g.history_file;
-  if (f && f->length() < 0) f.reset();
+  int64_t before = f ? f->length() : -1;
+  if (before < 0) f.reset();
   if (!f) {
     if (!history_is_regular()) {
       frame::stop_after_write_failure(kHistoryFile, kNotRegular);
@@ -135,10 +136,10 @@ int write_history(std::string_view action, std::string_view name) {
       frame::stop_after_write_failure(kHistoryFile, fs().last_error());
       return 2;
     }
+    before = f->length();
   }
   // A new file starts with the creation entry. An empty file counts as new:
   // it is what a first write that failed leaves behind.
-  int64_t before = f->length();
   // A piece of an entry at the end (a write of another program cut short)
   // would shift every entry written after it, and the report would read them
   // all askew: new entries start on an entry boundary.

@@ -338,3 +338,49 @@ def test_config_under_a_one_kilobyte_limit_says_it_could_not_save(tmp_path):
     assert (tmp_path / "BRINDLE.CFG").read_bytes() == before
     assert sorted(p.name for p in tmp_path.iterdir() if p.is_file()) == [
         "BRINDLE.CFG", "BRINDLE.DAT", "BRINDLE.LOG", "TALWORTH.HIS"]
+
+
+ROSTA_LIST = ("ALPHA KEY\nFirst title\nA description line.\n"
+              "Origin: Fidonet                            Group: Z2\n"
+              "Distribution: World\nGateways: none\nLanguage: English\n"
+              "# Nodes: 12 Volume: 40/week Rule File: \nFlags: <Read Only>\nNotes: Be nice\n"
+              "Moderators: Jo Mod, 2:250/1, jo@mod.org\n"
+              "Last changed: 05-Jan-00 by Max Messenger, 1:105/42\n")
+
+
+# The work names of the whole-file rewrites and of new messages and packets,
+# with the command that writes through each and the file it makes.
+PLANTED = [
+    ("TALWORTH.NHS", ["HISTORY", "1/1/26", "PACK"], b"", "TALWORTH.HIS"),
+    ("BRINDLE.NCF", ["CONFIG"], b"\x1b", "BRINDLE.CFG"),
+    ("CONVERTS.TMP", ["ROSTA", "/N"], b"", "CONVERTS.DAT"),
+    ("ROSTAIDX.TMP", ["ROSTA", "INDEX", "ROSTA.CUT"], b"", "ROSTA.IDX"),
+    ("MAIL/2.msg.tmp", ["SUBMIT", "AAA"], b"", "MAIL/2.msg"),
+    ("SECURE/00fa0065.PKT.tmp", ["POST", "RULES", "AAA"], b"", "SECURE/00fa0065.PKT"),
+]
+
+
+@pytest.mark.parametrize("work,args,stdin,made", PLANTED, ids=[p[0] for p in PLANTED])
+def test_a_link_planted_at_a_work_name_is_never_followed(work, args, stdin, made, tmp_path):
+    setup_post_new(tmp_path)
+    (tmp_path / "ROSTA.CUT").write_bytes(ROSTA_LIST.replace("\n", "\r\n").encode())
+    outside = tmp_path.parent / (tmp_path.name + "-outside")
+    outside.write_bytes(b"keep me")
+    (tmp_path / work).symlink_to(outside)
+    res = run_plain(tmp_path, args, stdin)
+    assert res.returncode == 0, res.stdout[-300:]
+    assert outside.read_bytes() == b"keep me"
+    assert (tmp_path / made).is_file() and not (tmp_path / made).is_symlink()
+    assert not os.path.lexists(tmp_path / work)
+
+
+@pytest.mark.parametrize("name,args", [("TALWORTH.HIS", ["HISTORY"]),
+                                       ("BRINDLE.CFG", ["LIST"])])
+def test_history_and_configuration_that_are_no_regular_files_are_left_alone(name, args,
+                                                                           tmp_path):
+    setup_db(tmp_path)
+    (tmp_path / name).unlink()
+    os.mkfifo(tmp_path / name)
+    res = run_plain(tmp_path, args, b"")
+    assert b"Can't use %s: it is not a regular file" % name.encode() in res.stdout
+    assert (tmp_path / name).is_fifo()
