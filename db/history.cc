@@ -94,10 +94,6 @@ int read_date_numbers(std::string_view text, int (&numbers)[3]) {
   return count;
 }
 
-}  // namespace
-
-namespace {
-
 // The history is read and written only as a regular file (or created where
 // there is none); a link, fifo, device or directory at its name is left
 // alone.
@@ -107,6 +103,8 @@ bool history_is_regular() {
 }
 
 constexpr const char* kNotRegular = "it is not a regular file";
+// The packed entries are written in pieces of about this size.
+constexpr size_t kPackBlock = 1 << 16;
 
 // The same for the report and the pack, which say so.
 bool history_is_usable() {
@@ -214,13 +212,12 @@ int history_report(platform::File& out) {
   if (pack) {
     close_history();
     his.reset();
-    if (!history_is_usable()) return 2;
     auto e = platform::replace_file(
         fs(), {kHistoryFile, kHistoryPackFile, "", true}, [&](platform::File& packed) {
           auto old = fs().open(kHistoryFile, "rb");
           if (!old) return false;
-          int64_t length = old->length();
-          int64_t entries = length > 0 ? length / static_cast<int64_t>(kEntryLen) : 0;
+          int64_t old_length = old->length();
+          int64_t entries = old_length > 0 ? old_length / static_cast<int64_t>(kEntryLen) : 0;
           std::string kept;
           uint8_t buf[kEntryLen];
           for (int64_t n = 0; n < entries; ++n) {
@@ -233,8 +230,10 @@ int history_report(platform::File& out) {
             e.when.da_year = static_cast<int16_t>(year);
             encode(e, buf);
             kept.append(reinterpret_cast<const char*>(buf), kEntryLen);
-            if (kept.size() >= (1u << 16) && !packed.put(kept)) return false;
-            if (kept.size() >= (1u << 16)) kept.clear();
+            if (kept.size() >= kPackBlock) {
+              if (!packed.put(kept)) return false;
+              kept.clear();
+            }
           }
           return packed.put(kept);
         });

@@ -19,9 +19,9 @@
 #include "frame/app.h"
 #include "frame/exit.h"
 #include "frame/log.h"
-#include "platform/durable.h"
 #include "frame/prompts.h"
 #include "listing/display.h"
+#include "platform/durable.h"
 #include "ui/echo_editor.h"
 
 namespace exchange {

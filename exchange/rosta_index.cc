@@ -11,9 +11,9 @@
 #include "exchange/rosta.h"
 #include "frame/exit.h"
 #include "frame/log.h"
-#include "platform/durable.h"
 #include "frame/prompts.h"
 #include "listing/display.h"
+#include "platform/durable.h"
 #include "platform/platform.h"
 #include "ui/pick_list.h"
 #include "ui/screen.h"
@@ -64,6 +64,9 @@ std::string index_record(std::string_view text, uint32_t position) {
 
 std::string str(std::string_view s) { return std::string(s); }
 
+// The index records are written in pieces of about this size.
+constexpr size_t kIndexBlock = 1 << 16;
+
 }  // namespace
 
 int build_rosta_index(const std::string& path) {
@@ -87,15 +90,19 @@ int build_rosta_index(const std::string& path) {
       platform::fs(), {kRostaIndexFile, kRostaIndexWorkFile, "", true},
       [&](platform::File& index) {
         created = true;
+        auto fail = [&] {
+          write_error = true;
+          return false;
+        };
         std::string records;
         auto put = [&](std::string_view text, uint32_t position) {
           records += index_record(text, position);
-          if (records.size() < (1u << 16)) return true;
+          if (records.size() < kIndexBlock) return true;
           bool ok = index.put(records);
           records.clear();
           return ok;
         };
-        if (!put(path, 0)) return !(write_error = true);
+        if (!put(path, 0)) return fail();
         RostaReader in(*list);
         std::string line;
         db::v3echo scratch;
@@ -115,9 +122,9 @@ int build_rosta_index(const std::string& path) {
           if (read_entry(in, scratch) < 0) break;
           std::string tag(db::text(scratch.areatag));
           platform::print(out(), "\n%s", tag.c_str());
-          if (!put(tag, static_cast<uint32_t>(at))) return !(write_error = true);
+          if (!put(tag, static_cast<uint32_t>(at))) return fail();
         }
-        if (!index.put(records) || !index.flush()) return !(write_error = true);
+        if (!index.put(records) || !index.flush()) return fail();
         return true;
       });
   if (!e) return 0;

@@ -180,7 +180,8 @@ std::unique_ptr<platform::File> create_netmail(std::string& path, int* error) {
   // reason counts.
   errno = 0;
   platform::FileError failure;
-  std::unique_ptr<platform::File> file = platform::begin_complete(fs(), message_temp_name(path), failure);
+  std::unique_ptr<platform::File> file =
+      platform::begin_complete(fs(), message_temp_name(path), failure);
   if (!file) {
     if (error) *error = errno;
     return nullptr;

@@ -66,10 +66,11 @@ std::string message_temp_name(std::string_view path);
 
 // Takes the next name in the mail directory and creates the file for binary
 // writing, under the temporary name: the message gets its final name only
-// when close_netmail has written its end and it is on the disk; null when it cannot be created (the number stays used). `path`
-// receives the full path (empty when the message numbers are used up);
-// `error`, when given, the system's reason for a failure (an errno value, 0
-// when none is known).
+// when close_netmail has written its end and it is on the disk. Null when it
+// cannot be created (the number stays used). `path` receives the full
+// (final) path (empty when the message numbers are used up); `error`, when
+// given, the system's reason for a failure (an errno value, 0 when none is
+// known).
 std::unique_ptr<platform::File> create_netmail(std::string& path, int* error = nullptr);
 
 // Tells the console ("\n" and the text) and the log, in one line each, that a
