@@ -62,10 +62,12 @@ int ask(const char* prompt, const char* keys) {
 }
 
 int wait_key_timeout() {
+  // The menu passes here before every choice: what the last one logged
+  // reaches the disk before the program waits for the next.
+  flush_logs();
   if (g.keyboard_seen) return 1;
   auto& con = platform::console();
   platform::out().put("\n - any key - ");
-  flush_logs();
   for (;;) {
     if (con.key_waiting()) {
       int k = con.read_key();
