@@ -9,6 +9,7 @@
 #include "db/changes.h"
 #include "db/config.h"
 #include "db/database.h"
+#include "db/history.h"
 #include "db/maintenance.h"
 #include "db/state.h"
 #include "frame/exit.h"
@@ -131,6 +132,8 @@ bool answer_help_request(int argc, const char* const* argv) {
 int start(int argc, const char* const* argv) {
   g.ansi_mode = true;
   if (answer_help_request(argc, argv)) return 0;
+  // A write that fails part-way through a command ends the command there.
+  g.stop_on_write_failure = true;
   g.arg_count = argc;
   if (argc > State::kArgSlots) {
     out().put_control("\n\aToo many arguments\n");
@@ -213,6 +216,7 @@ int start(int argc, const char* const* argv) {
   run_front_end();
 
   g.db_file.reset();
+  db::close_history();
   close_logs();
   return 0;
 }
@@ -242,10 +246,11 @@ int brindle_main(int argc, const char* const* argv) {
     code = kInterruptedExit;
   }
   g.db_file.reset();
+  db::close_history();
   close_logs();
   // The shell's prompt comes on a line of its own, after the last text.
   ui::finish_output_line();
-  return code;
+  return exit_code_of_run(code);
 }
 
 int next_option() {

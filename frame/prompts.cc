@@ -43,6 +43,8 @@ long running_minutes() {
 
 int ask(const char* prompt, const char* keys) {
   auto& con = platform::console();
+  // What was logged reaches the disk before the program waits for a person.
+  flush_logs();
   platform::print(platform::out(), "%s ", prompt);
   for (;;) {
     con.flush_input();
@@ -68,6 +70,9 @@ int ask(const char* prompt, const char* keys) {
 }
 
 int wait_key_timeout() {
+  // The menu passes here before every choice: what the last one logged
+  // reaches the disk before the program waits for the next.
+  flush_logs();
   if (g.keyboard_seen) return 1;
   auto& con = platform::console();
   platform::out().put("\n - any key - ");
@@ -93,6 +98,7 @@ int wait_key_timeout() {
 
 int wait_key() {
   auto& con = platform::console();
+  flush_logs();
   int k = con.read_key();
   if (k == 0) con.read_key();  // the scan code of an extended key
   return k;
