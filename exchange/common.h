@@ -35,8 +35,6 @@ bool names_open_database(std::string_view path);
 // gives the record a front-to-back scan would have found first.
 class TagLookup {
  public:
-  // Every tag of the open database's index.
-  void load_index();
   // Adds a record; a tag already known keeps its earlier record.
   void add(std::string_view tag, long record);
   // The record number of the tag, or -1.
@@ -50,11 +48,6 @@ class TagLookup {
 // field from a foreign file holds at most its width less one characters, as
 // every field written by this program does.
 void terminate_text_fields(db::v3echo& rec);
-
-// Writes `rec` over record n of `file`. When the write fails part-way the old
-// bytes are put back. True when the new record is in place and flushed.
-bool overwrite_record(platform::File& file, long n, const db::v3echo& rec,
-                      const db::v3echo& old);
 
 // Appends `rec` on the record boundary after the last whole record. On a
 // failure the file is cut back and any partial tail it had restored. True

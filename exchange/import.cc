@@ -1,9 +1,9 @@
 // Import of another echo database into the open one (see import.h).
 //
 // The source is read once, front to back, a block of records at a time; each
-// incoming tag is looked up in an in-memory table built from the area index,
-// so an import costs one pass over the source and one record read per echo
-// that already exists, whatever the size of the open database.
+// incoming tag is looked up in the open database's index, so an import costs
+// one pass over the source and one record read per echo that already exists,
+// whatever the size of the open database.
 #include "exchange/import.h"
 
 #include <algorithm>
@@ -30,28 +30,22 @@ namespace {
 using platform::out;
 using platform::print;
 
-constexpr int64_t kBlockRecords = 32;
-
 enum class Step { kNext, kStop, kFailed };
 
 struct Import {
   std::string source;
   bool auto_update = false;
   bool auto_skip = false;
-  TagLookup lookup;
 
   std::string moderator() const { return std::string(db::text(g.cfg.ListKeeper.name)); }
 
-  // Merges g.working_echo into record n (already in g.current_echo). A failed
-  // write puts the old record back.
-  bool merge(long n) {
+  // Merges g.working_echo into the record in g.current_echo. A failed write
+  // leaves the old record in place (the database puts its bytes back).
+  bool merge() {
     const db::v3echo old = g.current_echo;
     if (db::merge_update() == 0) return true;
-    overwrite_record(*g.db_file, n, old, old);
     g.current_echo = old;
-    std::string tag(db::text(old.areatag));
-    print(out(), "\nCan't write area %s to the database", tag.c_str());
-    frame::log_message("Can't write area %s to the database", tag.c_str());
+    db::report_write_failure(db::text(old.areatag));
     return false;
   }
 
@@ -70,21 +64,20 @@ struct Import {
       print(out(), "\nSkipping record %ld of %s: no area tag", number, source.c_str());
       return Step::kNext;
     }
-    const long n = lookup.find(tag);
-    if (n < 0) {
+    const auto n = g.db.find(tag);
+    if (!n) {
       if (db::add_echo() != 0) return Step::kFailed;
-      lookup.add(tag, static_cast<long>(g.name_index.size()) - 1);
       db::write_history("added", moderator());
       return Step::kNext;
     }
-    if (db::read_echo(n) != 0) return Step::kFailed;
+    if (db::read_echo(*n) != 0) return Step::kFailed;
     const std::string path(db::text(g.cfg.database));
     print(out(), "\nArea %s already exists in database %s, ", tag.c_str(), path.c_str());
     if (auto_skip) return Step::kNext;
-    if (auto_update) return merge(n) ? Step::kNext : Step::kFailed;
+    if (auto_update) return merge() ? Step::kNext : Step::kFailed;
     switch (frame::ask("\nSkip/Update/Quit? (S/u/q)", "SUQ\r")) {
       case 2:
-        if (!merge(n)) return Step::kFailed;
+        if (!merge()) return Step::kFailed;
         db::write_history("updated", moderator());
         return Step::kNext;
       case 3:
@@ -126,54 +119,39 @@ int db_import() {
   }
 
   g.current_echo = db::v3echo{};
-  std::unique_ptr<platform::File> file = platform::fs().open(run.source, "rb");
-  if (!file) {
+  db::Database source;
+  const db::Database::Open opened = source.open_for_reading(run.source);
+  if (opened == db::Database::Open::kNotRegular) {
+    print(out(), "\n%s is not a regular file", name);
+    frame::log_message("%s is not a regular file", name);
+    return 1;
+  }
+  if (opened != db::Database::Open::kOpened) {
     print(out(), "Can't find file %s\n", name);
     out().put("Please check your files or read\n");
     out().put("the documentation for more information.\n");
     return 1;
   }
-  if (!g.db_file) return 1;
+  if (!g.db.is_open()) return 1;
 
   // Records of an older layout read as version 3 would be garbage: a file
   // whose first record is not version 3 is refused whole ("/T" reads it as
   // it is, as it does for the open database).
-  const int64_t length = file->length();
-  const int64_t count = length > 0 ? length / kRecLen : 0;
-  std::vector<uint8_t> buf(static_cast<size_t>(std::min(std::max<int64_t>(count, 1),
-                                                         kBlockRecords) * kRecLen));
-  if (count > 0 && !g.skip_version) {
-    uint8_t first = 0;
-    if (file->read(&first, 1) == 1 && static_cast<int8_t>(first) != db::kRecordVersion) {
-      print(out(), "\n%s is not a version %d database\n", name, db::kRecordVersion);
-      frame::log_message("%s is not a version %d database", name, db::kRecordVersion);
-      return 1;
-    }
-    file->seek(0, platform::Whence::kSet);
+  if (source.file_records() > 0 && !g.skip_version && !source.version_ok()) {
+    print(out(), "\n%s is not a version %d database\n", name, db::kRecordVersion);
+    frame::log_message("%s is not a version %d database", name, db::kRecordVersion);
+    return 1;
   }
 
-  run.lookup.load_index();
-  for (int64_t n = 0; n < count;) {
-    const int64_t k = std::min(kBlockRecords, count - n);
-    const size_t want = static_cast<size_t>(k * kRecLen);
-    const size_t got = file->read(buf.data(), want);
-    const int64_t whole = static_cast<int64_t>(got) / kRecLen;
-    for (int64_t i = 0; i < whole; ++i) {
-      db::decode(buf.data() + i * kRecLen, g.working_echo);
-      switch (run.take(static_cast<long>(n + i + 1))) {
-        case Step::kNext:
-          break;
-        case Step::kStop:
-          return 0;
-        case Step::kFailed:
-          return 1;
-      }
-    }
-    // A short read ends the import quietly; what was read stays imported.
-    if (got != want) break;
-    n += k;
-  }
-  return 0;
+  // Every incoming record in order; a short read ends the import quietly,
+  // and what was read stays imported.
+  Step last = Step::kNext;
+  source.scan(0, [&](uint32_t n, const uint8_t* rec) {
+    db::decode(rec, g.working_echo);
+    last = run.take(static_cast<long>(n) + 1);
+    return last == Step::kNext;
+  });
+  return last == Step::kFailed ? 1 : 0;
 }
 
 }  // namespace exchange

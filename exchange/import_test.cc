@@ -41,7 +41,7 @@ TEST_F(DbImportTest, SwitchesDecideForExistingEchoes) {
   // Both switches together: skipping wins.
   for (Case c : {Case{"/S", false}, Case{"/u", true}, Case{"/U /S", false}}) {
     SCOPED_TRACE(c.sw);
-    g.db_file.reset();
+    g.db.close();
     p.fs.remove("TALWORTH.HIS");
     open_db({echo("AAA"), echo("BBB"), echo("CCC")});
     p.fs.add_file("THEIRS.DAT", bytes_of(theirs));
@@ -206,14 +206,17 @@ TEST_F(DbImportTest, AWriteFailureStopsWithTheDatabaseWhole) {
   p.fs.add_file("THEIRS.DAT", bytes_of(theirs));
   const std::string before = *p.fs.contents("BRINDLE.DAT");
   // The merge of BBB, the first write, stops half-way.
-  g.db_file = std::make_unique<testing::HalfWriteFile>(p.fs.open("BRINDLE.DAT", "r+b"), 1);
+  g.db.attach(std::make_unique<testing::HalfWriteFile>(p.fs.open("BRINDLE.DAT", "r+b"), 1),
+              "BRINDLE.DAT");
+  ASSERT_TRUE(g.db.load_index());
   EXPECT_EQ(import({"THEIRS.DAT", "/U"}), 1);
   EXPECT_EQ(*p.fs.contents("BRINDLE.DAT"), before);
   EXPECT_FALSE(shows("NEW1"));
   expect_index_matches_file();
 
   // A full disk at the first add: nothing is appended, nothing follows.
-  g.db_file = p.fs.open("BRINDLE.DAT", "r+b");
+  g.db.open("BRINDLE.DAT", false);
+  ASSERT_TRUE(g.db.load_index());
   p.console.clear_output();
   p.fs.fail_writes_after(1000);
   EXPECT_EQ(import({"THEIRS.DAT", "/S"}), 1);

@@ -130,23 +130,33 @@ int start(int argc, const char* const* argv) {
     ui::edit_config();
   }
   std::string path(db::text(g.cfg.database));
-  if (!g.db_file) g.db_file = db::open_database(path);
-  if (!g.db_file) {
-    print(out(), "Error encountered while opening %s", path.c_str());
-    log_message("Error encountered while opening %s", path.c_str());
-    return 1;
+  if (!g.db.is_open()) {
+    const db::Database::Open r = g.db.open(path, true);
+    if (r == db::Database::Open::kNotRegular) {
+      print(out(), "Error encountered while opening %s: not a regular file", path.c_str());
+      log_message("Error encountered while opening %s: not a regular file", path.c_str());
+      return 1;
+    }
+    if (r == db::Database::Open::kFailed) {
+      print(out(), "Error encountered while opening %s", path.c_str());
+      log_message("Error encountered while opening %s", path.c_str());
+      return 1;
+    }
   }
   db::free_index();
-  db::check_version(*g.db_file);
+  if (!db::check_version()) {
+    g.db.close();
+    return 13;
+  }
   if (db::build_index() != 0) return 1;
 
   run_front_end();
 
-  g.db_file.reset();
+  g.db.close();
   close_logs();
   ui::move_cursor(25, 0);
   ui::move_cursor(49, 0);
-  return 0;
+  return g.write_failed ? 1 : 0;
 }
 
 }  // namespace
@@ -168,7 +178,7 @@ int brindle_main(int argc, const char* const* argv) {
   } catch (const ProgramExit& e) {
     code = e.code;
   }
-  g.db_file.reset();
+  g.db.close();
   close_logs();
   return code;
 }
