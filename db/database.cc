@@ -118,6 +118,9 @@ uint32_t Database::file_records() {
 void Database::clear_index() {
   chunks_.clear();
   chunks_.shrink_to_fit();
+  text_.clear();
+  text_.shrink_to_fit();
+  text_used_ = 0;
   count_ = 0;
   table_.clear();
   table_.shrink_to_fit();
@@ -125,10 +128,24 @@ void Database::clear_index() {
   table_used_ = 0;
 }
 
+uint32_t Database::store_text(const char* t, size_t len) {
+  if (text_.empty() || text_used_ + len > kTextChunk) {
+    text_.push_back(std::make_unique<char[]>(kTextChunk));
+    text_used_ = 0;
+  }
+  const uint32_t at = static_cast<uint32_t>((text_.size() - 1) * kTextChunk + text_used_);
+  std::memcpy(text_.back().get() + text_used_, t, len);
+  text_used_ += static_cast<uint32_t>(len);
+  return at;
+}
+
 void Database::set_entry(uint32_t n, const uint8_t* tag36) {
   Entry& e = entry(n);
-  std::memcpy(e.tag, tag36, kTagBytes);
-  e.key = static_cast<uint8_t>(e.tag[0]);
+  const char* t = reinterpret_cast<const char*>(tag36);
+  const size_t len = strnlen(t, kTagBytes);
+  e.at = store_text(t, len);
+  e.len = static_cast<uint8_t>(len);
+  e.key = tag36[0];
 }
 
 void Database::push_entry(const uint8_t* tag36) {
@@ -158,7 +175,8 @@ bool Database::load_index(v3echo* last) {
 
 std::string_view Database::tag(uint32_t n) const {
   if (n >= count_) return {};
-  return tag_view(entry(n).tag);
+  const Entry& e = entry(n);
+  return std::string_view(text_[e.at / kTextChunk].get() + e.at % kTextChunk, e.len);
 }
 
 uint8_t Database::key_letter(uint32_t n) const { return n < count_ ? entry(n).key : 0; }
@@ -235,9 +253,12 @@ bool Database::write(uint32_t n, const v3echo& rec) {
   }
   current_ = n;
   if (n < count_) {
-    const bool same = same_tag(tag(n), tag_view(reinterpret_cast<const char*>(buf + kTagOffset)));
-    set_entry(n, buf + kTagOffset);
-    if (!same) table_valid_ = false;
+    const std::string_view now = tag_view(reinterpret_cast<const char*>(buf + kTagOffset));
+    // The tag store keeps the text of an unchanged tag.
+    if (tag(n) != now || entry(n).key != buf[kTagOffset]) {
+      if (!same_tag(tag(n), now)) table_valid_ = false;
+      set_entry(n, buf + kTagOffset);
+    }
   }
   return true;
 }

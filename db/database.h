@@ -119,17 +119,25 @@ class Database {
   std::string last_error() const;
 
  private:
+  // One record of the index: where its tag text lies in the tag store, its
+  // length, the key letter and the pick mark. Eight bytes plus the text, so
+  // that the index of a large database stays small.
   struct Entry {
-    char tag[kTagBytes];
+    uint32_t at;
+    uint8_t len;
     uint8_t key;
     uint8_t mark;
+    uint8_t spare;
   };
-  static constexpr uint32_t kChunk = 4096;  // entries per allocation
+  static constexpr uint32_t kChunk = 4096;         // entries per allocation
+  static constexpr uint32_t kTextChunk = 1 << 16;  // tag store bytes per allocation
 
   Entry& entry(uint32_t n) { return chunks_[n / kChunk][n % kChunk]; }
   const Entry& entry(uint32_t n) const { return chunks_[n / kChunk][n % kChunk]; }
   void push_entry(const uint8_t* tag36);
   void set_entry(uint32_t n, const uint8_t* tag36);
+  // Keeps a tag's text in the tag store; gives its place.
+  uint32_t store_text(const char* text, size_t len);
   // The tag table for find(), built on the first lookup.
   void build_table() const;
   void table_insert(uint32_t n) const;
@@ -139,6 +147,8 @@ class Database {
   bool writable_ = false;
   uint32_t count_ = 0;
   std::vector<std::unique_ptr<Entry[]>> chunks_;
+  std::vector<std::unique_ptr<char[]>> text_;
+  uint32_t text_used_ = 0;  // bytes used in the last piece of the tag store
   std::optional<uint32_t> current_;
   // Open addressing: record number + 1 per slot, 0 = empty; a power of two.
   mutable std::vector<uint32_t> table_;

@@ -4,6 +4,9 @@
 #include "db/database.h"
 
 #include <gtest/gtest.h>
+#include <strings.h>
+
+#include <optional>
 
 #include "db/records.h"
 #include "db/state.h"
@@ -154,6 +157,51 @@ TEST_F(DatabaseTest, FindMatchesTheWholeTagIgnoringCase) {
   }
   EXPECT_EQ(find_echo("ECHOES"), 0);
   EXPECT_EQ(g.db.position(), static_cast<int64_t>(2 * kRec));  // just past it
+}
+
+// The lookup by tag answers what a scan of the index from the first record
+// would, also after appends that grow its table and writes that change tags.
+TEST_F(DatabaseTest, FindAgreesWithAScanThroughAppendsAndChangedTags) {
+  std::string data;
+  for (int i = 0; i < 300; ++i) data += record(("T" + std::to_string(i % 250)).c_str());
+  open(data);
+  ASSERT_EQ(build_index(), 0);
+  auto scan = [](std::string_view wanted) -> std::optional<uint32_t> {
+    for (uint32_t n = 0; n < g.db.size(); ++n) {
+      std::string_view t = g.db.tag(n);
+      if (t.size() == wanted.size() && strncasecmp(t.data(), wanted.data(), t.size()) == 0)
+        return n;
+    }
+    return std::nullopt;
+  };
+  auto check = [&](const char* when) {
+    SCOPED_TRACE(when);
+    for (int i = 0; i < 700; i += 7) {
+      for (std::string t : {"T" + std::to_string(i), "t" + std::to_string(i), "X" + std::to_string(i)})
+        EXPECT_EQ(g.db.find(t), scan(t)) << t;
+    }
+  };
+  check("loaded");
+  v3echo e;
+  e.version = 3;
+  for (int i = 200; i < 700; ++i) {
+    set_text(e.areatag, "t" + std::to_string(i));
+    ASSERT_TRUE(g.db.append(e));
+  }
+  EXPECT_EQ(g.db.size(), 800u);
+  check("appended");
+  for (uint32_t n : {0u, 5u, 251u, 799u}) {
+    set_text(e.areatag, "X" + std::to_string(n));
+    ASSERT_TRUE(g.db.write(n, e));
+  }
+  check("renamed");
+  EXPECT_EQ(g.db.find("x251"), 251u);
+  EXPECT_EQ(g.db.find("T0"), 250u);  // record 0 no longer holds it
+  EXPECT_EQ(g.db.key_letter(5), 'X');
+  // The file holds what the index says.
+  std::string bytes = file();
+  for (uint32_t n = 0; n < g.db.size(); ++n)
+    ASSERT_EQ(std::string_view(bytes.data() + n * kRec + 1, g.db.tag(n).size()), g.db.tag(n));
 }
 
 TEST_F(DatabaseTest, FindWithoutATag) {

@@ -1,4 +1,4 @@
-// Switch words, the in-memory tag lookup, safe record writes and the test
+// Switch words, safe record appends and the test
 // for the open database's path (see common.h).
 #include "exchange/common.h"
 
@@ -83,15 +83,6 @@ bool names_open_database(std::string_view path) {
   if (path.empty() || open.empty()) return false;
   const std::string a = plain_path(path), b = plain_path(open);
   return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
-}
-
-void TagLookup::add(std::string_view tag, long record) {
-  records_.emplace(upper(tag), record);
-}
-
-long TagLookup::find(std::string_view tag) const {
-  auto it = records_.find(upper(tag));
-  return it == records_.end() ? -1 : it->second;
 }
 
 void terminate_text_fields(db::v3echo& r) {
