@@ -106,16 +106,27 @@ def prepare(directory, count, dest_prefix="DST"):
 
 
 def timed(args, cwd, shell=False):
-    """(seconds, peak resident bytes) of one child run; its output goes to
-    /dev/null, its input is empty."""
+    """(seconds, exit code) of one child run; its output goes to /dev/null,
+    its input is empty."""
     with open(os.devnull, "wb") as null, open(os.devnull, "rb") as empty:
         start = time.perf_counter()
-        p = subprocess.Popen(args, cwd=cwd, stdout=null, stderr=null, stdin=empty,
-                             shell=shell)
-        _, status, usage = os.wait4(p.pid, 0)
+        p = subprocess.run(args, cwd=cwd, stdout=null, stderr=null, stdin=empty, shell=shell)
         seconds = time.perf_counter() - start
-    p.returncode = os.waitstatus_to_exitcode(status)
-    return seconds, usage.ru_maxrss * 1024, p.returncode
+    return seconds, p.returncode
+
+
+def peak_memory(args, cwd):
+    """The peak resident bytes of one run, as /usr/bin/time sees it (the
+    child of a small process, not of this one, whose pages a fork would
+    count)."""
+    out = os.path.join(cwd, "time.out")
+    with open(os.devnull, "wb") as null, open(os.devnull, "rb") as empty:
+        subprocess.run(["/usr/bin/time", "-f", "%M", "-o", out] + args, cwd=cwd,
+                       stdout=null, stderr=null, stdin=empty)
+    with open(out) as f:
+        kb = int(f.read().split()[-1])
+    os.remove(out)
+    return kb * 1024
 
 
 def syncs(brindle, args, cwd, restore):
@@ -123,7 +134,7 @@ def syncs(brindle, args, cwd, restore):
     restore()
     trace = os.path.join(cwd, "strace.out")
     with open(os.devnull, "wb") as null, open(os.devnull, "rb") as empty:
-        subprocess.run(["strace", "-f", "-qq", "-e", "trace=fsync,fdatasync", "-o", trace,
+        subprocess.run(["strace", "-f", "-qq", "--seccomp-bpf", "-e", "trace=fsync,fdatasync", "-o", trace,
                         brindle] + args, cwd=cwd, stdout=null, stderr=null, stdin=empty)
     with open(trace) as f:
         found = any("sync(" in line for line in f)
@@ -133,14 +144,17 @@ def syncs(brindle, args, cwd, restore):
 
 def best(args, cwd, restore, shell=False, runs=RUNS):
     """Best time of `runs` runs, and the highest peak memory."""
-    times, peak = [], 0
+    times = []
     for _ in range(runs):
         restore()
-        t, m, rc = timed(args, cwd, shell)
+        t, rc = timed(args, cwd, shell)
         if rc != 0:
             raise SystemExit("%s ended with %d" % (args, rc))
         times.append(t)
-        peak = max(peak, m)
+    peak = 0
+    if not shell:
+        restore()
+        peak = peak_memory(args, cwd)
     return min(times), peak
 
 

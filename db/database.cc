@@ -31,8 +31,15 @@ std::string_view tag_view(const char* t) {
 uint32_t hash_tag(std::string_view tag) {
   uint32_t h = 2166136261u;
   for (char c : tag) h = (h ^ upper(static_cast<uint8_t>(c))) * 16777619u;
+  // Tags that differ only in their last characters must spread over the
+  // table as well.
+  h ^= h >> 16;
+  h *= 0x7feb352du;
+  h ^= h >> 15;
   return h;
 }
+
+uint8_t print_of(uint32_t hash) { return static_cast<uint8_t>(hash >> 24); }
 
 bool same_tag(std::string_view a, std::string_view b) {
   return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
@@ -146,6 +153,7 @@ void Database::set_entry(uint32_t n, const uint8_t* tag36) {
   e.at = store_text(t, len);
   e.len = static_cast<uint8_t>(len);
   e.key = tag36[0];
+  e.print = print_of(hash_tag(std::string_view(t, len)));
 }
 
 void Database::push_entry(const uint8_t* tag36) {
@@ -189,6 +197,7 @@ void Database::set_mark(uint32_t n, uint8_t m) {
 
 void Database::table_insert(uint32_t n) const {
   const std::string_view t = tag(n);
+  const Entry& mine = entry(n);
   const size_t mask = table_.size() - 1;
   for (size_t i = hash_tag(t) & mask;; i = (i + 1) & mask) {
     uint32_t slot = table_[i];
@@ -198,7 +207,8 @@ void Database::table_insert(uint32_t n) const {
       return;
     }
     // An earlier record of the same tag is the one a lookup finds.
-    if (same_tag(tag(slot - 1), t)) {
+    const Entry& e = entry(slot - 1);
+    if (e.print == mine.print && e.len == mine.len && same_tag(tag(slot - 1), t)) {
       if (n < slot - 1) table_[i] = n + 1;
       return;
     }
@@ -207,7 +217,10 @@ void Database::table_insert(uint32_t n) const {
 
 void Database::build_table() const {
   size_t cap = 16;
-  while (cap * 7 / 10 < count_ + 1) cap *= 2;
+  while (cap * 8 / 10 < count_ + 1) cap *= 2;
+  // The old table goes first: the two are never held at once.
+  table_.clear();
+  table_.shrink_to_fit();
   table_.assign(cap, 0);
   table_used_ = 0;
   for (uint32_t n = 0; n < count_; ++n) table_insert(n);
@@ -218,10 +231,14 @@ std::optional<uint32_t> Database::find(std::string_view wanted) const {
   if (count_ == 0) return std::nullopt;
   if (!table_valid_) build_table();
   const size_t mask = table_.size() - 1;
-  for (size_t i = hash_tag(wanted) & mask;; i = (i + 1) & mask) {
+  const uint32_t h = hash_tag(wanted);
+  const uint8_t print = print_of(h);
+  for (size_t i = h & mask;; i = (i + 1) & mask) {
     uint32_t slot = table_[i];
     if (slot == 0) return std::nullopt;
-    if (same_tag(tag(slot - 1), wanted)) return slot - 1;
+    const Entry& e = entry(slot - 1);
+    if (e.print == print && e.len == wanted.size() && same_tag(tag(slot - 1), wanted))
+      return slot - 1;
   }
 }
 
@@ -288,7 +305,7 @@ bool Database::append(const v3echo& rec) {
   if (n == count_) {
     push_entry(buf + kTagOffset);
     if (table_valid_) {
-      if ((table_used_ + 1) * 10 > table_.size() * 7)
+      if ((table_used_ + 1) * 10 > table_.size() * 8)
         build_table();
       else
         table_insert(n);

@@ -127,7 +127,7 @@ class Database {
     uint8_t len;
     uint8_t key;
     uint8_t mark;
-    uint8_t spare;
+    uint8_t print;  // the top bits of the tag's hash, to pass over others quickly
   };
   static constexpr uint32_t kChunk = 4096;         // entries per allocation
   static constexpr uint32_t kTextChunk = 1 << 16;  // tag store bytes per allocation
@@ -150,7 +150,8 @@ class Database {
   std::vector<std::unique_ptr<char[]>> text_;
   uint32_t text_used_ = 0;  // bytes used in the last piece of the tag store
   std::optional<uint32_t> current_;
-  // Open addressing: record number + 1 per slot, 0 = empty; a power of two.
+  // Open addressing with linear probing, at most 80 % full: record number
+  // + 1 per slot, 0 = empty; the size is a power of two.
   mutable std::vector<uint32_t> table_;
   mutable bool table_valid_ = false;
   mutable uint32_t table_used_ = 0;

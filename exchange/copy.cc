@@ -358,8 +358,14 @@ int copy_echoes() {
   }
   if (!open_target(run)) return 1;
 
+  // Only the node selection looks records of the source up by tag; the
+  // others read them in order. For those the source's index is let go while
+  // the destination's is held, and read again afterwards.
+  const bool lookups = !arg(2).empty() && arg(2)[0] == '#';
+  if (!lookups) g.db.clear_index();
   int result = select_records(run, std::string(arg(2)), count);
   run.target.db.close();
+  if (!lookups) g.db.load_index();
   return run.target.write_failed ? 1 : result;
 }
 
