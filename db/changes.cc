@@ -269,6 +269,32 @@ int add_from_keyboard() {
   return 0;
 }
 
+void stamp_addition(v3echo& e) {
+  e.version = kRecordVersion;
+  e.creation = today();
+  e.update = e.creation;
+  e.ActiveStatus = (g.cfg.defbit & kDefActive) ? kActive : kUnlisted;
+  e.Warnings = 0;
+}
+
+void report_addition(const v3echo& e, uint32_t record, uint32_t index_size) {
+  const std::string tag = tag_of(e);
+  g.current_echo = e;
+  g.db.set_current(record);
+  // The log line only once the record is really in the file.
+  frame::log_message("Adding echo %s", tag.c_str());
+  // The editor that may follow edits the working copy: it holds the record
+  // exactly as stored.
+  g.working_echo = e;
+  // History and the report only once the record is really in the file.
+  write_history("added", text(e.Msgr.name));
+  print(out(), "\nAdded area %s    %s", tag.c_str(), std::string(text(e.ShortDesc)).c_str());
+  if (g.cfg.defbit & kDefAnnounceAdd) mail::announce_echo();
+  const long n = static_cast<long>(index_size);
+  print(out(), "\nadd_echo check: Last echoes are %s, %s, %s\n", index_tag(n - 3).c_str(),
+        index_tag(n - 2).c_str(), index_tag(n - 1).c_str());
+}
+
 int add_echo() {
   v3echo& w = g.working_echo;
   if (w.RuleFile[0] != '\0' && rule_file_exists(w)) {
@@ -279,28 +305,12 @@ int add_echo() {
   }
   g.current_echo = w;
   v3echo& e = g.current_echo;
-  e.version = kRecordVersion;
-  std::string tag = tag_of(e);
-  e.creation = today();
-  e.update = e.creation;
-  e.ActiveStatus = (g.cfg.defbit & kDefActive) ? kActive : kUnlisted;
-  e.Warnings = 0;
+  stamp_addition(e);
   if (append_current() != 0) {
-    report_write_failure(tag);
+    report_write_failure(tag_of(e));
     return 1;
   }
-  // The log line only once the record is really in the file.
-  frame::log_message("Adding echo %s", tag.c_str());
-  // The editor that may follow edits the working copy: it holds the record
-  // exactly as stored.
-  g.working_echo = e;
-  // History and the report only once the record is really in the file.
-  write_history("added", text(e.Msgr.name));
-  print(out(), "\nAdded area %s    %s", tag.c_str(), std::string(text(e.ShortDesc)).c_str());
-  if (g.cfg.defbit & kDefAnnounceAdd) mail::announce_echo();
-  long n = static_cast<long>(g.db.size());
-  print(out(), "\nadd_echo check: Last echoes are %s, %s, %s\n", index_tag(n - 3).c_str(),
-        index_tag(n - 2).c_str(), index_tag(n - 1).c_str());
+  report_addition(e, *g.db.current(), g.db.size());
   return 0;
 }
 

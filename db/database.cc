@@ -281,37 +281,46 @@ bool Database::write(uint32_t n, const v3echo& rec) {
 }
 
 bool Database::append(const v3echo& rec) {
-  if (!file_ || !writable_) return false;
+  uint8_t buf[v3echo::kEncodedLength];
+  encode(rec, buf);
+  return append_encoded(buf, 1) == 1;
+}
+
+uint32_t Database::append_encoded(const uint8_t* recs, uint32_t count) {
+  if (!file_ || !writable_ || count == 0) return 0;
   const int64_t before = file_->size();
-  if (before < 0) return false;
+  if (before < 0) return 0;
   // New records start on a record boundary; a partial tail is kept aside so
   // that a failed append can put the file back as it was.
   const int64_t start = before - before % kRecordBytes;
   std::string tail;
   if (start != before) {
     tail.resize(static_cast<size_t>(before - start));
-    if (file_->read_at(start, tail.data(), tail.size()) != tail.size()) return false;
+    if (file_->read_at(start, tail.data(), tail.size()) != tail.size()) return 0;
   }
-  uint8_t buf[v3echo::kEncodedLength];
-  encode(rec, buf);
-  if (file_->write_at(start, buf, sizeof buf) != sizeof buf) {
-    file_->truncate(start);
-    if (!tail.empty()) file_->write_at(start, tail.data(), tail.size());
-    return false;
+  const size_t want = static_cast<size_t>(count) * v3echo::kEncodedLength;
+  const size_t done = file_->write_at(start, recs, want);
+  const uint32_t whole = static_cast<uint32_t>(done / v3echo::kEncodedLength);
+  if (done != want) {
+    // Half a record must not stay behind.
+    file_->truncate(start + static_cast<int64_t>(whole) * kRecordBytes);
+    if (whole == 0 && !tail.empty()) file_->write_at(start, tail.data(), tail.size());
   }
-  const uint32_t n = static_cast<uint32_t>(start / kRecordBytes);
-  current_ = n;
+  const uint32_t first = static_cast<uint32_t>(start / kRecordBytes);
+  if (whole > 0) current_ = first + whole - 1;
   // The index grows only when it describes the whole file.
-  if (n == count_) {
-    push_entry(buf + kTagOffset);
-    if (table_valid_) {
-      if ((table_used_ + 1) * 10 > table_.size() * 8)
-        build_table();
-      else
-        table_insert(n);
+  if (first == count_) {
+    for (uint32_t i = 0; i < whole; ++i) {
+      push_entry(recs + static_cast<size_t>(i) * v3echo::kEncodedLength + kTagOffset);
+      if (table_valid_) {
+        if ((table_used_ + 1) * 10 > table_.size() * 8)
+          build_table();
+        else
+          table_insert(first + i);
+      }
     }
   }
-  return true;
+  return whole;
 }
 
 bool Database::scan(uint32_t first, const std::function<bool(uint32_t, const uint8_t*)>& visit) {

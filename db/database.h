@@ -92,6 +92,10 @@ class Database {
   // grows by the new record, which becomes the record the database stands
   // after.
   bool append(const v3echo& rec);
+  // Appends `count` encoded records in one write. Gives how many went in
+  // whole, from the first; the rest (and any part of one) is cut off again,
+  // as a failed append() would. The index grows by those written.
+  uint32_t append_encoded(const uint8_t* recs, uint32_t count);
   // The record last read or appended (none before the first).
   std::optional<uint32_t> current() const { return current_; }
   void set_current(std::optional<uint32_t> n) { current_ = n; }

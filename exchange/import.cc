@@ -3,12 +3,16 @@
 // The source is read once, front to back, a block of records at a time; each
 // incoming tag is looked up in the open database's index, so an import costs
 // one pass over the source and one record read per echo that already exists,
-// whatever the size of the open database.
+// whatever the size of the open database. New echoes that follow one
+// another are appended together, a few dozen in one write, and each is then
+// reported (log, history, console) in order as if added on its own: every
+// line still follows the write that put its record in the file.
 #include "exchange/import.h"
 
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "db/changes.h"
@@ -32,10 +36,24 @@ using platform::print;
 
 enum class Step { kNext, kStop, kFailed };
 
+// New echoes gathered for one write.
+constexpr size_t kGather = 64;
+
+std::string upper(std::string_view s) {
+  std::string u(s);
+  for (char& c : u)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return u;
+}
+
 struct Import {
   std::string source;
   bool auto_update = false;
   bool auto_skip = false;
+  // New echoes not yet written, in the order they came, and their tags in
+  // capitals (a second copy of a tag must find the first as existing).
+  std::vector<db::v3echo> pending;
+  std::unordered_set<std::string> pending_tags;
 
   std::string moderator() const { return std::string(db::text(g.cfg.ListKeeper.name)); }
 
@@ -49,9 +67,61 @@ struct Import {
     return false;
   }
 
+  // Writes the gathered new echoes in one piece and reports each that went
+  // in as add_echo would. false when not all of them could be written (the
+  // first that could not is reported).
+  bool flush() {
+    if (pending.empty()) return true;
+    const uint32_t n = static_cast<uint32_t>(pending.size());
+    std::vector<uint8_t> buf(static_cast<size_t>(n) * db::v3echo::kEncodedLength);
+    for (uint32_t i = 0; i < n; ++i)
+      db::encode(pending[i], buf.data() + static_cast<size_t>(i) * db::v3echo::kEncodedLength);
+    const uint32_t first = g.db.file_records();
+    const uint32_t index_before = g.db.size();
+    const bool grows = index_before == first;  // the index follows only a whole file
+    const uint32_t whole = g.db.append_encoded(buf.data(), n);
+    for (uint32_t i = 0; i < whole; ++i) {
+      db::report_addition(pending[i], first + i, grows ? index_before + i + 1 : g.db.size());
+      db::write_history("added", moderator());
+    }
+    const bool ok = whole == n;
+    if (!ok) {
+      g.current_echo = pending[whole];
+      db::report_write_failure(db::text(pending[whole].areatag));
+    }
+    pending.clear();
+    pending_tags.clear();
+    return ok;
+  }
+
+  // True when the incoming record is a new echo that can wait to be written
+  // with the ones after it: nothing is printed for it before its addition.
+  bool can_gather(const db::v3echo& in, const std::string& tag) const {
+    return (in.version == db::kRecordVersion || g.skip_version) && !tag.empty() &&
+           in.RuleFile[0] == '\0' && !pending_tags.count(upper(tag)) && !g.db.find(tag);
+  }
+
   // One incoming record, in g.working_echo; `number` counts from 1.
   Step take(long number) {
     db::v3echo& in = g.working_echo;
+    {
+      // Every field of a record from someone else's file is cut to its width.
+      db::v3echo cut = in;
+      terminate_text_fields(cut);
+      const std::string tag(db::text(cut.areatag));
+      if (can_gather(cut, tag)) {
+        db::stamp_addition(cut);
+        pending.push_back(cut);
+        pending_tags.insert(upper(tag));
+        if (pending.size() >= kGather && !flush()) return Step::kFailed;
+        return Step::kNext;
+      }
+    }
+    // Whatever this record brings is shown after the additions before it
+    // (whose reports leave their own record in g.working_echo).
+    const db::v3echo incoming = in;
+    if (!flush()) return Step::kFailed;
+    in = incoming;
     if (in.version != db::kRecordVersion && !g.skip_version) {
       print(out(), "\nSkipping record %ld of %s: not a version %d record", number,
             source.c_str(), db::kRecordVersion);
@@ -151,6 +221,7 @@ int db_import() {
     last = run.take(static_cast<long>(n) + 1);
     return last == Step::kNext;
   });
+  if (last != Step::kFailed && !run.flush()) last = Step::kFailed;
   return last == Step::kFailed ? 1 : 0;
 }
 
