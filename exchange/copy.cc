@@ -34,6 +34,9 @@ namespace {
 using platform::out;
 using platform::print;
 
+// Copies gathered for one write to the destination.
+constexpr size_t kGatheredCopies = 64;
+
 bool same_text(std::string_view a, std::string_view b) {
   return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
 }
@@ -185,14 +188,36 @@ int select_areas_file(CopyRun& run, std::string_view word, long count) {
 
 bool CopyTarget::load_tags() { return db.is_open() && db.load_index(); }
 
+bool CopyTarget::flush() {
+  const uint32_t n = static_cast<uint32_t>(pending_tags.size());
+  if (n == 0) return true;
+  const uint32_t whole = db.append_encoded(pending.data(), n);
+  const char* dest = name.c_str();
+  for (uint32_t i = 0; i < whole; ++i) {
+    const char* tag = pending_tags[i].c_str();
+    frame::log_message("Copied record %s to database %s", tag, dest);
+    print(out(), "\nCopied record %s to database %s", tag, dest);
+  }
+  const bool ok = whole == n;
+  if (!ok) write_failure(*this, pending_tags[whole], dest, db.last_error());
+  pending.clear();
+  pending_tags.clear();
+  pending_upper.clear();
+  return ok;
+}
+
 int copy_record(CopyTarget& target, const CopyOptions& o, long source_record) {
   const db::v3echo original = g.current_echo;
   db::v3echo& e = g.current_echo;
   if (!o.copy_passwords) std::memset(e.password, 0, sizeof e.password);
   const std::string tag = tag_of(e);
   const char* dest = target.name.c_str();
+  // A tag still waiting to be written is looked up in the file.
+  if (!o.auto_append && target.pending_upper.count(upper(tag)) && !target.flush()) return 1;
   const auto existing = o.auto_append ? std::nullopt : target.db.find(tag);
   if (existing) {
+    // What is said about this record comes after the copies before it.
+    if (!target.flush()) return 1;
     print(out(), "\nArea %s already exists in database %s, ", tag.c_str(), dest);
     if (o.auto_skip) return 1;
     if (!o.auto_update && frame::ask("Skip/Update? (S/u)", "SU\r") != 2) return 1;
@@ -208,6 +233,18 @@ int copy_record(CopyTarget& target, const CopyOptions& o, long source_record) {
     return 2;
   }
 
+  // Copies that are not moved wait to be appended together, a few dozen in
+  // one write; each is reported once the write that holds it has worked.
+  if (!o.delete_after_copy) {
+    const size_t at = target.pending.size();
+    target.pending.resize(at + db::v3echo::kEncodedLength);
+    db::encode(e, target.pending.data() + at);
+    target.pending_tags.push_back(tag);
+    target.pending_upper.insert(upper(tag));
+    if (target.pending_tags.size() >= kGatheredCopies && !target.flush()) return 1;
+    return 0;
+  }
+  if (!target.flush()) return 1;
   if (!target.db.append(e)) {
     write_failure(target, tag, dest, target.db.last_error());
     return 1;
@@ -364,6 +401,7 @@ int copy_echoes() {
   const bool lookups = !arg(2).empty() && arg(2)[0] == '#';
   if (!lookups) g.db.clear_index();
   int result = select_records(run, std::string(arg(2)), count);
+  run.target.flush();
   run.target.db.close();
   if (!lookups) g.db.load_index();
   return run.target.write_failed ? 1 : result;

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_set>
+#include <vector>
 
 #include "db/database.h"
 #include "exchange/common.h"
@@ -30,8 +32,16 @@ struct CopyTarget {
   db::Database db;
   // Set when a record could not be written: the command stops.
   bool write_failed = false;
+  // Copies to append that wait to go to the file together: their encoded
+  // records, and their tags as given and in capitals.
+  std::vector<uint8_t> pending;
+  std::vector<std::string> pending_tags;
+  std::unordered_set<std::string> pending_upper;
   // Reads the tags of the whole file once. False on a read failure.
   bool load_tags();
+  // Appends the waiting copies in one write and reports each that went in
+  // ("Copied record ..."); false (and write_failed) when not all did.
+  bool flush();
 };
 
 // Copies g.current_echo (read from record `source_record` of the open

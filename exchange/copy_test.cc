@@ -249,7 +249,8 @@ TEST_F(CopyTest, AFailedCopyNeverMovesNorLeavesHalfARecord) {
   p.fs.fail_writes_after(-1);
   p.fs.add_file("OUT.DAT", bytes_of({echo("GER_TALK")}));
   const std::string one = *p.fs.contents("OUT.DAT");
-  CopyTarget target{"OUT.DAT", {}};
+  CopyTarget target;
+  target.name = "OUT.DAT";
   target.db.attach(std::make_unique<testing::HalfWriteFile>(p.fs.open("OUT.DAT", "r+b"), 1));
   ASSERT_TRUE(target.load_tags());
   ASSERT_EQ(db::read_echo(2), 0);

@@ -147,6 +147,25 @@ def test_import_and_copy_on_a_full_disk_say_so_and_exit_non_zero(tmp_path):
     assert b"BBB" not in res.stdout.split(b"Can't write record AAA")[1]
     assert (tmp_path / "OUT.DAT").read_bytes() == echo("ELSE")
 
+    # Copies go to the destination a few dozen at a time: when the disk fills
+    # in the middle of them, those written whole stay and are reported, the
+    # first that did not fit is named, and nothing after it is tried.
+    many = [echo("C%03d" % i) for i in range(100)]
+    (tmp_path / "BRINDLE.DAT").write_bytes(b"".join(many))
+    (tmp_path / "OUT.DAT").write_bytes(echo("ELSE"))
+    (tmp_path / "BRINDLE.LOG").unlink()
+    res = subprocess.run(command(["COPY", "ALL", "OUT.DAT"]), cwd=tmp_path,
+                         capture_output=True, timeout=30,
+                         preexec_fn=full_disk(REC * 71 + 100))
+    assert res.returncode == 1
+    out = (tmp_path / "OUT.DAT").read_bytes()
+    assert out == echo("ELSE") + b"".join(many[:70])
+    copied = [line for line in log(tmp_path).splitlines() if "Copied record" in line]
+    assert len(copied) == 70 and copied[-1].endswith("Copied record C069 to database OUT.DAT")
+    assert b"\nCopied record C069 to database OUT.DAT" \
+           b"\nCan't write record C070 to database OUT.DAT: File too large" in res.stdout
+    assert b"C071" not in res.stdout
+
 
 def test_a_missing_database_beside_the_files_of_a_rewrite_is_not_replaced(tmp_path):
     make_dir(tmp_path, None)
