@@ -248,7 +248,7 @@ def main():
         t, peak = b.run_command(args, restore)
         f, _ = best(b.floor_command(floor, synced), main_dir, restore, shell=True)
         per_record = (peak - base.get(name, 0)) / a.records
-        results[name] = (t, peak)
+        results[name] = (t, peak, f, synced)
         mem = "%10.1f" % per_record if name in ("start-up + -f", "SORT", "COPY ALL",
                                                 "IMPORT") else "%10s" % "-"
         print("%-14s %9.3f %9.3f %6.2fx %5.1fx %8s %s %6s" % (
@@ -265,17 +265,19 @@ def main():
           flush=True)
     prepare(big_dir, big)
     bb = Bench(brindle, big_dir, big)
-    print("(the large set is run once per command)")
-    print("%-10s %10s %10s %7s %12s %12s" % ("command", "time small", "time large", "growth",
-                                            "B/rec small", "B/rec large"))
-    for name, args, restore, _ in bb.commands():
+    print("(the large set is run once per command, its floor too)")
+    print("%-10s %9s %9s %7s %9s %9s %7s %8s %8s %8s %8s" % (
+        "command", "t small", "t large", "growth", "f small", "f large", "growth",
+        "r small", "r large", "B/r sml", "B/r lrg"))
+    for name, args, restore, floor in bb.commands():
         if name not in ("SORT", "COPY ALL", "IMPORT"):
             continue
         t, peak = bb.run_command(args, restore, runs=1)
-        ts, ps = results[name]
-        print("%-10s %10.3f %10.3f %6.1fx %12.1f %12.1f" % (
-            name, ts, t, t / ts, (ps - base[name]) / a.records, (peak - base[name]) / big),
-            flush=True)
+        ts, ps, fs, synced = results[name]
+        f, _ = best(bb.floor_command(floor, synced), big_dir, restore, shell=True, runs=1)
+        print("%-10s %9.3f %9.3f %6.1fx %9.3f %9.3f %6.1fx %7.2fx %7.2fx %8.1f %8.1f" % (
+            name, ts, t, t / ts, fs, f, f / fs, ts / fs, t / f, (ps - base[name]) / a.records,
+            (peak - base[name]) / big), flush=True)
     shutil.rmtree(big_dir, ignore_errors=True)
 
 

@@ -133,6 +133,7 @@ void Database::clear_index() {
   table_.shrink_to_fit();
   table_valid_ = false;
   table_used_ = 0;
+  unindexed_finds_ = 0;
 }
 
 uint32_t Database::store_text(const char* t, size_t len) {
@@ -153,7 +154,8 @@ void Database::set_entry(uint32_t n, const uint8_t* tag36) {
   e.at = store_text(t, len);
   e.len = static_cast<uint8_t>(len);
   e.key = tag36[0];
-  e.print = print_of(hash_tag(std::string_view(t, len)));
+  // The hash byte is kept only while the lookup table is.
+  if (table_valid_) e.print = print_of(hash_tag(std::string_view(t, len)));
 }
 
 void Database::push_entry(const uint8_t* tag36) {
@@ -197,9 +199,11 @@ void Database::set_mark(uint32_t n, uint8_t m) {
 
 void Database::table_insert(uint32_t n) const {
   const std::string_view t = tag(n);
+  const uint32_t h = hash_tag(t);
   const Entry& mine = entry(n);
+  mine.print = print_of(h);
   const size_t mask = table_.size() - 1;
-  for (size_t i = hash_tag(t) & mask;; i = (i + 1) & mask) {
+  for (size_t i = h & mask;; i = (i + 1) & mask) {
     uint32_t slot = table_[i];
     if (slot == 0) {
       table_[i] = n + 1;
@@ -229,6 +233,15 @@ void Database::build_table() const {
 
 std::optional<uint32_t> Database::find(std::string_view wanted) const {
   if (count_ == 0) return std::nullopt;
+  if (!table_valid_ && ++unindexed_finds_ == 1) {
+    // One lookup alone (a start with -f) reads the index through; a second
+    // one pays for the table that all later ones use.
+    for (uint32_t n = 0; n < count_; ++n) {
+      const Entry& e = entry(n);
+      if (e.len == wanted.size() && same_tag(tag(n), wanted)) return n;
+    }
+    return std::nullopt;
+  }
   if (!table_valid_) build_table();
   const size_t mask = table_.size() - 1;
   const uint32_t h = hash_tag(wanted);
@@ -273,7 +286,10 @@ bool Database::write(uint32_t n, const v3echo& rec) {
     const std::string_view now = tag_view(reinterpret_cast<const char*>(buf + kTagOffset));
     // The tag store keeps the text of an unchanged tag.
     if (tag(n) != now || entry(n).key != buf[kTagOffset]) {
-      if (!same_tag(tag(n), now)) table_valid_ = false;
+      if (!same_tag(tag(n), now)) {
+        table_valid_ = false;
+        unindexed_finds_ = 0;
+      }
       set_entry(n, buf + kTagOffset);
     }
   }

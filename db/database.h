@@ -131,7 +131,9 @@ class Database {
     uint8_t len;
     uint8_t key;
     uint8_t mark;
-    uint8_t print;  // the top bits of the tag's hash, to pass over others quickly
+    // The top bits of the tag's hash, to pass over other tags quickly; set
+    // while the lookup table is built.
+    mutable uint8_t print;
   };
   static constexpr uint32_t kChunk = 4096;         // entries per allocation
   static constexpr uint32_t kTextChunk = 1 << 16;  // tag store bytes per allocation
@@ -159,6 +161,7 @@ class Database {
   mutable std::vector<uint32_t> table_;
   mutable bool table_valid_ = false;
   mutable uint32_t table_used_ = 0;
+  mutable uint32_t unindexed_finds_ = 0;  // lookups since the table went
 };
 
 // --- the program's open database (g.db) and current record ---
