@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds brindle twice (plain, and with the address and undefined-behaviour
 # sanitizers), runs the unit tests in both builds, then the whole-program tests
-# (real pseudo-terminal, terminal emulator, crashmail) against the plain build.
+# (real pseudo-terminal, terminal emulator, crashmail) against the plain build,
+# and last every fuzz target for a few seconds (fuzz/run.sh, clang).
 # The whole-program tests run on their own, after the unit tests, because they
 # wait on a terminal's timing and must not compete with a parallel test run.
 set -euo pipefail
@@ -15,3 +16,4 @@ for variant in build-asan build; do
   (cd "$variant" && ctest --output-on-failure -j "$jobs" -E program_tests)
 done
 (cd build && ctest --output-on-failure -R program_tests)
+fuzz/run.sh
