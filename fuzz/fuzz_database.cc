@@ -1,7 +1,7 @@
 // The echo database as the program opens it: the input is BRINDLE.DAT. The
-// records are indexed, listed in every form, displayed, submitted, sorted and
-// packed, as they would be by a moderator working on a file that came from
-// anywhere.
+// records are indexed, listed in every form, displayed, submitted, edited,
+// browsed, repaired, dropped, sorted and packed, as they would be by a
+// moderator working on a file that came from anywhere.
 #include "fuzz/support.h"
 
 namespace {
@@ -43,6 +43,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   s.run({"DISPLAY", "ALPHA", "HTML"});
   s.run({"DISPLAY", "ALPHA", "MODUPD"});
   s.run({"SUBMIT", "A*"});
+  s.run({"AUTO"});
+  s.run({"EDIT", "ALPHA"});
+  s.p.console.type("\r\x1b\x1b");
+  s.run({"BROWSE"});
+  s.run({"FIX"});
+  s.p.console.type("Y");
+  s.run({"DROP", "GAMMA"});
   s.run({"SORT"});
   s.run({"PACK"});
   s.run({"LIST", "LONG"});
