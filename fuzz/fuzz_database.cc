@@ -53,5 +53,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   s.run({"SORT"});
   s.run({"PACK"});
   s.run({"LIST", "LONG"});
+  // The same on a terminal: the banner, colours and paging.
+  s.p.console.out_is_terminal = true;
+  s.p.console.type("      ");
+  s.run({"LIST", "LONG"});
+  s.run({"DISPLAY", "ALPHA"});
   return 0;
 }
