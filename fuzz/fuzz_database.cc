@@ -28,6 +28,7 @@ void make_seeds(fuzz::SeedWriter& w) {
 BRINDLE_FUZZ_SEEDS(make_seeds)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzz::check_round_trip<db::v3echo>(data, size);
   fuzz::Session s;
   s.add_standard_files();
   s.add_file("BRINDLE.DAT", fuzz::bytes(data, size));

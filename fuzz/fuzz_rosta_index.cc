@@ -49,6 +49,7 @@ void browse(fuzz::Session& s, std::string_view command) {
 BRINDLE_FUZZ_SEEDS(make_seeds)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzz::check_round_trip<exchange::RostaIndexRecord>(data, size);
   fuzz::Session s;
   s.add_standard_files();
   s.add_file("ROSTA.CUT", fuzz::echo_list());

@@ -46,6 +46,9 @@ void make_seeds(fuzz::SeedWriter& w) {
 BRINDLE_FUZZ_SEEDS(make_seeds)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzz::check_round_trip<v1::echo>(data, size);
+  fuzz::check_round_trip<v1::group>(data, size);
+  fuzz::check_round_trip<v1::Config>(data, size);
   std::string input(reinterpret_cast<const char*>(data), size);
   const std::vector<std::string> runs[] = {{}, {"GROUPS"}, {"BRINDLE"}, {"ECHO.DAT"}};
   for (const auto& args : runs) {

@@ -48,6 +48,10 @@ void make_seeds(fuzz::SeedWriter& w) {
 BRINDLE_FUZZ_SEEDS(make_seeds)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzz::check_round_trip<v2::v2echo>(data, size);
+  fuzz::check_round_trip<v2::v2group>(data, size);
+  fuzz::check_round_trip<v2::v2Config>(data, size);
+  fuzz::check_round_trip<v2::v2SavedConfig>(data, size);
   std::string input(reinterpret_cast<const char*>(data), size);
   const std::vector<std::string> runs[] = {{}, {"GROUPS"}, {"BRINDLE"}, {"ECHO.DAT"}};
   for (const auto& args : runs) {

@@ -1,8 +1,13 @@
 // The seeds of a fuzz target: each target makes its own small starting corpus
 // with the program's encoders ("<target> --write-seeds DIR"), so no sample
-// file from elsewhere is needed.
+// file from elsewhere is needed. Also the round-trip check of record layouts
+// that the targets of record files share.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -35,3 +40,22 @@ void write_seeds_if_asked(int* argc, char*** argv, void (*make_seeds)(SeedWriter
     fuzz::write_seeds_if_asked(argc, argv, fn);                  \
     return 0;                                                    \
   }
+
+namespace fuzz {
+
+// Every whole record of type R in the input must come back byte for byte
+// through decode() and encode(): each byte of a layout belongs to a field,
+// so a reader that drops or moves one loses data. Ends the process when one
+// does not (the fuzzer then keeps the input).
+template <class R>
+void check_round_trip(const uint8_t* data, size_t size) {
+  for (size_t at = 0; at + R::kEncodedLength <= size; at += R::kEncodedLength) {
+    R r;
+    decode(data + at, r);
+    uint8_t again[R::kEncodedLength];
+    encode(r, again);
+    if (std::memcmp(again, data + at, R::kEncodedLength) != 0) std::abort();
+  }
+}
+
+}  // namespace fuzz
