@@ -24,7 +24,7 @@ inline std::string echo_list_entry(const std::string& tag) {
 }
 
 inline std::string echo_list() {
-  return "The echo list\nTAG  KEY\n---------\n\f\n" + echo_list_entry("ALPHA") + "\n" +
+  return "Preface\nCopyright 2026\nTAG  KEY\n---------\n\f\n" + echo_list_entry("ALPHA") + "\n" +
          echo_list_entry("ZETA_TALK") + "\r\n" + echo_list_entry("OMEGA");
 }
 
