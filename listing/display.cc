@@ -5,6 +5,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -36,30 +37,133 @@ constexpr struct {
     {db::kRealNamesOnly, " <Real Names Only>"},
 };
 
+// A field in exactly `width` columns: cut there, or filled with blanks.
+void put_field(std::string& out, std::string_view v, size_t width) {
+  v = v.substr(0, width);
+  out.append(v);
+  out.append(width - v.size(), ' ');
+}
+
 // The domain of a moderator: "@domain" after an address, the domain alone
 // without one.
-void put_domain(File& out, const db::Node& n) {
+void put_domain(std::string& out, const db::Node& n) {
   std::string_view domain = db::text(n.domain);
   if (domain.empty()) return;
-  if (n.net != 0) out.put("@");
-  out.put(domain);
+  if (n.net != 0) out.append("@");
+  out.append(domain);
 }
 
 // The e-mail of a moderator or the messenger: ", email" after an address, the
 // e-mail alone without one.
-void put_email(File& out, const db::Node& n) {
+void put_email(std::string& out, const db::Node& n) {
   std::string_view email = db::text(n.email);
   if (email.empty()) return;
-  if (n.net != 0) out.put(", ");
-  out.put(email);
+  if (n.net != 0) out.append(", ");
+  out.append(email);
 }
 
 // A count, or "N/A  " for 0; counts are unsigned 32-bit values.
-void put_count(File& out, int32_t value, const char* suffix) {
-  if (value != 0)
-    print(out, "%u%s", static_cast<uint32_t>(value), suffix);
+void put_count(std::string& out, int32_t value, const char* suffix) {
+  if (value != 0) {
+    out.append(std::to_string(static_cast<uint32_t>(value)));
+    out.append(suffix);
+  } else {
+    out.append("N/A  ");
+  }
+}
+
+void append_address(std::string& s, const db::Node& n) {
+  if (n.net == 0) return;
+  s.append(std::to_string(n.zone));
+  s.push_back(':');
+  s.append(std::to_string(n.net));
+  s.push_back('/');
+  s.append(std::to_string(n.node));
+  if (n.point != 0) {
+    s.push_back('.');
+    s.append(std::to_string(n.point));
+  }
+}
+
+// The long display, built in one piece (see show_long).
+std::string long_display() {
+  const db::v3echo& e = g.current_echo;
+  std::string out;
+  out.reserve(2048);
+  out.append("\n");
+  put_field(out, db::text(e.areatag), 20);
+  out.append("\n     ");
+  put_field(out, db::text(e.ShortDesc), 70);
+  if (db::text(e.LongDesc).empty())
+    out.append("\n          No Description given");
   else
-    out.put("N/A  ");
+    wrap_description(out, "\n          ", 55, "");
+
+  out.append("\n          Status: ");
+  switch (e.ActiveStatus) {
+    case db::kActive: out.append("Active  "); break;
+    case db::kUnlisted: out.append("Unlisted"); break;
+    case db::kDeleted: out.append("Deleted "); break;
+    default: break;
+  }
+  out.append("\n     Origin:       ");
+  put_field(out, db::text(e.OrigNetw), 30);
+  out.append("    Group: ");
+  put_field(out, db::text(e.group), 5);
+  out.append("\n     Distribution: ");
+  put_field(out, db::text(e.distribution), 55);
+  out.append("\n     Gateways:     ");
+  put_field(out, db::text(e.gates), 55);
+  out.append("\n     Language:     ");
+  put_field(out, db::text(e.Language), 25);
+  out.append("\n     # Nodes: ");
+  put_count(out, e.nodes, "  ");
+  out.append("        Volume: ");
+  put_count(out, e.traffic, "/mo");
+  out.append("        Rules: ");
+  put_field(out, db::text(e.RuleFile), 14);
+
+  out.append("\n     Flags:");
+  for (const auto& r : kRestrictionWords)
+    if (e.RestFlag & r.bit) out.append(r.word);
+  if (!db::text(e.RuleFile).empty()) out.append(" [Has Rules]");
+  out.append("\n     Notes: ");
+  put_field(out, db::text(e.Restr), 60);
+  out.append("   ");
+
+  out.append("\n     Moderators:   ");
+  for (int i = 0; i < 3; ++i) {
+    const db::Node& m = e.Mod[i];
+    std::string_view name = db::text(m.name);
+    if (i == 0 || !name.empty()) {
+      if (i > 0) out.append("\n                   ");
+      out.append(name);
+      out.append(", ");
+      append_address(out, m);
+      put_domain(out, m);
+    }
+    put_email(out, m);
+  }
+
+  out.append("\n     Last changed: ");
+  out.append(std::to_string(e.update.da_day));
+  out.push_back('-');
+  out.append(month_name(e.update.da_mon));
+  out.push_back('-');
+  out.append(std::to_string(e.update.da_year));
+  out.append(" by ");
+  const db::Node& msgr = e.Msgr;
+  if (!db::text(msgr.name).empty()) {
+    out.append(db::text(msgr.name));
+    out.append(", ");
+  }
+  append_address(out, msgr);
+  if (!db::text(msgr.domain).empty()) {
+    out.append(msgr.net != 0 ? "@" : ", ");
+    out.append(db::text(msgr.domain));
+  }
+  put_email(out, msgr);
+  return out;
 }
 
 }  // namespace
@@ -73,97 +177,59 @@ std::string_view month_name(int m) {
 }
 
 std::string address_text(const db::Node& n) {
-  if (n.net == 0) return {};
-  std::string s = platform::format("%d:%d/%d", n.zone, n.net, n.node);
-  if (n.point != 0) s += platform::format(".%d", n.point);
+  std::string s;
+  append_address(s, n);
   return s;
 }
 
-void wrap_description(File& out, std::string_view prefix, int width,
-                      std::string_view separator) {
+namespace {
+
+// The description wrap, handing each piece to put(piece) in turn (the prefix
+// of each line on its own, as some writers count the lines by it).
+template <class Put>
+void wrap_pieces(std::string_view prefix, int width, std::string_view separator, Put put) {
   std::string_view desc = db::text(g.current_echo.LongDesc);
   size_t w = width > 0 ? static_cast<size_t>(width) : 0;
+  static const std::string blanks(64, ' ');
   size_t pos = 0;
   while (pos < desc.size()) {
-    out.put(prefix);
+    put(prefix);
     std::string_view piece = desc.substr(pos, w);
-    out.put(piece);
-    for (size_t i = piece.size(); i < w; ++i) out.put_char(' ');
+    put(piece);
+    for (size_t fill = w - piece.size(); fill > 0;) {
+      size_t n = std::min(fill, blanks.size());
+      put(std::string_view(blanks).substr(0, n));
+      fill -= n;
+    }
     pos += piece.size();
     if (pos < desc.size() && desc[pos] != ' ') {
       size_t end = desc.find(' ', pos);
       if (end == std::string_view::npos) end = desc.size();
-      out.put(desc.substr(pos, end - pos));
+      put(desc.substr(pos, end - pos));
       pos = end;
     }
     if (pos < desc.size()) {
-      out.put(separator);
+      put(separator);
       ++pos;  // the one blank at the line end
     }
   }
 }
 
-void show_long(File& out) {
-  const db::v3echo& e = g.current_echo;
-  print(out, "\n%-20.20s", str(db::text(e.areatag)).c_str());
-  print(out, "\n     %-70.70s", str(db::text(e.ShortDesc)).c_str());
-  if (db::text(e.LongDesc).empty())
-    out.put("\n          No Description given");
-  else
-    wrap_description(out, "\n          ", 55, "");
+}  // namespace
 
-  out.put("\n          Status: ");
-  switch (e.ActiveStatus) {
-    case db::kActive: out.put("Active  "); break;
-    case db::kUnlisted: out.put("Unlisted"); break;
-    case db::kDeleted: out.put("Deleted "); break;
-    default: break;
-  }
-  print(out, "\n     Origin:       %-30.30s    Group: %-5.5s", str(db::text(e.OrigNetw)).c_str(),
-        str(db::text(e.group)).c_str());
-  print(out, "\n     Distribution: %-55.55s", str(db::text(e.distribution)).c_str());
-  print(out, "\n     Gateways:     %-55.55s", str(db::text(e.gates)).c_str());
-  print(out, "\n     Language:     %-25.25s", str(db::text(e.Language)).c_str());
-  out.put("\n     # Nodes: ");
-  put_count(out, e.nodes, "  ");
-  out.put("        Volume: ");
-  put_count(out, e.traffic, "/mo");
-  print(out, "        Rules: %-14.14s", str(db::text(e.RuleFile)).c_str());
-
-  out.put("\n     Flags:");
-  for (const auto& r : kRestrictionWords)
-    if (e.RestFlag & r.bit) out.put(r.word);
-  if (!db::text(e.RuleFile).empty()) out.put(" [Has Rules]");
-  print(out, "\n     Notes: %-60.60s   ", str(db::text(e.Restr)).c_str());
-
-  out.put("\n     Moderators:   ");
-  for (int i = 0; i < 3; ++i) {
-    const db::Node& m = e.Mod[i];
-    std::string_view name = db::text(m.name);
-    if (i == 0 || !name.empty()) {
-      if (i > 0) out.put("\n                   ");
-      out.put(name);
-      out.put(", ");
-      out.put(address_text(m));
-      put_domain(out, m);
-    }
-    put_email(out, m);
-  }
-
-  print(out, "\n     Last changed: %d-%s-%d by ", e.update.da_day,
-        str(month_name(e.update.da_mon)).c_str(), e.update.da_year);
-  const db::Node& msgr = e.Msgr;
-  if (!db::text(msgr.name).empty()) {
-    out.put(db::text(msgr.name));
-    out.put(", ");
-  }
-  out.put(address_text(msgr));
-  if (!db::text(msgr.domain).empty()) {
-    out.put(msgr.net != 0 ? "@" : ", ");
-    out.put(db::text(msgr.domain));
-  }
-  put_email(out, msgr);
+void wrap_description(std::string& out, std::string_view prefix, int width,
+                      std::string_view separator) {
+  wrap_pieces(prefix, width, separator, [&](std::string_view v) { out.append(v); });
 }
+
+void wrap_description(File& out, std::string_view prefix, int width,
+                      std::string_view separator) {
+  wrap_pieces(prefix, width, separator, [&](std::string_view v) {
+    if (!v.empty()) out.put(v);
+  });
+}
+
+void show_long(File& out) { out.put(long_display()); }
 
 void show_short(File& out) {
   const db::v3echo& e = g.current_echo;

@@ -33,6 +33,9 @@ void show_short(platform::File& out);
 // between lines.
 void wrap_description(platform::File& out, std::string_view prefix, int width,
                       std::string_view separator);
+// The same, appended to `out`.
+void wrap_description(std::string& out, std::string_view prefix, int width,
+                      std::string_view separator);
 
 // Pages the rule file of g.current_echo (from the configured rule path) on the
 // console, writing to `out`. A missing or unusable rule file shows nothing.

@@ -11,6 +11,24 @@ bool passes_in_text(unsigned char c) {
   return c == '\n' || c == '\r' || c == '\t';
 }
 
+// Appends `in` through `table`, copying the runs of bytes that `plain` marks
+// as sent unchanged in one piece each.
+void convert(std::string_view in, std::string& out, const std::array<std::string, 256>& table,
+             const std::array<bool, 256>& plain) {
+  const char* p = in.data();
+  const char* end = p + in.size();
+  out.reserve(out.size() + in.size());
+  while (p < end) {
+    const char* run = p;
+    while (p < end && plain[static_cast<unsigned char>(*p)]) ++p;
+    if (p > run) out.append(run, static_cast<size_t>(p - run));
+    while (p < end && !plain[static_cast<unsigned char>(*p)]) {
+      out += table[static_cast<unsigned char>(*p)];
+      ++p;
+    }
+  }
+}
+
 }  // namespace
 
 ConsoleEncoder ConsoleEncoder::utf8() {
@@ -26,6 +44,7 @@ ConsoleEncoder ConsoleEncoder::utf8() {
     }
     append_utf8(e.direct_[b], cp437_glyph(c));
   }
+  e.mark_plain();
   return e;
 }
 
@@ -53,15 +72,24 @@ ConsoleEncoder ConsoleEncoder::with_table(const std::array<std::string, 128>& hi
     }
     e.text_[b].append(shown);
   }
+  e.mark_plain();
   return e;
 }
 
+void ConsoleEncoder::mark_plain() {
+  for (int b = 0; b < 256; ++b) {
+    const std::string one(1, static_cast<char>(b));
+    text_plain_[b] = text_[b] == one;
+    direct_plain_[b] = direct_[b] == one;
+  }
+}
+
 void ConsoleEncoder::text(std::string_view in, std::string& out) const {
-  for (unsigned char c : in) out += text_[c];
+  convert(in, out, text_, text_plain_);
 }
 
 void ConsoleEncoder::direct(std::string_view in, std::string& out) const {
-  for (unsigned char c : in) out += direct_[c];
+  convert(in, out, direct_, direct_plain_);
 }
 
 }  // namespace platform

@@ -40,7 +40,11 @@ class ConsoleEncoder {
 
  private:
   ConsoleEncoder() = default;
+  // Marks the bytes that ordinary or direct text sends as they are, so that
+  // runs of them are copied whole.
+  void mark_plain();
   std::array<std::string, 256> text_, direct_;
+  std::array<bool, 256> text_plain_{}, direct_plain_{};
   std::array<int16_t, 128> keyboard_;
   bool utf8_ = false;
 };

@@ -665,16 +665,16 @@ class PosixConsole : public Console {
 
   // Follows the cursor through ordinary text, whose control characters other
   // than line ends are shown as visible characters.
+  // Only the line ends move the row, and the last byte alone decides
+  // whether the cursor is left at the start of a line.
   void track_text(std::string_view text) {
-    for (char c : text) {
-      if (c == '\n') {
-        next_row();
-      } else if (c == '\r') {
-        line_start_ = true;
-      } else {
-        line_start_ = false;
-      }
+    if (text.empty()) return;
+    size_t lines = static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
+    if (lines > 0) {
+      const int rows = screen_rows();
+      if (row_ < rows) row_ = static_cast<int>(std::min<size_t>(static_cast<size_t>(rows), static_cast<size_t>(row_) + lines));
     }
+    line_start_ = text.back() == '\n' || text.back() == '\r';
   }
 
   // Follows the cursor row and the last colour sequence of the screen
