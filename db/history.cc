@@ -118,11 +118,34 @@ bool history_is_usable() {
 
 void close_history() { g.history_file.reset(); }
 
+namespace {
+
+// An open batch (see HistoryBatch) and the length of the history file with
+// what the batch has put into it (-1: not known yet).
+int batch_depth = 0;
+int64_t batch_length = -1;
+
+// After a failed write the file is cut back to `before`, or to the last
+// whole entry that reached it when a batch's earlier entries did not all
+// get there (a cut never lengthens the file).
+void cut_back(platform::File& f, int64_t before) {
+  if (before < 0) return;
+  if (batch_depth > 0) {
+    const int64_t now = f.length();
+    if (now >= 0 && now < before) before = now - now % static_cast<int64_t>(kEntryLen);
+  }
+  f.truncate(before);
+}
+
+}  // namespace
+
 int write_history(std::string_view action, std::string_view name) {
   // The file stays open for the run; it is opened again when it went away
-  // meanwhile (a file that was removed has no length any more).
+  // meanwhile (a file that was removed has no length any more). Within a
+  // batch the length is known from its first entry on.
   std::unique_ptr<platform::File>& f = g.history_file;
-  int64_t before = f ? f->length() : -1;
+  int64_t before = -1;
+  if (f) before = batch_depth > 0 && batch_length >= 0 ? batch_length : f->length();
   if (before < 0) f.reset();
   if (!f) {
     if (!history_is_regular()) {
@@ -146,6 +169,7 @@ int write_history(std::string_view action, std::string_view name) {
     if (!f->truncate(before)) {
       std::string reason = fs().last_error();
       f.reset();
+      batch_length = -1;
       frame::stop_after_write_failure(kHistoryFile, reason);
       return 1;
     }
@@ -154,17 +178,53 @@ int write_history(std::string_view action, std::string_view name) {
   if (before == 0) append_entry(bytes, make_entry("History file", "created", "Talworth"));
   append_entry(bytes, make_entry(text(g.current_echo.areatag), action, name));
   // The entry ends the record's change: it and the log lines of the change
-  // go to the disk now.
-  if (f->put(bytes) && f->flush()) {
-    frame::flush_logs();
-    return 0;
+  // go to the disk now (at the end of the batch, within one).
+  if (f->put(bytes)) {
+    if (batch_depth > 0) {
+      batch_length = before + static_cast<int64_t>(bytes.size());
+      return 0;
+    }
+    if (f->flush()) {
+      frame::flush_logs();
+      return 0;
+    }
   }
   // Part of an entry would shift every later one: cut the file back.
   std::string reason = fs().last_error();
-  if (before >= 0) f->truncate(before);
+  cut_back(*f, before);
   f.reset();
+  batch_length = -1;
   frame::stop_after_write_failure(kHistoryFile, reason);
   return 1;
+}
+
+HistoryBatch::HistoryBatch() { ++batch_depth; }
+
+HistoryBatch::~HistoryBatch() {
+  if (ended_) return;
+  if (--batch_depth == 0) {
+    batch_length = -1;
+    if (g.history_file) g.history_file->flush();
+  }
+}
+
+int HistoryBatch::end() {
+  ended_ = true;
+  if (--batch_depth > 0) return 0;
+  const int64_t known = batch_length;
+  batch_length = -1;
+  std::unique_ptr<platform::File>& f = g.history_file;
+  if (f && !f->flush()) {
+    std::string reason = fs().last_error();
+    ++batch_depth;  // the cut looks at what reached the file
+    cut_back(*f, known >= 0 ? known : f->length());
+    --batch_depth;
+    f.reset();
+    frame::stop_after_write_failure(kHistoryFile, reason);
+    return 1;
+  }
+  frame::flush_logs();
+  return 0;
 }
 
 int history_report(platform::File& out) {

@@ -45,6 +45,25 @@ int normalise_year(int year);
 // reported with the path and the system's reason and stops the command
 // (frame::stop_after_write_failure).
 int write_history(std::string_view action, std::string_view name);
+
+// A run of changes reported together (records that went into the database
+// in one write): while one lives, the entries of write_history wait in the
+// open file's buffer and reach the disk, with the log lines, at end(), in
+// one write. A batch left without end() (a command stopped by a failure)
+// still puts what it holds into the file, without reporting.
+class HistoryBatch {
+ public:
+  HistoryBatch();
+  ~HistoryBatch();
+  HistoryBatch(const HistoryBatch&) = delete;
+  HistoryBatch& operator=(const HistoryBatch&) = delete;
+  // The entries and the log lines to the disk; 0, or 1 when the history
+  // could not take them (reported as write_history reports it).
+  int end();
+
+ private:
+  bool ended_ = false;
+};
 // Closes the history file (the end of a run, or before the file is packed).
 void close_history();
 

@@ -80,9 +80,15 @@ struct Import {
     const uint32_t index_before = g.db.size();
     const bool grows = index_before == first;  // the index follows only a whole file
     const uint32_t whole = g.db.append_encoded(buf.data(), n);
-    for (uint32_t i = 0; i < whole; ++i) {
-      db::report_addition(pending[i], first + i, grows ? index_before + i + 1 : g.db.size());
-      db::write_history("added", moderator());
+    {
+      // The history entries and log lines of the records of the one write
+      // reach the disk together once all are reported.
+      db::HistoryBatch batch;
+      for (uint32_t i = 0; i < whole; ++i) {
+        db::report_addition(pending[i], first + i, grows ? index_before + i + 1 : g.db.size());
+        db::write_history("added", moderator());
+      }
+      if (batch.end() != 0) return false;
     }
     const bool ok = whole == n;
     if (!ok) {
