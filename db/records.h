@@ -18,9 +18,8 @@ namespace db {
 // The text of a field: up to its terminator, or the whole field if it has none.
 template <size_t N>
 std::string_view text(const char (&field)[N]) {
-  size_t n = 0;
-  while (n < N && field[n] != '\0') ++n;
-  return std::string_view(field, n);
+  const void* nul = std::memchr(field, '\0', N);
+  return std::string_view(field, nul ? static_cast<size_t>(static_cast<const char*>(nul) - field) : N);
 }
 
 // Stores text in a field, cut to the field's width minus one; the rest of the

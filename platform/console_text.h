@@ -26,6 +26,9 @@ class ConsoleEncoder {
   // form ("^[" for ESC, "^G" for the bell). The program's own bells and
   // backspaces go as control bytes (File::put_control).
   void text(std::string_view in, std::string& out) const;
+  // True when ordinary text `in` goes out as it is (printable ASCII, line
+  // ends, returns and tabs alone): it needs no conversion.
+  bool text_passes(std::string_view in) const;
   // The program's own control bytes and sequences: ASCII, as they are.
   static void control(std::string_view in, std::string& out) { out.append(in); }
   // Direct output: as the DOS screen shows it, a control byte as its glyph

@@ -395,7 +395,7 @@ void send_pending() {
   g_pending_end.store(0);
 }
 
-void hold_back(const std::string& bytes) {
+void hold_back(std::string_view bytes) {
   size_t end = g_pending_end.load();
   if (end + bytes.size() > kPendingSize) {
     send_pending();
@@ -461,6 +461,10 @@ class ConsoleStream : public File {
   size_t write(const void* buf, size_t n) override {
     std::string_view text(static_cast<const char*>(buf), n);
     if (on_text) on_text(text);
+    if (fd_ == 1 && encoder_.text_passes(text)) {
+      hold_back(text);
+      return n;
+    }
     bytes_.clear();
     encoder_.text(text, bytes_);
     emit();
