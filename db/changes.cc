@@ -13,7 +13,7 @@
 #include "db/records.h"
 #include "db/rule_file.h"
 #include "db/state.h"
-#include "frame/log.h"
+#include "base/log.h"
 #include "frame/prompts.h"
 #include "mail/packet.h"
 #include "mail/rules.h"
@@ -77,10 +77,10 @@ int not_added(const std::string& tag) {
   g.working_echo = v3echo{};
   if (tag.empty()) {
     out().put("\nEnd of input: no echo added");
-    frame::log_message("End of input: no echo added");
+    base::log_message("End of input: no echo added");
   } else {
     print(out(), "\nEnd of input: %s not added", tag.c_str());
-    frame::log_message("End of input: %s not added", tag.c_str());
+    base::log_message("End of input: %s not added", tag.c_str());
   }
   return 1;
 }
@@ -173,7 +173,7 @@ int update_one(std::string_view switches) {
   if (rewrite_current() != 0) return 1;
   std::string tag = tag_of(g.current_echo);
   print(out(), "\nUpdating area %s", tag.c_str());
-  frame::log_message("Updating area %s", tag.c_str());
+  base::log_message("Updating area %s", tag.c_str());
   write_history("updated", moderator_name());
   if (!switches.empty() && switches[0] == '/') {
     follow_up_from_switches(std::string(switches));
@@ -297,7 +297,7 @@ int add_from_keyboard() {
   con.flush_input();
   if (add_echo() != 0) {
     print(out(), "\nCan't write area %s to the database", tag.c_str());
-    frame::log_message("Can't write area %s to the database", tag.c_str());
+    base::log_message("Can't write area %s to the database", tag.c_str());
     return 1;
   }
   if (ask("\nView/edit entry (Y/n)? ", "YN\n") != 2) edit_echo();
@@ -310,14 +310,14 @@ int add_echo() {
   if (w.RuleFile[0] != '\0' && rule_file_exists(w)) {
     std::string name(text(w.RuleFile));
     print(out(), "\nError: %s already exists", name.c_str());
-    frame::log_message("Error: %s already exists", name.c_str());
+    base::log_message("Error: %s already exists", name.c_str());
     set_text(w.RuleFile, "");
   }
   g.current_echo = w;
   v3echo& e = g.current_echo;
   e.version = kRecordVersion;
   std::string tag = tag_of(e);
-  frame::log_message("Adding echo %s", tag.c_str());
+  base::log_message("Adding echo %s", tag.c_str());
   e.creation = today();
   e.update = e.creation;
   e.ActiveStatus = (g.cfg.defbit & kDefActive) ? kActive : kUnlisted;
@@ -345,7 +345,7 @@ int drop_echo(const char* tag) {
     out().put("\nEnter areatag to find : ");
     wanted = ui::read_line(37);
   }
-  frame::log_message("Deleting echo %s", wanted.c_str());
+  base::log_message("Deleting echo %s", wanted.c_str());
   // No tag names no echo: a record whose tag is empty is never dropped by it.
   if (wanted.empty() || find_echo(wanted.c_str()) != 0) return 0;
   g.current_echo.deletion = today();
@@ -381,7 +381,7 @@ int merge_update() {
   const v3echo& in = g.working_echo;
   std::string old_messenger(text(e.Msgr.name));
   std::string tag = tag_of(in);
-  frame::log_message("Updating echo %s", tag.c_str());
+  base::log_message("Updating echo %s", tag.c_str());
   print(out(), "\n  Updating echo %s", tag.c_str());
 
   auto copy_text = [](auto& to, const auto& from) {

@@ -7,7 +7,7 @@
 #include "db/database.h"
 #include "db/history.h"
 #include "db/state.h"
-#include "frame/log.h"
+#include "base/log.h"
 #include "platform/fake.h"
 
 namespace {
@@ -68,7 +68,7 @@ class ChangesTest : public ::testing::Test {
     p.fs.make_directory("RULES");
     p.fs.make_directory("MAIL");
     p.fs.make_directory("IN");
-    frame::open_log();
+    base::open_log(db::text(g.cfg.logfile));
   }
   void TearDown() override { reset_state(); }
 

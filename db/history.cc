@@ -6,7 +6,7 @@
 #include <strings.h>
 
 #include "db/state.h"
-#include "frame/log.h"
+#include "base/log.h"
 
 namespace db {
 
@@ -151,7 +151,7 @@ int history_report(platform::File& out) {
   // calendar has (13/45) must not empty the file: it packs nothing.
   if (pack && (from_month < 1 || from_month > 12 || from_day < 1 || from_day > 31)) {
     platform::print(out, "\nNo such date: %d/%d; history not packed", from_month, from_day);
-    frame::log_message("No such date: %d/%d; history not packed", from_month, from_day);
+    base::log_message("No such date: %d/%d; history not packed", from_month, from_day);
     return 1;
   }
 

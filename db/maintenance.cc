@@ -27,7 +27,7 @@
 #include "db/records.h"
 #include "db/rule_file.h"
 #include "db/state.h"
-#include "frame/log.h"
+#include "base/log.h"
 #include "frame/prompts.h"
 #include "mail/submit.h"
 #include "platform/platform.h"
@@ -58,7 +58,7 @@ __attribute__((format(printf, 1, 2))) void report(const char* fmt, ...) {
   va_end(ap);
   out().put("\n");
   out().put(text);
-  frame::log_message("%s", text.c_str());
+  base::log_message("%s", text.c_str());
 }
 
 std::string tag_text(const uint8_t* rec, size_t max) {
@@ -94,7 +94,7 @@ int switch_database(std::string_view name) {
   auto f = platform::fs().open(path, "r+b");
   if (!f) {
     print(out(), "Error encountered while opening %s", path.c_str());
-    frame::log_message("Error encountered while opening %s", path.c_str());
+    base::log_message("Error encountered while opening %s", path.c_str());
     return 1;
   }
   if (!g.skip_version && f->length() > 0) {
@@ -121,7 +121,7 @@ Outcome reopen(Outcome wanted) {
   g.db_file = platform::fs().open(path, "r+b");
   if (g.db_file) return wanted;
   print(out(), "Error encountered while opening %s", path.c_str());
-  frame::log_message("Error encountered while opening %s", path.c_str());
+  base::log_message("Error encountered while opening %s", path.c_str());
   return Outcome::kClosed;
 }
 
@@ -336,7 +336,7 @@ Outcome pack_open_database(std::unique_ptr<platform::File> tmp, const std::strin
     g.current_echo = v3echo{};
     std::memcpy(g.current_echo.areatag, b.tag, kTagBytes);
     std::string tag(text(g.current_echo.areatag));
-    frame::log_message("Burned echo %s", tag.c_str());
+    base::log_message("Burned echo %s", tag.c_str());
     write_history("burned", "Talworth");
     // A rule file that an echo still in the database names is its rule file
     // too: it stays.
@@ -362,7 +362,7 @@ std::string work_file_path(std::string_view database, const char* name) {
 }
 
 int sort_database_named(std::string_view name) {
-  frame::log_message("Sorting echoes in database");
+  base::log_message("Sorting echoes in database");
   out().put("\nSorting echoes in database");
   bool switched = !name.empty();
   if (switched ? switch_database(name) != 0 : !at_start()) return 1;
@@ -370,7 +370,7 @@ int sort_database_named(std::string_view name) {
 }
 
 int pack_database_named(std::string_view name) {
-  frame::log_message("Burning deleted echoes");
+  base::log_message("Burning deleted echoes");
   out().put("\nBurning deleted echoes");
   // Group databases are not handled here: the open database stays as it is.
   if (strncasecmp(std::string(name).c_str(), "GROUPS", 7) == 0) return 0;
@@ -394,7 +394,7 @@ int sort_option() { return sort_database_named(option_database()); }
 int pack_option() { return pack_database_named(option_database()); }
 
 int update_outdated() {
-  frame::log_message("Auto update activated");
+  base::log_message("Auto update activated");
   out().put("\nAuto update activated");
   const unsigned period = g.cfg.UpdatePeriod;
   if (period == 0) return 0;
@@ -427,9 +427,9 @@ int update_outdated() {
       report("Can't write area %s", tag.c_str());
       return 1;
     }
-    frame::log_message("Auto updated echo %s", tag.c_str());
+    base::log_message("Auto updated echo %s", tag.c_str());
     print(out(), "\nAuto updated echo %s", tag.c_str());
-    write_history("updated", frame::kProgramName);
+    write_history("updated", base::kProgramName);
     mail::submit_echo();
     mail::notify_primary("Auto update notification");
   }

@@ -13,7 +13,7 @@
 #include "db/database.h"
 #include "db/history.h"
 #include "db/state.h"
-#include "frame/log.h"
+#include "base/log.h"
 #include "platform/fake.h"
 
 namespace {
@@ -145,7 +145,7 @@ class MaintenanceTest : public ::testing::Test {
     db::set_text(g.cfg.logfile, "BRINDLE.LOG");
     fs.make_directory("RULES");
     fs.make_directory("MAIL");
-    frame::open_log();
+    base::open_log(db::text(g.cfg.logfile));
   }
   void TearDown() override { reset_state(); }
 

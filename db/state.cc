@@ -3,9 +3,14 @@
 
 #include <cstring>
 
+#include "base/log.h"
+
 State g;
 
-void reset_state() { g = State(); }
+void reset_state() {
+  g = State();
+  base::close_logs();
+}
 
 void set_arg(int n, std::string_view text) {
   auto& slot = g.args[n];

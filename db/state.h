@@ -1,7 +1,7 @@
 // The program's shared state, kept in one place: the current and working echo
 // records, the open database with its area index, the configuration, the
 // argument table and the flags, and the small pieces of state that the
-// console, log and mail layers keep for the whole run. Functions read and
+// console and mail layers keep for the whole run. Functions read and
 // change it through the single object `g`; tests call reset_state() to start
 // from the state of a fresh program.
 #pragma once
@@ -48,9 +48,7 @@ struct State {
   std::string opt_arg;     // argument of the last option
   bool opt_has_arg = false;
 
-  // --- logs and prompts ---
-  std::unique_ptr<platform::File> system_log;
-  std::unique_ptr<platform::File> error_log;
+  // --- prompts ---
   bool keyboard_seen = false;
 
   // --- echo-list import ---

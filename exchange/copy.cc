@@ -20,7 +20,7 @@
 #include "db/records.h"
 #include "db/state.h"
 #include "frame/app.h"
-#include "frame/log.h"
+#include "base/log.h"
 #include "frame/prompts.h"
 #include "listing/areas_file.h"
 #include "platform/platform.h"
@@ -50,7 +50,7 @@ std::string tag_of(const db::v3echo& e) { return std::string(db::text(e.areatag)
 // Writes the announcing line of a selection to the log and, after a line
 // feed, to the console.
 void announce(const std::string& text) {
-  frame::log_message("%s", text.c_str());
+  base::log_message("%s", text.c_str());
   print(out(), "\n%s", text.c_str());
 }
 
@@ -69,12 +69,12 @@ int mark_moved(const CopyTarget& target, long source_record, const db::v3echo& o
     const std::string tag = tag_of(original);
     const std::string source(db::text(g.cfg.database));
     print(out(), "\nCan't write record %s to database %s", tag.c_str(), source.c_str());
-    frame::log_message("Can't write record %s to database %s", tag.c_str(), source.c_str());
+    base::log_message("Can't write record %s to database %s", tag.c_str(), source.c_str());
     return 1;
   }
   g.current_echo = moved;
   const std::string tag = tag_of(moved);
-  frame::log_message("Moved echo %s to %s", tag.c_str(), target.name.c_str());
+  base::log_message("Moved echo %s to %s", tag.c_str(), target.name.c_str());
   db::write_history("deleted", "Talworth");
   return 0;
 }
@@ -108,7 +108,7 @@ int select_node(CopyRun& run, std::string_view address, const TagLookup& source)
   listing::AreasFile file;
   if (!file.open(listing::kDefaultAreasFile)) {
     print(platform::console().err(), "Can't open AREAS.BBS: %s\n", file.error_text().c_str());
-    frame::log_message("Can't open AREAS.BBS");
+    base::log_message("Can't open AREAS.BBS");
     return 99;
   }
   print(out(), "\nSearching for entries with %s . . .", key.c_str());
@@ -209,10 +209,10 @@ int copy_record(CopyTarget& target, const CopyOptions& o, long source_record) {
     if (!db::read_record(file, old)) return 99;
     if (!overwrite_record(file, existing, e, old)) {
       print(out(), "\nCan't write record %s to database %s", tag.c_str(), dest);
-      frame::log_message("Can't write record %s to database %s", tag.c_str(), dest);
+      base::log_message("Can't write record %s to database %s", tag.c_str(), dest);
       return 1;
     }
-    frame::log_message("Updating record %s in database %s", tag.c_str(), dest);
+    base::log_message("Updating record %s in database %s", tag.c_str(), dest);
     print(out(), "\nUpdating record %s in database %s", tag.c_str(), dest);
     if (o.delete_after_copy) mark_moved(target, source_record, original);
     return 2;
@@ -221,11 +221,11 @@ int copy_record(CopyTarget& target, const CopyOptions& o, long source_record) {
   const int64_t length = file.length();
   if (!append_record(file, e)) {
     print(out(), "\nCan't write record %s to database %s", tag.c_str(), dest);
-    frame::log_message("Can't write record %s to database %s", tag.c_str(), dest);
+    base::log_message("Can't write record %s to database %s", tag.c_str(), dest);
     return 1;
   }
   target.tags.add(tag, static_cast<long>(length / kRecLen));
-  frame::log_message("Copied record %s to database %s", tag.c_str(), dest);
+  base::log_message("Copied record %s to database %s", tag.c_str(), dest);
   print(out(), "\nCopied record %s to database %s", tag.c_str(), dest);
   if (o.delete_after_copy) return mark_moved(target, source_record, original);
   return 0;
@@ -296,7 +296,7 @@ bool open_target(CopyRun& run) {
     if (!fs.exists(t.name)) t.file = fs.open(t.name, "w+b");
     if (!t.file) {
       print(out(), "\nCan't create database %s", t.name.c_str());
-      frame::log_message("Can't create database %s", t.name.c_str());
+      base::log_message("Can't create database %s", t.name.c_str());
       return false;
     }
     return true;
@@ -307,13 +307,13 @@ bool open_target(CopyRun& run) {
     uint8_t first = 0;
     if (t.file->read(&first, 1) != 1 || static_cast<int8_t>(first) != db::kRecordVersion) {
       print(out(), "\n%s is not a version %d database", t.name.c_str(), db::kRecordVersion);
-      frame::log_message("%s is not a version %d database", t.name.c_str(), db::kRecordVersion);
+      base::log_message("%s is not a version %d database", t.name.c_str(), db::kRecordVersion);
       return false;
     }
   }
   if (!run.options.auto_append && !t.load_tags()) {
     print(out(), "\nCan't read database %s", t.name.c_str());
-    frame::log_message("Can't read database %s", t.name.c_str());
+    base::log_message("Can't read database %s", t.name.c_str());
     return false;
   }
   return true;
@@ -361,7 +361,7 @@ int copy_echoes() {
   // two streams at once.
   if (names_open_database(run.target.name)) {
     print(out(), "\nCan't copy database %s into itself", run.target.name.c_str());
-    frame::log_message("Can't copy database %s into itself", run.target.name.c_str());
+    base::log_message("Can't copy database %s into itself", run.target.name.c_str());
     return 1;
   }
   if (!open_target(run)) return 1;

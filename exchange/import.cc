@@ -18,7 +18,7 @@
 #include "db/state.h"
 #include "exchange/common.h"
 #include "frame/app.h"
-#include "frame/log.h"
+#include "base/log.h"
 #include "frame/prompts.h"
 #include "platform/platform.h"
 #include "ui/line_input.h"
@@ -51,7 +51,7 @@ struct Import {
     g.current_echo = old;
     std::string tag(db::text(old.areatag));
     print(out(), "\nCan't write area %s to the database", tag.c_str());
-    frame::log_message("Can't write area %s to the database", tag.c_str());
+    base::log_message("Can't write area %s to the database", tag.c_str());
     return false;
   }
 
@@ -115,13 +115,13 @@ int db_import() {
 
   run.source = std::string(arg(2));
   const char* name = run.source.c_str();
-  frame::log_message("Importing talworth entries from %s", name);
+  base::log_message("Importing talworth entries from %s", name);
   print(out(), "Importing talworth entries from %s", name);
   // The open database brought into itself would merge every record over
   // itself: deleted echoes listed again, every date and history restamped.
   if (names_open_database(run.source)) {
     print(out(), "\nCan't import database %s into itself", name);
-    frame::log_message("Can't import database %s into itself", name);
+    base::log_message("Can't import database %s into itself", name);
     return 1;
   }
 
@@ -146,7 +146,7 @@ int db_import() {
     uint8_t first = 0;
     if (file->read(&first, 1) == 1 && static_cast<int8_t>(first) != db::kRecordVersion) {
       print(out(), "\n%s is not a version %d database\n", name, db::kRecordVersion);
-      frame::log_message("%s is not a version %d database", name, db::kRecordVersion);
+      base::log_message("%s is not a version %d database", name, db::kRecordVersion);
       return 1;
     }
     file->seek(0, platform::Whence::kSet);

@@ -18,7 +18,7 @@
 #include "exchange/rosta_index.h"
 #include "frame/app.h"
 #include "frame/exit.h"
-#include "frame/log.h"
+#include "base/log.h"
 #include "frame/prompts.h"
 #include "listing/display.h"
 #include "ui/echo_editor.h"
@@ -563,7 +563,7 @@ void report_missing_list(const std::string& path) {
 }
 
 int import_rosta(const std::string& path, bool ask_questions) {
-  frame::log_message("Importing %s and creating \"CONVERTS.DAT\"", path.c_str());
+  base::log_message("Importing %s and creating \"CONVERTS.DAT\"", path.c_str());
   auto list = platform::fs().open(path, "rb");
   if (!list || platform::fs().is_directory(path)) {
     report_missing_list(path);
@@ -606,7 +606,7 @@ int import_rosta(const std::string& path, bool ask_questions) {
     g.current_echo.version = db::kRecordVersion;
     if (!append_record(*converts, g.current_echo)) {
       platform::print(out(), "\nError writing %s\n", kConvertsFile);
-      frame::log_message("Error writing %s", kConvertsFile);
+      base::log_message("Error writing %s", kConvertsFile);
       return 1;
     }
   }

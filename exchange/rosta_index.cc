@@ -10,7 +10,7 @@
 #include "db/state.h"
 #include "exchange/rosta.h"
 #include "frame/exit.h"
-#include "frame/log.h"
+#include "base/log.h"
 #include "frame/prompts.h"
 #include "listing/display.h"
 #include "platform/platform.h"
@@ -66,7 +66,7 @@ std::string str(std::string_view s) { return std::string(s); }
 }  // namespace
 
 int build_rosta_index(const std::string& path) {
-  frame::log_message("Creating browsing index for %s", path.c_str());
+  base::log_message("Creating browsing index for %s", path.c_str());
   auto list = platform::fs().open(path, "rb");
   if (!list || platform::fs().is_directory(path)) {
     report_missing_list(path);
@@ -86,7 +86,7 @@ int build_rosta_index(const std::string& path) {
   }
   auto failed = [&] {
     platform::print(out(), "\nError writing %s\n", kRostaIndexFile);
-    frame::log_message("Error writing %s", kRostaIndexFile);
+    base::log_message("Error writing %s", kRostaIndexFile);
     return 1;
   };
   if (!write_index_record(*index, path, 0)) return failed();
@@ -327,7 +327,7 @@ int browse_rosta(std::string_view title) {
       int k = ui::pick_list(2, 40, title, b.tags, hot_keys, 20);
       if (k < 0 || static_cast<size_t>(k) >= n) break;
       if (!b.load(static_cast<size_t>(k))) {
-        frame::log_message("Error scanning echo %s", b.tags[k].c_str());
+        base::log_message("Error scanning echo %s", b.tags[k].c_str());
         break;
       }
       ui::set_color(7, 0);

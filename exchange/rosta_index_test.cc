@@ -11,7 +11,7 @@
 #include "db/state.h"
 #include "exchange/rosta.h"
 #include "frame/exit.h"
-#include "frame/log.h"
+#include "base/log.h"
 #include "platform/fake.h"
 
 namespace exchange {
@@ -168,7 +168,7 @@ TEST_F(RostaIndexTest, BrowsePagesThroughTheEntries) {
 
 TEST_F(RostaIndexTest, StaleIndexLogsTheEntryItCannotRead) {
   db::set_text(g.cfg.logfile, "BRINDLE.LOG");
-  ASSERT_EQ(frame::open_log(), 0);
+  ASSERT_EQ(base::open_log(db::text(g.cfg.logfile)), 0);
   p.fs.add_file("LIST.TXT", entry("ALPHA") + entry("OMEGA"));
   ASSERT_EQ(build_rosta_index("LIST.TXT"), 0);
   // The list is replaced by a shorter one: OMEGA's position is past its end.

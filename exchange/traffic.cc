@@ -9,7 +9,7 @@
 #include "db/records.h"
 #include "db/state.h"
 #include "exchange/common.h"
-#include "frame/log.h"
+#include "base/log.h"
 #include "platform/platform.h"
 
 namespace exchange {
@@ -78,7 +78,7 @@ std::optional<TrafficLine> parse_traffic_line(std::string_view line) {
 
 int traffic_import() {
   const std::string name(arg(2));
-  frame::log_message("Importing traffic counts from %s", name.c_str());
+  base::log_message("Importing traffic counts from %s", name.c_str());
   std::unique_ptr<platform::File> file;
   if (!name.empty()) file = platform::fs().open(name, "r");
   if (!file) {
@@ -111,12 +111,12 @@ int traffic_import() {
     if (n < 0 || db::read_echo(n) != 0) continue;
     const db::v3echo old = g.current_echo;
     g.current_echo.traffic = static_cast<int32_t>(static_cast<uint16_t>(entry->count));
-    frame::log_message("Updating traffic count (%d) for area %s", entry->count, tag);
+    base::log_message("Updating traffic count (%d) for area %s", entry->count, tag);
     print(out(), "\nUpdating traffic count (%d) for area %s", entry->count, tag);
     if (!overwrite_record(*g.db_file, n, g.current_echo, old)) {
       g.current_echo = old;
       print(out(), "\nCan't write area %s to the database", tag);
-      frame::log_message("Can't write area %s to the database", tag);
+      base::log_message("Can't write area %s to the database", tag);
       return 1;
     }
     db::write_history("counted", "Talworth");

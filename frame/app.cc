@@ -12,7 +12,7 @@
 #include "db/maintenance.h"
 #include "db/state.h"
 #include "frame/exit.h"
-#include "frame/log.h"
+#include "base/log.h"
 #include "frame/menu.h"
 #include "frame/prompts.h"
 #include "listing/display.h"
@@ -53,7 +53,7 @@ void run_front_end() {
     g.menu_flag = 1;
     if (mainmenu() != 0) {
       print(platform::console().err(), "Error encountered in mainmenu: %s\n", std::strerror(errno));
-      log_message("Error encountered in mainmenu");
+      base::log_message("Error encountered in mainmenu");
     }
     return;
   }
@@ -116,8 +116,8 @@ int start(int argc, const char* const* argv) {
 
   mail::highmail();
   mail::highrcvd();
-  open_log();
-  open_error_log();
+  base::open_log(db::text(g.cfg.logfile));
+  base::open_error_log();
 
   g.current_echo = db::v3echo();
   g.working_echo = db::v3echo();
@@ -126,14 +126,14 @@ int start(int argc, const char* const* argv) {
 
   if (db::text(g.cfg.database).empty()) {
     out().put("\nNo database file specified: running CONFIG");
-    log_message("No database file specified: running CONFIG");
+    base::log_message("No database file specified: running CONFIG");
     ui::edit_config();
   }
   std::string path(db::text(g.cfg.database));
   if (!g.db_file) g.db_file = db::open_database(path);
   if (!g.db_file) {
     print(out(), "Error encountered while opening %s", path.c_str());
-    log_message("Error encountered while opening %s", path.c_str());
+    base::log_message("Error encountered while opening %s", path.c_str());
     return 1;
   }
   db::free_index();
@@ -143,7 +143,7 @@ int start(int argc, const char* const* argv) {
   run_front_end();
 
   g.db_file.reset();
-  close_logs();
+  base::close_logs();
   ui::move_cursor(25, 0);
   ui::move_cursor(49, 0);
   return 0;
@@ -169,7 +169,7 @@ int brindle_main(int argc, const char* const* argv) {
     code = e.code;
   }
   g.db_file.reset();
-  close_logs();
+  base::close_logs();
   return code;
 }
 
@@ -229,7 +229,7 @@ int next_option() {
 }
 
 int run_option(int letter, const char* argument) {
-  log_message("Executing command line options %c%s", letter, argument ? argument : "");
+  base::log_message("Executing command line options %c%s", letter, argument ? argument : "");
   switch (letter) {
     case '?':
       print_option_usage();
@@ -277,8 +277,8 @@ int run_option(int letter, const char* argument) {
 }
 
 void print_usage() {
-  log_message("No options selected");
-  print(out(), "\n\nVerbose usage: %s <COMMAND> <OPTIONS>", kProgramName);
+  base::log_message("No options selected");
+  print(out(), "\n\nVerbose usage: %s <COMMAND> <OPTIONS>", base::kProgramName);
   static const char* const kLines[] = {
       "\n  ?            = usage",
       "\n  CONFIG  = configuration      ",
@@ -304,8 +304,8 @@ void print_usage() {
 }
 
 void print_option_usage() {
-  log_message("No options selected");
-  print(out(), "\nCryptic usage: %s -<option><option|argument>", kProgramName);
+  base::log_message("No options selected");
+  print(out(), "\nCryptic usage: %s -<option><option|argument>", base::kProgramName);
   static const char* const kLines[] = {
       "\n  -?      = show options\t\t\t\t",
       "\n  -a      = add echo\t\t\t\t\t\t",
@@ -329,7 +329,7 @@ void show_banner() {
   platform::console().clear_console();
   ui::move_cursor(23, 0);
   out().put("\n\n\n\n\n\n\n\n\n\n\n\n\n");
-  ui::dissolve_text(platform::format("%s Version %s", kProgramName, kVersionText), 17, 0);
+  ui::dissolve_text(platform::format("%s Version %s", base::kProgramName, base::kVersionText), 17, 0);
   out().put("\n");
   ui::set_color(3, 0);
   ui::dissolve_text("Echo records for FidoNet moderators, by the Brindle developers", 18, 0);

@@ -11,7 +11,7 @@
 #include "exchange/traffic.h"
 #include "frame/app.h"
 #include "frame/fix.h"
-#include "frame/log.h"
+#include "base/log.h"
 #include "frame/menu.h"
 #include "frame/prompts.h"
 #include "frame/shell.h"
@@ -134,7 +134,7 @@ bool word_matches(const char* table_word, std::string_view argument) {
 }
 
 int run_command() {
-  log_message("Executing verbose options %s", joined_command_line().c_str());
+  base::log_message("Executing verbose options %s", joined_command_line().c_str());
   std::string_view word = arg(1);
   bool matched = false;  // a help text was asked for
   for (int i = 0; i < kCommandCount; ++i) {

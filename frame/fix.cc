@@ -9,7 +9,7 @@
 #include "db/records.h"
 #include "db/rule_file.h"
 #include "db/state.h"
-#include "frame/log.h"
+#include "base/log.h"
 #include "frame/prompts.h"
 #include "platform/platform.h"
 
@@ -32,7 +32,7 @@ void widen_year(db::date& d) { d.da_year = static_cast<int16_t>(db::normalise_ye
 
 void announce(const char* text) {
   platform::print(out(), "\n%s", text);
-  log_message("%s", text);
+  base::log_message("%s", text);
 }
 
 // Saves the configuration, repaired paths included, as the list keeper's
@@ -79,7 +79,7 @@ int run_fixes() {
   auto list = platform::fs().open(list_path, "at");
   platform::print(out(), "\n%s (%s)", "Running FIX: Creating list of rule files",
                   list_path.c_str());
-  log_message("Running FIX: Creating list of rule files");
+  base::log_message("Running FIX: Creating list of rule files");
 
   for (long n = 0; n < count; ++n) {
     if (db::read_echo(n) != 0) return 1;

@@ -10,7 +10,7 @@
 #include "db/records.h"
 #include "db/state.h"
 #include "frame/app.h"
-#include "frame/log.h"
+#include "base/log.h"
 #include "frame/prompts.h"
 #include "listing/choose_database.h"
 #include "listing/display.h"
@@ -79,7 +79,7 @@ int read_menu_key() {
 
 int mainmenu() {
   g.menu_flag = 1;
-  log_message("Bringing up program menu");
+  base::log_message("Bringing up program menu");
   for (;;) {
     ui::clear_screen();
     show_banner();

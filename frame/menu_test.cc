@@ -13,7 +13,7 @@
 #include "db/state.h"
 #include "frame/app.h"
 #include "frame/exit.h"
-#include "frame/log.h"
+#include "base/log.h"
 #include "platform/fake.h"
 #include "platform/keys.h"
 
@@ -47,7 +47,7 @@ class MenuTest : public ::testing::Test {
     p.console.out_is_terminal = false;  // the text without screen sequences
     db::set_text(g.cfg.database, "BRINDLE.DAT");
     db::set_text(g.cfg.logfile, "BRINDLE.LOG");
-    open_log();
+    base::open_log(db::text(g.cfg.logfile));
     p.fs.add_file("BRINDLE.DAT", echo_record("HOME") + echo_record("GARDEN"));
     g.db_file = p.fs.open("BRINDLE.DAT", "r+b");
     ASSERT_EQ(db::build_index(), 0);

@@ -8,7 +8,7 @@
 
 #include "db/state.h"
 #include "frame/exit.h"
-#include "frame/log.h"
+#include "base/log.h"
 #include "platform/platform.h"
 #include "ui/screen.h"
 
@@ -28,7 +28,7 @@ long running_minutes() {
 // error stream gets the text as it stands, without a line end of its own.
 [[noreturn]] void stop_unattended(const char* text) {
   platform::console().err().put(text);
-  log_message("%s", text);
+  base::log_message("%s", text);
   end_program(9);
 }
 
@@ -101,7 +101,7 @@ void check_directory(char* path, size_t size) {
     platform::print(platform::out(), "Directory %s not found. ", path);
     if (ask("Create (Y/n)? ", "YN\r") != 2) {
       platform::fs().make_directory(path);
-      log_message("Making directory %s", path);
+      base::log_message("Making directory %s", path);
       platform::print(platform::out(), "Making directory %s", path);
     }
   }
@@ -118,7 +118,7 @@ void fatal_error(const char* module, const char* text, int code) {
   auto& err = platform::console().err();
   platform::print(err, "\r\nSystem : %s\n", std::strerror(saved));
   platform::print(err, "%s: %s %d", module, text, code);
-  log_error("%s: %s %d", module, text, code);
+  base::log_error("%s: %s %d", module, text, code);
   platform::print(err, "\r\nExiting with errorlevel %d\r\n", code);
   end_program(code);
 }

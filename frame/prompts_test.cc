@@ -10,7 +10,7 @@
 
 #include "db/state.h"
 #include "frame/exit.h"
-#include "frame/log.h"
+#include "base/log.h"
 #include "platform/fake.h"
 
 namespace frame {
@@ -23,9 +23,9 @@ class PromptsTest : public ::testing::Test {
   void SetUp() override {
     reset_state();
     db::set_text(g.cfg.logfile, "BRINDLE.LOG");
-    ASSERT_EQ(open_log(), 0);
+    ASSERT_EQ(base::open_log(db::text(g.cfg.logfile)), 0);
   }
-  void TearDown() override { close_logs(); }
+  void TearDown() override { base::close_logs(); }
   std::string log() { return p.fs.contents("BRINDLE.LOG").value_or(""); }
   // Runs f and returns the exit code it ends the program with (-1: none).
   template <typename F>
@@ -199,7 +199,7 @@ TEST_F(PromptsTest, CheckDirectoryNeverWritesPastTheBuffer) {
 }
 
 TEST_F(PromptsTest, FatalErrorReportsLogsAndExitsWithTheCode) {
-  ASSERT_EQ(open_error_log(), 0);
+  ASSERT_EQ(base::open_error_log(), 0);
   EXPECT_EQ(exit_code([] { fatal_error("pullers", "out of memory", 4); }), 4);
   std::string err = p.console.error_output();
   EXPECT_EQ(err.rfind("\r\nSystem : ", 0), 0u);

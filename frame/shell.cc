@@ -8,7 +8,7 @@
 
 #include "db/state.h"
 #include "frame/app.h"
-#include "frame/log.h"
+#include "base/log.h"
 #include "platform/platform.h"
 
 namespace frame {
@@ -107,7 +107,7 @@ int split_into_arguments(std::string_view line) {
 
 int command_shell() {
   clear_line_slots();
-  log_message("Starting Talworth Operating System");
+  base::log_message("Starting Talworth Operating System");
   out().put("\nStarting Talworth Operating System");
   for (;;) {
     out().put("\n\nTalworth OS: ");
@@ -120,7 +120,7 @@ int command_shell() {
     run_command();
     if (last || ended) break;
   }
-  log_message("Exiting Talworth Operating System");
+  base::log_message("Exiting Talworth Operating System");
   out().put("\nExiting Talworth Operating System");
   return 0;
 }
@@ -129,18 +129,18 @@ int run_batch() {
   std::string name(arg(2));
   if (name.empty()) return 1;
   clear_line_slots();
-  log_message("Running Talworth batch file %s...", name.c_str());
+  base::log_message("Running Talworth batch file %s...", name.c_str());
   platform::print(out(), "\nRunning Talworth batch file %s...", name.c_str());
   // A batch file that runs itself would never end.
   if (batch_depth >= kBatchDepthMax) {
-    log_message("Batch files nested too deeply: %s not run", name.c_str());
+    base::log_message("Batch files nested too deeply: %s not run", name.c_str());
     platform::print(out(), "\nBatch files nested too deeply: %s not run", name.c_str());
     return 1;
   }
   auto file = platform::fs().open(name, "rt");
   if (!file) {
     // Nothing would run: the user is told why.
-    log_message("Error encountered while opening %s", name.c_str());
+    base::log_message("Error encountered while opening %s", name.c_str());
     platform::print(out(), "\nError encountered while opening %s", name.c_str());
     return 1;
   }

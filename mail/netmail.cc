@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "db/state.h"
-#include "frame/log.h"
+#include "base/log.h"
 
 namespace mail {
 
@@ -172,7 +172,7 @@ void report_failure(std::string text, int error) {
     text += std::strerror(error);
   }
   print(platform::out(), "\n%s", text.c_str());
-  frame::log_message("%s", text.c_str());
+  base::log_message("%s", text.c_str());
 }
 
 void report_create_failure(const std::string& path, int error) {
@@ -231,7 +231,7 @@ int write_netmail_header(const db::Node& from, const db::Node& to, platform::Fil
   std::string domain(db::text(from.domain));
   if (!domain.empty()) ok = print(file, "@%s", domain.c_str()) && ok;
   ok = print(file, " %s\r\n", msgid_serial(t).c_str()) && ok;
-  ok = print(file, "%cPID: %s %s\r\n", 1, frame::kProgramName, frame::kVersionText) && ok;
+  ok = print(file, "%cPID: %s %s\r\n", 1, base::kProgramName, base::kVersionText) && ok;
   if (has_email) ok = print(file, "\nTo: %s\r\n", std::string(db::text(to.email)).c_str()) && ok;
   // A buffered file takes the writes above without touching the disk; only
   // the flush tells whether the header is really in the file.
@@ -254,7 +254,7 @@ std::unique_ptr<platform::File> reopen_for_body(std::unique_ptr<platform::File>&
 
 int close_netmail(std::unique_ptr<platform::File>& file) {
   if (!file) return 1;
-  bool ok = print(*file, "\r--- %s %s\r", frame::kProgramName, frame::kVersionText);
+  bool ok = print(*file, "\r--- %s %s\r", base::kProgramName, base::kVersionText);
   ok = file->write("\0\0", 2) == 2 && ok;
   ok = file->flush() && ok;
   file.reset();

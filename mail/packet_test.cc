@@ -1,6 +1,7 @@
 // Echomail packets: the header bytes, the packed messages of announcements,
 // appending to a packet that is still there, and the roll-back that keeps a
 // packet readable when a message cannot be completed.
+#include "base/log.h"
 #include "mail/packet.h"
 
 #include <gtest/gtest.h>
@@ -280,7 +281,7 @@ TEST_F(PacketTest, FailedMessageRollsThePacketBack) {
 // that was not written is reported on the console and in the log; the result
 // stays 0.
 TEST_F(PacketTest, PacketThatCannotTakeTheMessageIsLeftAloneAndReported) {
-  g.system_log = p.fs.open("BRINDLE.LOG", "w+b");
+  base::use_system_log(p.fs.open("BRINDLE.LOG", "w+b"));
   const std::string damaged = std::string(58, '\x01') + "xx";
   struct Case {
     const char* name;
@@ -304,7 +305,7 @@ TEST_F(PacketTest, PacketThatCannotTakeTheMessageIsLeftAloneAndReported) {
     c.arrange();
     const auto before = p.fs.contents(kPacket);
     p.console.clear_output();
-    g.system_log->truncate(0);
+    base::system_log_file()->truncate(0);
     EXPECT_EQ(mail::announce_echo(), 0);
     EXPECT_EQ(p.fs.contents(kPacket), before);
     const std::string out = p.console.output();

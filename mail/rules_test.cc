@@ -1,5 +1,6 @@
 // Rules sent to the list keeper (file-attach or pasted text) and posted into
 // the echo with POST, checked in the message files and packets they leave.
+#include "base/log.h"
 #include "mail/rules.h"
 
 #include <gtest/gtest.h>
@@ -50,7 +51,7 @@ class RulesTest : public ::testing::Test {
     set_text(e.password, "secret");
     p.fs.add_file("RULES/MYECHO.RUL", "Be nice.\r\n---\r\nThat is all.\r\n");
     g.msg_counter = 2;
-    g.system_log = p.fs.open("BRINDLE.LOG", "w+b");
+    base::use_system_log(p.fs.open("BRINDLE.LOG", "w+b"));
   }
   std::string message() { return p.fs.contents(kMessage).value_or(""); }
   std::string subject(const std::string& msg) { return msg.substr(72, msg.find('\0', 72) - 72); }

@@ -9,7 +9,7 @@
 #include "db/config.h"
 #include "db/database.h"
 #include "db/state.h"
-#include "frame/log.h"
+#include "base/log.h"
 #include "frame/prompts.h"
 #include "platform/platform.h"
 #include "ui/fields.h"
@@ -170,7 +170,7 @@ std::string address_field_text(const db::Node& n, bool at_for_domain_only) {
 int edit_config() {
   db::reload_config();
   g.cfg.version = db::kRecordVersion;
-  frame::log_message("Editing program configuration");
+  base::log_message("Editing program configuration");
   clear_screen();
   platform::console().flush_input();
   g.ansi_mode = true;

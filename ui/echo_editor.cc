@@ -15,7 +15,7 @@
 #include "db/history.h"
 #include "db/records.h"
 #include "db/state.h"
-#include "frame/log.h"
+#include "base/log.h"
 #include "frame/prompts.h"
 #include "listing/display.h"
 #include "mail/rules.h"
@@ -333,7 +333,7 @@ std::string moderator_name() { return str(g.cfg.ListKeeper.name); }
 // Records "updated" for the current record: the log line and the history
 // entry, both under the tag the record has in the database.
 void note_update() {
-  frame::log_message("Updating area %s", str(g.current_echo.areatag).c_str());
+  base::log_message("Updating area %s", str(g.current_echo.areatag).c_str());
   db::write_history("updated", moderator_name());
 }
 
@@ -361,7 +361,7 @@ void save_check() {
   bool save = yes("Save changes (Y/n)? ");
   color(7);
   if (save && save_record() != 0)
-    frame::log_message("Error saving echo %s", str(g.working_echo.areatag).c_str());
+    base::log_message("Error saving echo %s", str(g.working_echo.areatag).c_str());
 }
 
 // Reads the record before (back) or after the current one into the current
@@ -473,7 +473,7 @@ int edit_echo() {
   platform::console().flush_input();
   g.field_index = kFirstField;
   g.working_echo = g.current_echo;
-  frame::log_message("Editing echo %s", str(g.current_echo.areatag).c_str());
+  base::log_message("Editing echo %s", str(g.current_echo.areatag).c_str());
 
   for (;;) {
     draw_form();

@@ -2,6 +2,7 @@
 // database of three records: the walk through the fields, the save check,
 // PgUp/PgDn, the function-key actions, the address fields and the end of
 // input.
+#include "base/log.h"
 #include "ui/echo_editor.h"
 
 #include <gtest/gtest.h>
@@ -65,7 +66,7 @@ class EchoEditorTest : public ::testing::Test {
     db::set_text(g.cfg.rulepath, "RULES\\");
     p.fs.make_directory("MAIL");
     p.fs.make_directory("RULES");
-    g.system_log = p.fs.open("TEST.LOG", "w+b");
+    base::use_system_log(p.fs.open("TEST.LOG", "w+b"));
     g.arg_count = 3;
     set_arg(1, "EDIT");
     set_arg(2, "B");
@@ -73,7 +74,7 @@ class EchoEditorTest : public ::testing::Test {
   }
   void TearDown() override {
     g.db_file.reset();
-    g.system_log.reset();
+    base::use_system_log(nullptr);
   }
 
   // Writes the records and reads record n, as the callers do.

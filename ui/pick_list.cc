@@ -12,7 +12,7 @@
 #include "db/records.h"
 #include "db/state.h"
 #include "exchange/rosta_index.h"
-#include "frame/log.h"
+#include "base/log.h"
 #include "frame/prompts.h"
 #include "platform/keys.h"
 #include "platform/platform.h"
@@ -370,7 +370,7 @@ int browse_database(std::string_view word) {
     int n = pick_list(2, 40, title, tags, keys, 20);
     if (n < 0) break;
     if (db::read_echo(n) != 0) {
-      frame::log_message("Error reading echo %s", tags[static_cast<size_t>(n)].c_str());
+      base::log_message("Error reading echo %s", tags[static_cast<size_t>(n)].c_str());
       break;
     }
     set_color(7, 0);

@@ -10,7 +10,7 @@
 #include "db/records.h"
 #include "db/state.h"
 #include "frame/exit.h"
-#include "frame/log.h"
+#include "base/log.h"
 #include "platform/fake.h"
 #include "platform/keys.h"
 
@@ -315,7 +315,7 @@ class BrowseTest : public PickListTest {
     PickListTest::SetUp();
     db::set_text(g.cfg.database, "BRINDLE.DAT");
     db::set_text(g.cfg.logfile, "BRINDLE.LOG");
-    frame::open_log();
+    base::open_log(db::text(g.cfg.logfile));
     p.fs.add_file("BRINDLE.DAT", db::encoded(echo("FIRST")) + db::encoded(echo("SECOND")));
     g.db_file = p.fs.open("BRINDLE.DAT", "r+b");
     ASSERT_EQ(db::build_index(), 0);

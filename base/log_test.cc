@@ -1,15 +1,14 @@
 // The system log and the error log: the time stamp, line ends, the length
 // limit, the separator of each run and a log that cannot be opened.
-#include "frame/log.h"
+#include "base/log.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "db/state.h"
 #include "platform/fake.h"
 
-namespace frame {
+namespace base {
 namespace {
 
 const std::string kSeparator(45, '-');
@@ -17,17 +16,17 @@ const std::string kSeparator(45, '-');
 class LogTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    reset_state();
-    db::set_text(g.cfg.logfile, "BRINDLE.LOG");
+    close_logs();
     p.clock.set(2000, 1, 5, 11, 39, 12);
   }
   void TearDown() override { close_logs(); }
   std::string log() { return p.fs.contents("BRINDLE.LOG").value_or("<none>"); }
   platform::FakePlatform p;
+  std::string path = "BRINDLE.LOG";
 };
 
 TEST_F(LogTest, LineHasStampTwoBlanksMessageAndCrLf) {
-  ASSERT_EQ(open_log(), 0);
+  ASSERT_EQ(open_log(path), 0);
   EXPECT_EQ(log_message("Deleting %s", "MYECHO"), 1);
   EXPECT_EQ(log(), " 5-Jan-00 11:39  " + kSeparator + "\r\n" +
                        " 5-Jan-00 11:39  Deleting MYECHO\r\n");
@@ -46,7 +45,7 @@ TEST_F(LogTest, StampFieldsAcrossDates) {
   for (const Case& c : cases) {
     p.fs.files.clear();
     close_logs();
-    ASSERT_EQ(open_log(), 0);
+    ASSERT_EQ(open_log(path), 0);
     p.clock.set(c.y, c.mo, c.d, c.h, c.mi, 30);
     log_message("x");
     std::string text = log();
@@ -58,16 +57,16 @@ TEST_F(LogTest, StampFieldsAcrossDates) {
 
 TEST_F(LogTest, EachRunAppendsOnlyASeparator) {
   p.fs.add_file("BRINDLE.LOG", "old line\r\n");
-  ASSERT_EQ(open_log(), 0);
+  ASSERT_EQ(open_log(path), 0);
   close_logs();
-  ASSERT_EQ(open_log(), 0);
+  ASSERT_EQ(open_log(path), 0);
   close_logs();
   std::string sep = " 5-Jan-00 11:39  " + kSeparator + "\r\n";
   EXPECT_EQ(log(), "old line\r\n" + sep + sep);
 }
 
 TEST_F(LogTest, MessageIsCutAfter511Characters) {
-  ASSERT_EQ(open_log(), 0);
+  ASSERT_EQ(open_log(path), 0);
   std::string exact(511, 'a');
   std::string longer(600, 'b');
   log_message("%s", exact.c_str());
@@ -81,9 +80,9 @@ TEST_F(LogTest, MessageIsCutAfter511Characters) {
 // An empty message still ends its line: the next entry must not run on
 // behind a bare stamp.
 TEST_F(LogTest, EmptyMessageKeepsTheNextLineApart) {
-  ASSERT_EQ(open_log(), 0);
+  ASSERT_EQ(open_log(path), 0);
   p.fs.files.clear();
-  ASSERT_EQ(open_log(), 0);
+  ASSERT_EQ(open_log(path), 0);
   std::string before = log();
   log_message("%s", "");
   log_message("next");
@@ -91,7 +90,7 @@ TEST_F(LogTest, EmptyMessageKeepsTheNextLineApart) {
 }
 
 TEST_F(LogTest, ErrorLogIsItsOwnFile) {
-  ASSERT_EQ(open_log(), 0);
+  ASSERT_EQ(open_log(path), 0);
   ASSERT_EQ(open_error_log(), 0);
   log_error("pullers: no memory %d", 3);
   EXPECT_EQ(p.fs.contents("ERROR.LOG").value_or(""),
@@ -101,18 +100,18 @@ TEST_F(LogTest, ErrorLogIsItsOwnFile) {
 
 TEST_F(LogTest, LogThatCannotBeOpenedIsSilentlyAbsent) {
   p.fs.deny_open("BRINDLE.LOG");
-  EXPECT_EQ(open_log(), 2);
+  EXPECT_EQ(open_log(path), 2);
   EXPECT_EQ(log_message("lost"), 1);
   EXPECT_FALSE(p.fs.contents("BRINDLE.LOG").has_value());
 }
 
 TEST_F(LogTest, ConfiguredPathIsUsed) {
   p.fs.make_directory("LOGS");
-  db::set_text(g.cfg.logfile, "LOGS\\MOD.LOG");
-  ASSERT_EQ(open_log(), 0);
+  path = "LOGS\\MOD.LOG";
+  ASSERT_EQ(open_log(path), 0);
   log_message("here");
   EXPECT_NE(p.fs.contents("LOGS/MOD.LOG").value_or("").find("  here\r\n"), std::string::npos);
 }
 
 }  // namespace
-}  // namespace frame
+}  // namespace base

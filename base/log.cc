@@ -1,5 +1,5 @@
 // The system log and the error log (see log.h).
-#include "frame/log.h"
+#include "base/log.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -8,12 +8,15 @@
 #include <memory>
 #include <string>
 
-#include "db/state.h"
 #include "platform/platform.h"
 
-namespace frame {
+namespace base {
 
 namespace {
+
+// The two logs, open for the whole run.
+std::unique_ptr<platform::File> system_log;
+std::unique_ptr<platform::File> error_log;
 
 constexpr const char* kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                      "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
@@ -63,7 +66,7 @@ int open_one(std::unique_ptr<platform::File>& slot, const char* path, const char
 int log_message(const char* fmt, ...) {
   va_list ap;
   va_start(ap, fmt);
-  write_line(g.system_log.get(), fmt, ap);
+  write_line(system_log.get(), fmt, ap);
   va_end(ap);
   return 1;
 }
@@ -71,25 +74,27 @@ int log_message(const char* fmt, ...) {
 int log_error(const char* fmt, ...) {
   va_list ap;
   va_start(ap, fmt);
-  write_line(g.error_log.get(), fmt, ap);
+  write_line(error_log.get(), fmt, ap);
   va_end(ap);
   return 1;
 }
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
-int open_log() {
-  std::string path(db::text(g.cfg.logfile));
-  return open_one(g.system_log, path.c_str(), "%s Version %s System Log File", log_message);
+int open_log(std::string_view path) {
+  return open_one(system_log, std::string(path).c_str(), "%s Version %s System Log File", log_message);
 }
 int open_error_log() {
-  return open_one(g.error_log, "ERROR.LOG", "%s Version %s System Error Log", log_error);
+  return open_one(error_log, "ERROR.LOG", "%s Version %s System Error Log", log_error);
 }
 #pragma GCC diagnostic pop
 
+void use_system_log(std::unique_ptr<platform::File> file) { system_log = std::move(file); }
+platform::File* system_log_file() { return system_log.get(); }
+
 void close_logs() {
-  g.system_log.reset();
-  g.error_log.reset();
+  system_log.reset();
+  error_log.reset();
 }
 
-}  // namespace frame
+}  // namespace base
