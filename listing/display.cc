@@ -11,7 +11,7 @@
 #include "db/database.h"
 #include "db/rule_file.h"
 #include "db/state.h"
-#include "frame/log.h"
+#include "base/log.h"
 #include "listing/format.h"
 #include "listing/html.h"
 #include "mail/submission_form.h"
@@ -207,7 +207,7 @@ void show_rules(File& out) {
 
 int display_echo() {
   std::string tag(arg(2));
-  frame::log_message("Displaying echo %s", tag.c_str());
+  base::log_message("Displaying echo %s", tag.c_str());
   if (db::find_echo(tag.empty() ? nullptr : tag.c_str()) != 0) return 1;
   std::string word(arg(3));
   File& out = platform::out();
