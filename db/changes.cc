@@ -7,20 +7,20 @@
 #include <string>
 #include <strings.h>
 
+#include "base/log.h"
 #include "db/address.h"
 #include "db/database.h"
 #include "db/history.h"
 #include "db/records.h"
 #include "db/rule_file.h"
 #include "db/state.h"
-#include "base/log.h"
-#include "frame/prompts.h"
 #include "mail/packet.h"
 #include "mail/rules.h"
 #include "mail/submit.h"
 #include "platform/platform.h"
 #include "ui/echo_editor.h"
 #include "ui/line_input.h"
+#include "ui/prompts.h"
 
 namespace db {
 
@@ -32,7 +32,7 @@ using platform::print;
 // --- follow-ups provided elsewhere -------------------------------------------
 using ui::edit_echo;
 
-using frame::ask;
+using ui::ask;
 using mail::notify_matching;
 using mail::notify_moderator;
 using mail::submit_echo;

@@ -9,8 +9,8 @@
 #include "db/records.h"
 #include "db/state.h"
 #include "frame/exit.h"
-#include "frame/prompts.h"
 #include "ui/line_input.h"
+#include "ui/prompts.h"
 
 namespace db {
 
@@ -76,7 +76,7 @@ int build_index() {
   long count = file_record_count();
   if (count == 0) {
     platform::out().put("\nNo entries in selected database");
-    frame::wait_key();  // an extended key whole, so its scan code is not left behind
+    ui::wait_key();  // an extended key whole, so its scan code is not left behind
     return 0;
   }
   platform::print(platform::out(), "\nAllocating index space for %ld entries in selected database",

@@ -22,15 +22,15 @@
 #include <strings.h>
 #include <vector>
 
+#include "base/log.h"
 #include "db/database.h"
 #include "db/history.h"
 #include "db/records.h"
 #include "db/rule_file.h"
 #include "db/state.h"
-#include "base/log.h"
-#include "frame/prompts.h"
 #include "mail/submit.h"
 #include "platform/platform.h"
+#include "ui/prompts.h"
 
 namespace db {
 
@@ -215,7 +215,7 @@ Outcome sort_open_database() {
     keys.resize(static_cast<size_t>(count));
   } catch (const std::bad_alloc&) {
     out().put("can't mallocate");
-    frame::wait_key();
+    ui::wait_key();
     return Outcome::kUnchanged;
   }
 

@@ -15,16 +15,16 @@
 #include <string_view>
 #include <vector>
 
+#include "base/log.h"
 #include "db/database.h"
 #include "db/history.h"
 #include "db/records.h"
 #include "db/state.h"
 #include "frame/app.h"
-#include "base/log.h"
-#include "frame/prompts.h"
 #include "listing/areas_file.h"
 #include "platform/platform.h"
 #include "ui/line_input.h"
+#include "ui/prompts.h"
 #include "ui/wildcard.h"
 
 namespace exchange {
@@ -201,7 +201,7 @@ int copy_record(CopyTarget& target, const CopyOptions& o, long source_record) {
   if (existing >= 0) {
     print(out(), "\nArea %s already exists in database %s, ", tag.c_str(), dest);
     if (o.auto_skip) return 1;
-    if (!o.auto_update && frame::ask("Skip/Update? (S/u)", "SU\r") != 2) return 1;
+    if (!o.auto_update && ui::ask("Skip/Update? (S/u)", "SU\r") != 2) return 1;
     // The update goes over the record found; its old bytes are kept so that a
     // failed write can put it back.
     if (!file.seek(static_cast<int64_t>(existing) * kRecLen, platform::Whence::kSet)) return 99;
@@ -334,7 +334,7 @@ int copy_echoes() {
     out().put("\nEnter database to copy to: ");
     set_arg(3, ui::read_line(State::kArgWidth - 1));
     if (arg(3).empty()) return 1;
-    auto yes = [](const char* prompt) { return frame::ask(prompt, "NY") == 2; };
+    auto yes = [](const char* prompt) { return ui::ask(prompt, "NY") == 2; };
     o.copy_passwords = yes("\nCopy passwords (y/n)? ");
     o.delete_after_copy = yes("\nDelete after copying (y/n)? ");
     o.auto_update = yes("\nAuto update if exists (y/n)? ");

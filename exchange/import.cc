@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/log.h"
 #include "db/changes.h"
 #include "db/database.h"
 #include "db/history.h"
@@ -18,10 +19,9 @@
 #include "db/state.h"
 #include "exchange/common.h"
 #include "frame/app.h"
-#include "base/log.h"
-#include "frame/prompts.h"
 #include "platform/platform.h"
 #include "ui/line_input.h"
+#include "ui/prompts.h"
 
 namespace exchange {
 
@@ -82,7 +82,7 @@ struct Import {
     print(out(), "\nArea %s already exists in database %s, ", tag.c_str(), path.c_str());
     if (auto_skip) return Step::kNext;
     if (auto_update) return merge(n) ? Step::kNext : Step::kFailed;
-    switch (frame::ask("\nSkip/Update/Quit? (S/u/q)", "SUQ\r")) {
+    switch (ui::ask("\nSkip/Update/Quit? (S/u/q)", "SUQ\r")) {
       case 2:
         if (!merge(n)) return Step::kFailed;
         db::write_history("updated", moderator());
@@ -104,9 +104,9 @@ int db_import() {
     std::string typed = ui::read_line(39);
     if (typed.empty()) return 0;
     set_arg(2, typed);
-    if (frame::ask("\nAuto update if exists (y/n)? ", "NY") == 2)
+    if (ui::ask("\nAuto update if exists (y/n)? ", "NY") == 2)
       run.auto_update = true;
-    else if (frame::ask("\nAuto skip if exists (y/n)? ", "NY") == 2)
+    else if (ui::ask("\nAuto skip if exists (y/n)? ", "NY") == 2)
       run.auto_skip = true;
   }
   const std::string line = frame::joined_command_line();

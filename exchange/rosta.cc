@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/log.h"
 #include "db/address.h"
 #include "db/database.h"
 #include "db/history.h"
@@ -18,10 +19,9 @@
 #include "exchange/rosta_index.h"
 #include "frame/app.h"
 #include "frame/exit.h"
-#include "base/log.h"
-#include "frame/prompts.h"
 #include "listing/display.h"
 #include "ui/echo_editor.h"
+#include "ui/prompts.h"
 
 namespace exchange {
 
@@ -598,7 +598,7 @@ int import_rosta(const std::string& path, bool ask_questions) {
       platform::print(out(), "\n%s", std::string(db::text(g.current_echo.areatag)).c_str());
     } else {
       listing::show_long(out());
-      int answer = frame::ask("\nSkip/Edit/Next/Quit? (s/e/N/q)", "SENQ\r");
+      int answer = ui::ask("\nSkip/Edit/Next/Quit? (s/e/N/q)", "SENQ\r");
       if (answer == 1) continue;
       if (answer == 4) break;
       if (answer == 2) edit_entry();

@@ -6,15 +6,15 @@
 #include <new>
 #include <vector>
 
+#include "base/log.h"
 #include "db/records.h"
 #include "db/state.h"
 #include "exchange/rosta.h"
 #include "frame/exit.h"
-#include "base/log.h"
-#include "frame/prompts.h"
 #include "listing/display.h"
 #include "platform/platform.h"
 #include "ui/pick_list.h"
+#include "ui/prompts.h"
 #include "ui/screen.h"
 
 namespace exchange {
@@ -281,7 +281,7 @@ int browse_rosta(std::string_view title) {
   }
   auto no_memory = [] {
     out().put("can't callocate");
-    frame::wait_key();
+    ui::wait_key();
     return 1;
   };
   try {
@@ -321,7 +321,7 @@ int browse_rosta(std::string_view title) {
 
   if (n == 0) {
     out().put("\nNo entries in database");
-    frame::wait_key();
+    ui::wait_key();
   } else {
     for (;;) {
       int k = ui::pick_list(2, 40, title, b.tags, hot_keys, 20);

@@ -6,21 +6,21 @@
 #include <cstring>
 #include <strings.h>
 
+#include "base/log.h"
 #include "db/changes.h"
 #include "db/config.h"
 #include "db/database.h"
 #include "db/maintenance.h"
 #include "db/state.h"
 #include "frame/exit.h"
-#include "base/log.h"
 #include "frame/menu.h"
-#include "frame/prompts.h"
 #include "listing/display.h"
 #include "listing/list.h"
 #include "mail/netmail.h"
 #include "platform/platform.h"
 #include "ui/config_editor.h"
 #include "ui/echo_editor.h"
+#include "ui/prompts.h"
 #include "ui/screen.h"
 
 namespace frame {
@@ -104,7 +104,7 @@ int start(int argc, const char* const* argv) {
   if (has_switch(line, "/T")) g.skip_version = true;
   if (has_switch(line, "/PASS")) {
     out().put("\nPress 'Y' to show passwords\n");
-    int k = wait_key();  // an extended key whole: never the start of another answer
+    int k = ui::wait_key();  // an extended key whole: never the start of another answer
     if (k >= 0 && std::toupper(k) == 'Y') g.show_passwords = true;
   }
 
@@ -162,6 +162,7 @@ std::string joined_command_line() {
 }
 
 int brindle_main(int argc, const char* const* argv) {
+  ui::set_stop_routine(end_program);
   int code;
   try {
     code = start(argc, argv);
@@ -254,11 +255,11 @@ int run_option(int letter, const char* argument) {
         out().put("Can't find area; get short list and retry\n");
       else
         ui::edit_echo();
-      wait_key_timeout();
+      ui::wait_key_timeout();
       break;
     case 'l':
       if (listing::list_long() != 0) return 1;
-      wait_key_timeout();
+      ui::wait_key_timeout();
       break;
     case 'b':
       db::pack_option();

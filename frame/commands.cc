@@ -1,6 +1,7 @@
 // The command table, its help texts and the verbose-command dispatch.
 #include <strings.h>
 
+#include "base/log.h"
 #include "db/changes.h"
 #include "db/database.h"
 #include "db/maintenance.h"
@@ -11,9 +12,7 @@
 #include "exchange/traffic.h"
 #include "frame/app.h"
 #include "frame/fix.h"
-#include "base/log.h"
 #include "frame/menu.h"
-#include "frame/prompts.h"
 #include "frame/shell.h"
 #include "listing/choose_database.h"
 #include "listing/display.h"
@@ -24,6 +23,7 @@
 #include "ui/config_editor.h"
 #include "ui/echo_editor.h"
 #include "ui/pick_list.h"
+#include "ui/prompts.h"
 #include "ui/screen.h"
 
 namespace frame {
@@ -52,7 +52,7 @@ int edit_command() {
     ui::edit_echo();
   }
   out().put("\n - any key - ");
-  wait_key();  // an extended key whole, scan code included
+  ui::wait_key();  // an extended key whole, scan code included
   platform::console().flush_input();
   return 0;
 }
@@ -64,7 +64,7 @@ int cls_command() {
 
 int passwords_command() {
   out().put("\nPress 'Y' to show passwords\n");
-  int k = wait_key();
+  int k = ui::wait_key();
   if (k >= 0 && std::toupper(k) == 'Y') g.show_passwords = true;
   return 0;
 }

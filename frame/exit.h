@@ -1,5 +1,6 @@
-// Ending the program from anywhere: end_program() unwinds to main(), which
-// closes the database and the logs and returns the exit code. Tests catch the
+// Ending the program, which only the frame does: end_program() unwinds to
+// brindle_main(), which closes the database and the logs and returns the exit
+// code. It is the stop routine of the prompts (ui/prompts.h). Tests catch the
 // ProgramExit to see the code.
 #pragma once
 

@@ -4,14 +4,14 @@
 #include <string>
 #include <string_view>
 
+#include "base/log.h"
 #include "db/database.h"
 #include "db/history.h"
 #include "db/records.h"
 #include "db/rule_file.h"
 #include "db/state.h"
-#include "base/log.h"
-#include "frame/prompts.h"
 #include "platform/platform.h"
+#include "ui/prompts.h"
 
 namespace frame {
 
@@ -62,11 +62,11 @@ void repair_current() {
 
 int run_fixes() {
   announce("Running FIX: Checking for backslash on path names");
-  check_directory(g.cfg.mailpath, sizeof g.cfg.mailpath);
-  check_directory(g.cfg.rcvdpath, sizeof g.cfg.rcvdpath);
-  check_directory(g.cfg.filespath, sizeof g.cfg.filespath);
-  check_directory(g.cfg.secure, sizeof g.cfg.secure);
-  check_directory(g.cfg.rulepath, sizeof g.cfg.rulepath);
+  ui::check_directory(g.cfg.mailpath, sizeof g.cfg.mailpath);
+  ui::check_directory(g.cfg.rcvdpath, sizeof g.cfg.rcvdpath);
+  ui::check_directory(g.cfg.filespath, sizeof g.cfg.filespath);
+  ui::check_directory(g.cfg.secure, sizeof g.cfg.secure);
+  ui::check_directory(g.cfg.rulepath, sizeof g.cfg.rulepath);
   write_list_keeper_config();
 
   if (!g.db_file || !g.db_file->seek(0, platform::Whence::kSet)) return 1;

@@ -4,14 +4,13 @@
 #include <cctype>
 #include <string>
 
+#include "base/log.h"
 #include "db/changes.h"
 #include "db/database.h"
 #include "db/maintenance.h"
 #include "db/records.h"
 #include "db/state.h"
 #include "frame/app.h"
-#include "base/log.h"
-#include "frame/prompts.h"
 #include "listing/choose_database.h"
 #include "listing/display.h"
 #include "listing/list.h"
@@ -19,6 +18,7 @@
 #include "ui/config_editor.h"
 #include "ui/echo_editor.h"
 #include "ui/pick_list.h"
+#include "ui/prompts.h"
 #include "ui/screen.h"
 
 namespace frame {
@@ -83,7 +83,7 @@ int mainmenu() {
   for (;;) {
     ui::clear_screen();
     show_banner();
-    wait_key_timeout();
+    ui::wait_key_timeout();
     show_menu();
 
     int k = read_menu_key();

@@ -7,15 +7,16 @@
 #include <string>
 #include <vector>
 
+#include "base/log.h"
 #include "db/config.h"
 #include "db/database.h"
 #include "db/records.h"
 #include "db/state.h"
 #include "frame/app.h"
 #include "frame/exit.h"
-#include "base/log.h"
 #include "platform/fake.h"
 #include "platform/keys.h"
+#include "ui/prompts.h"
 
 namespace frame {
 namespace {
@@ -44,6 +45,7 @@ class MenuTest : public ::testing::Test {
  protected:
   void SetUp() override {
     reset_state();
+    ui::set_stop_routine(end_program);  // as brindle_main installs it
     p.console.out_is_terminal = false;  // the text without screen sequences
     db::set_text(g.cfg.database, "BRINDLE.DAT");
     db::set_text(g.cfg.logfile, "BRINDLE.LOG");

@@ -1,7 +1,6 @@
 // Echomail packets: the header bytes, the packed messages of announcements,
 // appending to a packet that is still there, and the roll-back that keeps a
 // packet readable when a message cannot be completed.
-#include "base/log.h"
 #include "mail/packet.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +8,7 @@
 #include <functional>
 #include <vector>
 
+#include "base/log.h"
 #include "db/state.h"
 #include "listing/display.h"
 #include "platform/fake.h"

@@ -1,10 +1,10 @@
 // Rules sent to the list keeper (file-attach or pasted text) and posted into
 // the echo with POST, checked in the message files and packets they leave.
-#include "base/log.h"
 #include "mail/rules.h"
 
 #include <gtest/gtest.h>
 
+#include "base/log.h"
 #include "db/database.h"
 #include "db/state.h"
 #include "mail/netmail.h"

@@ -8,18 +8,18 @@
 #include <cstring>
 #include <string>
 
+#include "base/log.h"
 #include "db/address.h"
 #include "db/database.h"
 #include "db/history.h"
 #include "db/state.h"
-#include "base/log.h"
-#include "frame/prompts.h"
 #include "listing/display.h"
 #include "mail/netmail.h"
 #include "mail/rules.h"
 #include "mail/submission_form.h"
 #include "platform/platform.h"
 #include "ui/line_input.h"
+#include "ui/prompts.h"
 #include "ui/screen.h"
 #include "ui/wildcard.h"
 
@@ -75,7 +75,7 @@ bool stop_requested() {
     }
   }
   // The key was no answer: the question waits for one.
-  return frame::ask("Continue (Y/n)?", "YN\r") == 2;
+  return ui::ask("Continue (Y/n)?", "YN\r") == 2;
 }
 
 bool equal_no_case(std::string_view a, std::string_view b) {

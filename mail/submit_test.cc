@@ -1,13 +1,13 @@
 // Submissions and notifications: the SUBMIT scan and its TO forms, the
 // submission file byte for byte, abandoned messages, and who a notification
 // goes to.
-#include "base/log.h"
 #include "mail/submit.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 
+#include "base/log.h"
 #include "db/database.h"
 #include "db/history.h"
 #include "db/state.h"

@@ -5,14 +5,14 @@
 
 #include <cstdint>
 
+#include "base/log.h"
 #include "db/address.h"
 #include "db/config.h"
 #include "db/database.h"
 #include "db/state.h"
-#include "base/log.h"
-#include "frame/prompts.h"
 #include "platform/platform.h"
 #include "ui/fields.h"
+#include "ui/prompts.h"
 #include "ui/screen.h"
 
 namespace ui {
@@ -180,9 +180,9 @@ int edit_config() {
   run_form();
 
   g.cfg.SubmitFrom = g.cfg.ListKeeper;
-  frame::check_directory(g.cfg.mailpath, sizeof g.cfg.mailpath);
-  frame::check_directory(g.cfg.rulepath, sizeof g.cfg.rulepath);
-  frame::check_directory(g.cfg.secure, sizeof g.cfg.secure);
+  ui::check_directory(g.cfg.mailpath, sizeof g.cfg.mailpath);
+  ui::check_directory(g.cfg.rulepath, sizeof g.cfg.rulepath);
+  ui::check_directory(g.cfg.secure, sizeof g.cfg.secure);
   db::save_config();
 
   bool was_open = g.db_file != nullptr;

@@ -10,13 +10,12 @@
 #include <string_view>
 #include <utility>
 
+#include "base/log.h"
 #include "db/address.h"
 #include "db/database.h"
 #include "db/history.h"
 #include "db/records.h"
 #include "db/state.h"
-#include "base/log.h"
-#include "frame/prompts.h"
 #include "listing/display.h"
 #include "mail/rules.h"
 #include "mail/submit.h"
@@ -25,6 +24,7 @@
 #include "ui/config_editor.h"
 #include "ui/desc_editor.h"
 #include "ui/fields.h"
+#include "ui/prompts.h"
 #include "ui/screen.h"
 
 namespace ui {
@@ -326,7 +326,7 @@ void prompt_row() {
   clear_to_eol();
 }
 
-bool yes(const char* prompt) { return frame::ask(prompt, "YN\r") != 2; }
+bool yes(const char* prompt) { return ui::ask(prompt, "YN\r") != 2; }
 
 std::string moderator_name() { return str(g.cfg.ListKeeper.name); }
 
@@ -439,7 +439,7 @@ void flags_action() {
   color(2);
   prompt_row();
   int answer =
-      frame::ask("Toggle 1-Members; 2-Sysops; 3-Approval; 4-ReadOnly; 5-RealNames: ", "123450\r");
+      ui::ask("Toggle 1-Members; 2-Sysops; 3-Approval; 4-ReadOnly; 5-RealNames: ", "123450\r");
   if (answer >= 1 && answer <= 5)
     g.working_echo.RestFlag = static_cast<uint8_t>(g.working_echo.RestFlag ^ (1u << (answer - 1)));
   color(7);

@@ -2,7 +2,6 @@
 // database of three records: the walk through the fields, the save check,
 // PgUp/PgDn, the function-key actions, the address fields and the end of
 // input.
-#include "base/log.h"
 #include "ui/echo_editor.h"
 
 #include <gtest/gtest.h>
@@ -11,14 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "base/log.h"
 #include "db/database.h"
 #include "db/history.h"
 #include "db/records.h"
 #include "db/state.h"
-#include "frame/exit.h"
 #include "mail/netmail.h"
 #include "platform/fake.h"
 #include "platform/keys.h"
+#include "ui/test_stop.h"
 
 namespace ui {
 namespace {
@@ -490,12 +490,8 @@ TEST_F(EchoEditorTest, AFieldWithoutTerminatorOnDiskIsCutToItsWidth) {
 TEST_F(EchoEditorTest, EndOfInputEndsTheProgramWithoutSaving) {
   open();
   p.console.type("!\r");  // then input ends in the next field
-  try {
-    edit_echo();
-    FAIL() << "the save check cannot be answered";
-  } catch (const frame::ProgramExit& e) {
-    EXPECT_EQ(e.code, 9);
-  }
+  // The save check cannot be answered.
+  EXPECT_EQ(testing::stop_code([] { edit_echo(); }), 9);
   EXPECT_EQ(stored(1), records[1]);
 
   // With nothing changed the editor simply returns.

@@ -8,15 +8,15 @@
 #include <cstring>
 #include <new>
 
+#include "base/log.h"
 #include "db/database.h"
 #include "db/records.h"
 #include "db/state.h"
 #include "exchange/rosta_index.h"
-#include "base/log.h"
-#include "frame/prompts.h"
 #include "platform/keys.h"
 #include "platform/platform.h"
 #include "ui/echo_editor.h"
+#include "ui/prompts.h"
 #include "ui/screen.h"
 
 namespace ui {
@@ -203,7 +203,7 @@ int run_list(int row, int column, std::string_view title, const std::vector<std:
       if (marks->size() < items.size()) marks->resize(items.size(), 0);
       saved_marks = *marks;
     } catch (const std::bad_alloc&) {
-      frame::fatal_error("taggers", "nf: ", 132);
+      ui::fatal_error("taggers", "nf: ", 132);
     }
   }
   auto line_text = [&](int i) { return cell(items[win.top + static_cast<size_t>(i)], inner - 1); };
@@ -312,7 +312,7 @@ std::optional<std::string> pick_file(int row, int column, std::string_view mask)
       names.push_back(e.name);
     }
   } catch (const std::bad_alloc&) {
-    frame::fatal_error("pullers", "nf: ", 132);
+    ui::fatal_error("pullers", "nf: ", 132);
   }
   if (names.empty()) return std::nullopt;
   std::stable_sort(names.begin(), names.end(), less_ignoring_case);
@@ -325,7 +325,7 @@ std::optional<std::string> pick_file(int row, int column, std::string_view mask)
   try {
     keys.reserve(names.size());
   } catch (const std::bad_alloc&) {
-    frame::fatal_error("pullers", "nf: ", 162);
+    ui::fatal_error("pullers", "nf: ", 162);
   }
   for (const std::string& n : names)
     keys.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(n[0]))));
@@ -347,7 +347,7 @@ int browse_database(std::string_view word) {
     auto file = platform::fs().open(name, "r+b");
     if (!file) {
       platform::print(platform::out(), "Error encountered while opening %s", name.c_str());
-      frame::wait_key();
+      ui::wait_key();
       return 1;
     }
     g.db_file = std::move(file);

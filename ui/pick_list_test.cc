@@ -6,11 +6,10 @@
 
 #include <algorithm>
 
+#include "base/log.h"
 #include "db/database.h"
 #include "db/records.h"
 #include "db/state.h"
-#include "frame/exit.h"
-#include "base/log.h"
 #include "platform/fake.h"
 #include "platform/keys.h"
 

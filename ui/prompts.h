@@ -1,24 +1,32 @@
 // Console prompts shared by every command: the one-key answer prompt, the
-// any-key waits, the directory check and the fatal-error exit.
+// any-key waits, the directory check and the fatal-error report.
 #pragma once
 
 #include <string>
 
-namespace frame {
+namespace ui {
+
+// A prompt that can never be answered, or a system error that leaves nothing
+// to go on with, ends the run: it hands the exit code to the stop routine.
+// The program frame installs the routine at start-up (it unwinds to main()
+// and never returns); tests install one of their own. With none installed
+// the program aborts.
+using StopRoutine = void (*)(int exit_code);
+void set_stop_routine(StopRoutine routine);
 
 // Prints the prompt and a blank, then waits for one of the answer keys
 // (upper-cased; Esc, "|" and extended keys are never answers; a key that
 // stands twice counts at its later place) and echoes it (Enter as a blank).
 // Pending type-ahead is discarded before each key. Returns the 1-based
 // position of the key in `keys`. When input has ended the question can never
-// be answered: the program ends with 9 after saying so on the error stream
-// and in the log.
+// be answered: the run stops with 9 after saying so on the error stream and
+// in the log.
 int ask(const char* prompt, const char* keys);
 
 // "\n - any key - " and a wait for a key: returns 0 when a key came, 1 at
 // once (printing nothing) once a key has ended an earlier wait. After five
 // minutes of running time, or at the end of input, it reports the time-out
-// on the error stream and in the log and ends the program with 9. It looks
+// on the error stream and in the log and stops the run with 9. It looks
 // for a key once a second and sleeps in between.
 int wait_key_timeout();
 
@@ -32,10 +40,10 @@ int wait_key();
 // when the buffer of `size` bytes has room for it.
 void check_directory(char* path, size_t size);
 
-// Reports a fatal system error and ends the program with `code`.
+// Reports a fatal system error and stops the run with `code`.
 [[noreturn]] void fatal_error(const char* module, const char* text, int code);
 
 // Position of c in text, the terminating NUL included; -1 when absent.
 int char_position(char c, const char* text);
 
-}  // namespace frame
+}  // namespace ui

@@ -1,19 +1,19 @@
 // The console prompts: the one-key answer prompt, the any-key waits with and
 // without the time-out, the directory check, the fatal-error exit and
 // char_position, driven through the fake console and clock.
-#include "frame/prompts.h"
+#include "ui/prompts.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
-#include "db/state.h"
-#include "frame/exit.h"
 #include "base/log.h"
+#include "db/state.h"
 #include "platform/fake.h"
+#include "ui/test_stop.h"
 
-namespace frame {
+namespace ui {
 namespace {
 
 constexpr long kFiveMinutes = 5460;  // ticks of 1/18.2 second
@@ -27,15 +27,10 @@ class PromptsTest : public ::testing::Test {
   }
   void TearDown() override { base::close_logs(); }
   std::string log() { return p.fs.contents("BRINDLE.LOG").value_or(""); }
-  // Runs f and returns the exit code it ends the program with (-1: none).
+  // Runs f and returns the exit code it stops the run with (-1: none).
   template <typename F>
   int exit_code(F f) {
-    try {
-      f();
-    } catch (const ProgramExit& e) {
-      return e.code;
-    }
-    return -1;
+    return testing::stop_code(f);
   }
   platform::FakePlatform p;
 };
@@ -218,4 +213,4 @@ TEST(CharPositionTest, CountsTheTerminatingNul) {
 }
 
 }  // namespace
-}  // namespace frame
+}  // namespace ui

@@ -1,20 +1,28 @@
 // Console prompts shared by every command (see prompts.h).
-#include "frame/prompts.h"
+#include "ui/prompts.h"
 
 #include <cctype>
+#include <cstdlib>
 #include <cerrno>
 #include <cstring>
 #include <string>
 
-#include "db/state.h"
-#include "frame/exit.h"
 #include "base/log.h"
+#include "base/result.h"
+#include "db/state.h"
 #include "platform/platform.h"
 #include "ui/screen.h"
 
-namespace frame {
+namespace ui {
 
 namespace {
+
+StopRoutine stop_routine = nullptr;
+
+[[noreturn]] void stop_run(int code) {
+  if (stop_routine) stop_routine(code);
+  std::abort();  // a stop routine that returned: nothing may run on
+}
 
 constexpr const char* kTimeoutText = "Timeout... No keyboard activity for interactive option.";
 constexpr const char* kNoAnswerText = "End of input... No answer for interactive option.";
@@ -29,10 +37,12 @@ long running_minutes() {
 [[noreturn]] void stop_unattended(const char* text) {
   platform::console().err().put(text);
   base::log_message("%s", text);
-  end_program(9);
+  stop_run(base::kExitNoAnswer);
 }
 
 }  // namespace
+
+void set_stop_routine(StopRoutine routine) { stop_routine = routine; }
 
 int ask(const char* prompt, const char* keys) {
   auto& con = platform::console();
@@ -120,7 +130,7 @@ void fatal_error(const char* module, const char* text, int code) {
   platform::print(err, "%s: %s %d", module, text, code);
   base::log_error("%s: %s %d", module, text, code);
   platform::print(err, "\r\nExiting with errorlevel %d\r\n", code);
-  end_program(code);
+  stop_run(code);
 }
 
 int char_position(char c, const char* text) {
@@ -130,4 +140,4 @@ int char_position(char c, const char* text) {
   }
 }
 
-}  // namespace frame
+}  // namespace ui
