@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "db/netmail_header.h"
 #include "db/records.h"
-#include "mail/netmail_header.h"
 #include "platform/platform.h"
 
 struct State {
@@ -73,7 +73,7 @@ struct State {
   uint32_t last_msgid = 0;
   // The header shared by every stored message: callers set the subject and
   // the attribute, write_netmail_header the rest (mail/netmail.h).
-  mail::NetmailHeader netmail_header;
+  db::NetmailHeader netmail_header;
 };
 
 extern State g;
@@ -86,3 +86,5 @@ void reset_state();
 void set_arg(int n, std::string_view text);
 // The text of argument slot n ("" for a slot past the argument count).
 std::string_view arg(int n);
+// Slots 1 to count-1 joined with single blanks, upper-cased.
+std::string joined_command_line();

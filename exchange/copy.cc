@@ -20,7 +20,6 @@
 #include "db/history.h"
 #include "db/records.h"
 #include "db/state.h"
-#include "frame/app.h"
 #include "listing/areas_file.h"
 #include "platform/platform.h"
 #include "ui/line_input.h"
@@ -343,7 +342,7 @@ int copy_echoes() {
       o.auto_append = yes("\nAuto append echoes (y/n)? ");
     }
   }
-  const std::string line = frame::joined_command_line();
+  const std::string line = joined_command_line();
   if (switch_given(line, 'U')) o.auto_update = true;
   if (switch_given(line, 'S')) o.auto_skip = true;
   if (switch_given(line, 'A')) o.auto_append = true;

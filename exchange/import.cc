@@ -18,7 +18,6 @@
 #include "db/records.h"
 #include "db/state.h"
 #include "exchange/common.h"
-#include "frame/app.h"
 #include "platform/platform.h"
 #include "ui/line_input.h"
 #include "ui/prompts.h"
@@ -109,7 +108,7 @@ int db_import() {
     else if (ui::ask("\nAuto skip if exists (y/n)? ", "NY") == 2)
       run.auto_skip = true;
   }
-  const std::string line = frame::joined_command_line();
+  const std::string line = joined_command_line();
   if (switch_given(line, 'U')) run.auto_update = true;
   if (switch_given(line, 'S')) run.auto_skip = true;
 

@@ -17,7 +17,6 @@
 #include "db/state.h"
 #include "exchange/common.h"
 #include "exchange/rosta_index.h"
-#include "frame/app.h"
 #include "frame/exit.h"
 #include "listing/display.h"
 #include "ui/echo_editor.h"
@@ -619,7 +618,7 @@ int rosta_command() {
   if (strcasecmp(word.c_str(), "BROWSE") == 0) return browse_rosta("BROWSE");
   // "ROSTA /N" names no file: the switch is not the file.
   if (word.empty() || is_switch_word(word)) word = kDefaultRostaFile;
-  bool ask_questions = !switch_given(frame::joined_command_line(), 'N');
+  bool ask_questions = !switch_given(joined_command_line(), 'N');
   return import_rosta(word, ask_questions);
 }
 

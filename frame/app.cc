@@ -151,16 +151,6 @@ int start(int argc, const char* const* argv) {
 
 }  // namespace
 
-std::string joined_command_line() {
-  std::string line;
-  for (int i = 1; i < g.arg_count && i < State::kArgSlots; ++i) {
-    if (i > 1) line += ' ';
-    line += arg(i);
-  }
-  for (char& c : line) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return line;
-}
-
 int brindle_main(int argc, const char* const* argv) {
   ui::set_stop_routine(end_program);
   int code;

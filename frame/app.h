@@ -18,9 +18,6 @@ int run_option(int letter, const char* argument);
 // -1 at the end; the option's argument is left in g.opt_arg.
 int next_option();
 
-// Slots 1 to count-1 joined with single blanks, upper-cased.
-std::string joined_command_line();
-
 void print_usage();
 void print_option_usage();
 void show_banner();

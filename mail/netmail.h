@@ -15,11 +15,19 @@
 #include <string>
 #include <string_view>
 
+#include "db/netmail_header.h"
 #include "db/records.h"
-#include "mail/netmail_header.h"
 #include "platform/platform.h"
 
 namespace mail {
+
+using db::NetmailHeader;
+using db::kAttrPrivate, db::kAttrCrash, db::kAttrFileAttached, db::kAttrKillSent, db::kAttrLocal,
+    db::kAttrHold;
+
+// The 190 bytes of a stored message header, little-endian, text fields
+// zero-filled.
+std::string encode(const NetmailHeader& h);
 
 // The longest subject the header holds.
 constexpr size_t kSubjectMax = 71;

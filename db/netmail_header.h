@@ -1,13 +1,13 @@
 // The FTS-0001 stored message header: the 190 bytes in front of the text of
-// every netmail file the program writes. Kept in its own small header so the
-// shared state (db/state.h) can hold the one header that all messages share.
+// every netmail file the program writes. Declared here, below the mail layer,
+// so that the shared state (db/state.h) can hold the one header that all
+// messages share; the mail layer (mail/netmail.h) encodes and writes it.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
 
-namespace mail {
+namespace db {
 
 struct NetmailHeader {
   static constexpr size_t kEncodedLength = 190;
@@ -34,7 +34,4 @@ struct NetmailHeader {
 constexpr uint16_t kAttrPrivate = 0x0001, kAttrCrash = 0x0002, kAttrFileAttached = 0x0010,
                    kAttrKillSent = 0x0080, kAttrLocal = 0x0100, kAttrHold = 0x0200;
 
-// The 190 bytes of the header, little-endian, text fields zero-filled.
-std::string encode(const NetmailHeader& h);
-
-}  // namespace mail
+}  // namespace db
