@@ -9,8 +9,6 @@
 #include "db/records.h"
 #include "db/state.h"
 #include "frame/exit.h"
-#include "ui/line_input.h"
-#include "ui/prompts.h"
 
 namespace db {
 
@@ -76,7 +74,8 @@ int build_index() {
   long count = file_record_count();
   if (count == 0) {
     platform::out().put("\nNo entries in selected database");
-    ui::wait_key();  // an extended key whole, so its scan code is not left behind
+    // Any key; an extended key whole, so its scan code is not left behind.
+    if (platform::console().read_key() == 0) platform::console().read_key();
     return 0;
   }
   platform::print(platform::out(), "\nAllocating index space for %ld entries in selected database",
@@ -108,14 +107,8 @@ int build_index() {
 }
 
 int find_echo(const char* tag) {
-  std::string wanted;
-  if (tag) {
-    wanted.assign(tag, strnlen(tag, 39));
-  } else {
-    if (g.menu_flag == 0) return 1;
-    platform::out().put("\nEnter areatag to find : ");
-    wanted = ui::read_line(39);
-  }
+  if (!tag) return 1;
+  std::string wanted(tag, strnlen(tag, 39));
   if (!g.db_file) return 1;
   long count = std::min<long>(file_record_count(), static_cast<long>(g.name_index.size()));
   long n = 0;

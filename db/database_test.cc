@@ -150,19 +150,6 @@ TEST_F(DatabaseTest, FindMatchesTheWholeTagIgnoringCase) {
   EXPECT_EQ(g.db_file->tell(), static_cast<int64_t>(2 * kRec));  // just past it
 }
 
-TEST_F(DatabaseTest, FindWithoutATag) {
-  open(record("ONE") + record("TWO"));
-  ASSERT_EQ(build_index(), 0);
-  p.console.type("two\r");
-  EXPECT_EQ(find_echo(nullptr), 1);  // outside the menu: no question
-  EXPECT_EQ(p.console.keys.size(), 4u);
-  g.menu_flag = 1;
-  p.console.clear_output();
-  EXPECT_EQ(find_echo(nullptr), 0);
-  EXPECT_EQ(p.console.output().substr(0, 25), "\nEnter areatag to find : ");
-  EXPECT_EQ(text(g.current_echo.areatag), "TWO");
-}
-
 TEST_F(DatabaseTest, RewriteGoesBackOverTheRecordFound) {
   std::string data = record("A") + record("B") + record("C");
   open(data);

@@ -17,6 +17,7 @@
 #include "platform/platform.h"
 #include "ui/config_editor.h"
 #include "ui/echo_editor.h"
+#include "ui/line_input.h"
 #include "ui/pick_list.h"
 #include "ui/prompts.h"
 #include "ui/screen.h"
@@ -109,13 +110,13 @@ int mainmenu() {
         db::drop_echo(nullptr);
         break;
       case 'E':
-        if (db::find_echo(nullptr) != 0)
+        if (ui::find_typed_echo() != 0)
           out().put("Can't find area; get short list and retry\n");
         else
           ui::edit_echo();
         break;
       case 'F':
-        if (db::find_echo(nullptr) != 0)
+        if (ui::find_typed_echo() != 0)
           out().put("Can't find area\n");
         else
           listing::show_long(out());

@@ -8,13 +8,14 @@
 #include <memory>
 #include <optional>
 
+#include "base/log.h"
 #include "db/database.h"
 #include "db/rule_file.h"
 #include "db/state.h"
-#include "base/log.h"
 #include "listing/format.h"
 #include "listing/html.h"
 #include "mail/submission_form.h"
+#include "ui/line_input.h"
 #include "ui/screen.h"
 
 namespace listing {
@@ -208,7 +209,7 @@ void show_rules(File& out) {
 int display_echo() {
   std::string tag(arg(2));
   base::log_message("Displaying echo %s", tag.c_str());
-  if (db::find_echo(tag.empty() ? nullptr : tag.c_str()) != 0) return 1;
+  if ((tag.empty() ? ui::find_typed_echo() : db::find_echo(tag.c_str())) != 0) return 1;
   std::string word(arg(3));
   File& out = platform::out();
   if (strcasecmp(word.c_str(), "LIKE") == 0) {
