@@ -66,8 +66,71 @@ void run_front_end() {
   }
 }
 
+// The usage of --help: the command line as a Linux user reads it, written as
+// plain text whatever standard output is.
+constexpr const char* kHelpText =
+    "Usage: brindle                         the interactive main menu\n"
+    "       brindle COMMAND [OPERAND...]    one command (letter case ignored)\n"
+    "       brindle -OPTION[ARGUMENT]...    single-letter options\n"
+    "       brindle ? | COMMAND ? | -?      the program's own usage screens\n"
+    "       brindle --help | --version\n"
+    "Keeps the records of a FidoNet moderator's echoes and writes the netmail\n"
+    "and echomail that carry them to the echo list keeper.\n"
+    "\n"
+    "Commands (a word selects the command it begins with: LISTING is LIST):\n"
+    "  ADD                           add an echo from the keyboard\n"
+    "  DROP TAG                      delete an echo from the database\n"
+    "  EDIT TAG                      the full-screen editor of one echo\n"
+    "  DISPLAY TAG [HTML|LIKE FILE|MODUPD|RULES]   show one echo\n"
+    "  UPDATE TAG|@GROUP [/ANSR]     date an echo as updated; /A announce it,\n"
+    "                                /N notify its moderator, /S submit, /R rules\n"
+    "  LIST [SHORT|LONG|LIKE FILE|OUTDATED|DELETED|ACTIVE|UNLISTED\n"
+    "       |@GROUP|!AREAFILE|#NODE|^MODERATOR]   list the echoes\n"
+    "  SORT, PACK                    sort or pack the database\n"
+    "  HISTORY                       the history of changes\n"
+    "  BROWSE [DATABASE]             pick an echo from a list and edit it\n"
+    "  SUBMIT TAG [TO [NAME] ADDRESS]   the echo's record to the list keeper\n"
+    "  POST RULES TAG                post the echo's rules into the echo\n"
+    "  AUTO                          update and submit the outdated echoes\n"
+    "  COPY SPEC DATABASE [/U|/S|/A] copy echoes to another database\n"
+    "  IMPORT DATABASE [/U|/S]       import the echoes of another database\n"
+    "  TRAFFIC FILESPEC              import traffic counts\n"
+    "  ROSTA [FILE|INDEX FILE|BROWSE]   import, index or browse the echo list\n"
+    "  FIX                           maintenance fixes\n"
+    "  CONFIG                        the configuration editor\n"
+    "  MENU, OS, BATCH FILE          the main menu, the command shell, a batch file\n"
+    "\n"
+    "Options: -a add, -dTAG drop, -eTAG edit, -fTAG find and show, -g sort,\n"
+    "  -b pack, -s short list, -l long list, -c configuration editor, -? usage\n"
+    "Switches anywhere on the line: /T skips the database version check,\n"
+    "  /PASS asks whether passwords are shown.\n"
+    "\n"
+    "Settings are read from BRINDLE.CFG in the current directory; a missing one\n"
+    "is created and the configuration editor opened.\n"
+    "Exit status: 0 success, 1 bad argument or database, 9 no configuration file\n"
+    "or keyboard time-out, 13 a database of another version.\n"
+    "See brindle(1) for the whole manual.\n";
+
+// Answers --help or --version as the first argument, before the banner and
+// before the configuration is read, so that asking never creates or changes
+// a file in the current directory; true when it was answered.
+bool answer_help_request(int argc, const char* const* argv) {
+  if (argc < 2) return false;
+  std::string_view first = argv[1];
+  if (first == "--help") {
+    out().put(kHelpText);
+    return true;
+  }
+  if (first == "--version") {
+    print(out(), "brindle %s\n", kVersionText);
+    return true;
+  }
+  return false;
+}
+
 int start(int argc, const char* const* argv) {
   g.ansi_mode = true;
+  if (answer_help_request(argc, argv)) return 0;
   g.arg_count = argc;
   if (argc > State::kArgSlots) {
     out().put("\n\aToo many arguments\n");
@@ -97,6 +160,13 @@ int start(int argc, const char* const* argv) {
     for (int i = 0; i < kCommandCount; ++i)
       if (word_matches(kCommands[i].word, arg(1)) && kCommands[i].help)
         out().put(kCommands[i].help);
+    return 0;
+  }
+  // The options usage alone needs neither the configuration nor the
+  // database: the same screen as through the option scanner, without
+  // touching a file.
+  if (argc == 2 && arg(1) == "-?") {
+    print_option_usage();
     return 0;
   }
 

@@ -60,6 +60,50 @@ TEST_F(StartupTest, QuestionMarkShowsUsageBeforeTheConfiguration) {
   EXPECT_FALSE(p.fs.exists("BRINDLE.LOG"));
 }
 
+// Asking for help in an empty directory answers on standard output and
+// leaves the directory as it was: no settings file, no log, no database.
+TEST_F(StartupTest, HelpAndVersionTouchNoFile) {
+  struct Case {
+    const char* arg;
+    std::string begins;
+  };
+  const Case cases[] = {
+      {"--help", "Usage: brindle                         the interactive main menu\n"},
+      {"--version", "brindle 3.31\n"},
+      {"-?", "\nCryptic usage: Brindle -<option><option|argument>\n  -?      = show options"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arg);
+    reset_state();
+    p.console.clear_output();
+    EXPECT_EQ(run({c.arg}), 0);
+    EXPECT_EQ(out().substr(0, c.begins.size()), c.begins);
+    EXPECT_EQ(err(), "");
+    EXPECT_TRUE(p.fs.files.empty());
+  }
+  EXPECT_EQ(out(), "\nCryptic usage: Brindle -<option><option|argument>"
+                   "\n  -?      = show options\t\t\t\t"
+                   "\n  -a      = add echo\t\t\t\t\t\t"
+                   "\n  -d<tag> = drop from list\t\t\t\t"
+                   "\n  -e<tag> = *edit echo             \t"
+                   "\n  -f<tag> = find and display\t\t\t"
+                   "\n  -g      = sort (group) alpha.     "
+                   "\n  -b      = pack talworth           "
+                   "\n  -s -l   = short/long list \t\t\t"
+                   "\n  -c      = configuration editor\t\t"
+                   "\n     No options displays interactive menu");
+}
+
+// The options usage with other options still runs them, so it reads the
+// settings as before.
+TEST_F(StartupTest, OptionsUsageAmongOtherOptionsRunsThem) {
+  prepare();
+  EXPECT_EQ(run({"-?g"}), 0);
+  EXPECT_NE(out().find("\nCryptic usage: Brindle"), std::string::npos);
+  EXPECT_NE(log().find("Executing command line options ?\r\n"), std::string::npos);
+  EXPECT_NE(log().find("Executing command line options g\r\n"), std::string::npos);
+}
+
 TEST_F(StartupTest, HelpRequestsOnTheCommandLine) {
   struct Case {
     std::vector<std::string> args;

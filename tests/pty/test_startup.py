@@ -61,6 +61,39 @@ def test_usage_and_help_before_the_configuration(tmp_path):
     assert os.listdir(tmp_path) == []
 
 
+UPGRADERS = [os.path.join(os.path.dirname(BIN), name) for name in ("upgrade3", "upgrade2")]
+
+
+def test_help_and_version_in_an_empty_directory(tmp_path):
+    # Answered on standard output, exit status 0, and the directory stays
+    # empty: no settings file, no log, no database.
+    for program, arg, begins in [
+            (BIN, "--help", b"Usage: brindle "),
+            (BIN, "--version", b"brindle 3.31\n"),
+            (BIN, "-?", b"\nCryptic usage: Brindle -<option><option|argument>\n"),
+            (UPGRADERS[0], "--help", b"Usage: upgrade3 "),
+            (UPGRADERS[0], "--version", b"upgrade3 3.31\n"),
+            (UPGRADERS[1], "--help", b"Usage: upgrade2 "),
+            (UPGRADERS[1], "--version", b"upgrade2 3.31\n")]:
+        res = subprocess.run([program, arg], cwd=tmp_path, capture_output=True, timeout=30)
+        assert (res.returncode, res.stderr) == (0, b""), (program, arg)
+        assert res.stdout.startswith(begins), (program, arg, res.stdout)
+        assert os.listdir(tmp_path) == [], (program, arg)
+    res = run(["--version"], cwd=tmp_path)
+    assert res.stdout == b"brindle 3.31\n"
+
+
+def test_options_usage_on_a_terminal_creates_no_file(tmp_path):
+    # On a terminal the banner comes first, as for "?"; the configuration
+    # editor is not opened.
+    t = Terminal(["-?"], cwd=tmp_path)
+    t.wait_for("No options displays interactive menu")
+    assert t.wait_exit() == 0
+    assert "Brindle Version 3.31" in t.text()
+    assert "Cryptic usage: Brindle -<option><option|argument>" in t.text()
+    assert os.listdir(tmp_path) == []
+
+
 def test_argument_limits(tmp_path):
     res = run(["x" * 40], cwd=tmp_path)
     assert (res.returncode, res.stdout) == (1, b"\n\aArgument too long\n")

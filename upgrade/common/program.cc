@@ -9,6 +9,20 @@ std::string backup_exists(const std::string& backup) {
   return "\nBackup file already created - \nDelete or rename " + backup;
 }
 
+bool answer_help_request(const std::vector<std::string>& args, const std::string& name,
+                         const char* usage, std::ostream& out) {
+  if (args.empty()) return false;
+  if (args[0] == "--help") {
+    out << usage;
+    return true;
+  }
+  if (args[0] == "--version") {
+    out << name << " 3.31\n";
+    return true;
+  }
+  return false;
+}
+
 int run_conversion(const std::vector<std::string>& args, Files& files, std::ostream& out,
                    const Conversions& conversions) {
   Result r;

@@ -36,6 +36,12 @@ struct Conversions {
   Result (*database)(Files& files, const std::string& name, std::ostream& out);
 };
 
+// Answers "--help" (the usage text given) or "--version" ("<name> 3.31") as
+// the first argument, on `out`; true when it was one of them, and then no
+// file is touched.
+bool answer_help_request(const std::vector<std::string>& args, const std::string& name,
+                         const char* usage, std::ostream& out);
+
 // Runs the conversion that `args` (the arguments after the program name)
 // choose: none converts the configuration, "GROUPS" the group file and
 // "BRINDLE" the moderator's configuration, in any letter case; any other word
