@@ -122,7 +122,7 @@ bool answer_help_request(int argc, const char* const* argv) {
     return true;
   }
   if (first == "--version") {
-    print(out(), "brindle %s\n", kVersionText);
+    print(out(), "brindle %s\n", base::kVersionText);
     return true;
   }
   return false;
