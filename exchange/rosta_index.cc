@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "base/log.h"
+#include "base/result.h"
 #include "db/records.h"
 #include "db/state.h"
 #include "exchange/rosta.h"
-#include "frame/exit.h"
 #include "listing/display.h"
 #include "platform/platform.h"
 #include "ui/pick_list.h"
@@ -70,7 +70,7 @@ int build_rosta_index(const std::string& path) {
   auto list = platform::fs().open(path, "rb");
   if (!list || platform::fs().is_directory(path)) {
     report_missing_list(path);
-    frame::end_program(0);
+    return base::end_run(base::kExitOk);
   }
   // The browser opens the file under the name kept in record 0: a name cut
   // to fit would open another file, or none.
@@ -82,7 +82,7 @@ int build_rosta_index(const std::string& path) {
   auto index = platform::fs().open(kRostaIndexFile, "w+b");
   if (!index) {
     platform::print(out(), "Can't create %s\n", kRostaIndexFile);
-    frame::end_program(0);
+    return base::end_run(base::kExitOk);
   }
   auto failed = [&] {
     platform::print(out(), "\nError writing %s\n", kRostaIndexFile);
@@ -296,7 +296,7 @@ int browse_rosta(std::string_view title) {
   auto list = platform::fs().open(path, "rb");
   if (!list || platform::fs().is_directory(path)) {
     report_missing_list(path);
-    frame::end_program(0);
+    return base::end_run(base::kExitOk);
   }
   RostaReader in(*list);
   b.in = &in;

@@ -7,11 +7,11 @@
 
 #include <algorithm>
 
+#include "base/log.h"
+#include "base/result.h"
 #include "db/records.h"
 #include "db/state.h"
 #include "exchange/rosta.h"
-#include "frame/exit.h"
-#include "base/log.h"
 #include "platform/fake.h"
 
 namespace exchange {
@@ -49,14 +49,11 @@ class RostaIndexTest : public ::testing::Test {
   static std::string tag(const RostaIndexRecord& r) {
     return std::string(db::text(r.text));
   }
-  // Runs f; the exit code when it ends the program, else 1000 + its result.
+  // Runs f; the exit code when it ends the run, else 1000 + its result.
   template <class F>
   int exit_code(F f) {
-    try {
-      return 1000 + f();
-    } catch (const frame::ProgramExit& e) {
-      return e.code;
-    }
+    int r = f();
+    return base::ends_run(r) ? base::exit_code_of(r) : 1000 + r;
   }
   std::string log() { return p.fs.contents("BRINDLE.LOG").value_or(""); }
 

@@ -7,10 +7,12 @@
 #include <strings.h>
 
 #include "base/log.h"
-#include "db/changes.h"
+#include "base/result.h"
+#include "commands/changes.h"
+#include "commands/echo_editor.h"
+#include "commands/maintenance.h"
 #include "db/config.h"
 #include "db/database.h"
-#include "db/maintenance.h"
 #include "db/state.h"
 #include "frame/exit.h"
 #include "frame/menu.h"
@@ -19,7 +21,6 @@
 #include "mail/netmail.h"
 #include "platform/platform.h"
 #include "ui/config_editor.h"
-#include "ui/echo_editor.h"
 #include "ui/prompts.h"
 #include "ui/screen.h"
 
@@ -47,23 +48,25 @@ bool has_switch(const std::string& line, const char* sw) {
   return false;
 }
 
-// The front end chosen by the arguments.
-void run_front_end() {
+// The front end chosen by the arguments: 0, or a result that ends the run
+// (base/result.h).
+int run_front_end() {
   if (g.arg_count < 2) {
     g.menu_flag = 1;
     if (mainmenu() != 0) {
       print(platform::console().err(), "Error encountered in mainmenu: %s\n", std::strerror(errno));
       base::log_message("Error encountered in mainmenu");
     }
-    return;
+    return 0;
   }
   g.menu_flag = 0;
   if (arg(1).substr(0, 1) == "-") {
     for (int letter; (letter = next_option()) != -1;)
       run_option(letter, g.opt_has_arg ? g.opt_arg.c_str() : nullptr);
-  } else {
-    run_command();
+    return 0;
   }
+  int r = run_command();
+  return base::ends_run(r) ? r : 0;
 }
 
 // The usage of --help: the command line as a Linux user reads it, written as
@@ -210,7 +213,7 @@ int start(int argc, const char* const* argv) {
   db::check_version(*g.db_file);
   if (db::build_index() != 0) return 1;
 
-  run_front_end();
+  if (int r = run_front_end(); base::ends_run(r)) return base::exit_code_of(r);
 
   g.db_file.reset();
   base::close_logs();
@@ -296,13 +299,13 @@ int run_option(int letter, const char* argument) {
       print_option_usage();
       break;
     case 'a':
-      db::add_from_keyboard();
+      commands::add_from_keyboard();
       break;
     case 'c':
       ui::edit_config();
       break;
     case 'd':
-      db::drop_echo(argument);
+      commands::drop_echo(argument);
       break;
     case 'f':
       if (db::find_echo(argument) != 0)
@@ -314,7 +317,7 @@ int run_option(int letter, const char* argument) {
       if (db::find_echo(argument) != 0)
         out().put("Can't find area; get short list and retry\n");
       else
-        ui::edit_echo();
+        commands::edit_echo();
       ui::wait_key_timeout();
       break;
     case 'l':
@@ -322,10 +325,10 @@ int run_option(int letter, const char* argument) {
       ui::wait_key_timeout();
       break;
     case 'b':
-      db::pack_option();
+      commands::pack_option();
       break;
     case 'g':
-      db::sort_option();
+      commands::sort_option();
       break;
     case 's':
       if (listing::list_short() != 0) return 1;

@@ -5,9 +5,11 @@
 #include <string>
 
 #include "base/log.h"
-#include "db/changes.h"
+#include "commands/browse.h"
+#include "commands/changes.h"
+#include "commands/echo_editor.h"
+#include "commands/maintenance.h"
 #include "db/database.h"
-#include "db/maintenance.h"
 #include "db/records.h"
 #include "db/state.h"
 #include "frame/app.h"
@@ -16,7 +18,6 @@
 #include "listing/list.h"
 #include "platform/platform.h"
 #include "ui/config_editor.h"
-#include "ui/echo_editor.h"
 #include "ui/line_input.h"
 #include "ui/pick_list.h"
 #include "ui/prompts.h"
@@ -98,22 +99,22 @@ int mainmenu() {
         print_usage();
         break;
       case 'A':
-        db::add_from_keyboard();
+        commands::add_from_keyboard();
         break;
       case 'B':
-        ui::browse_database("");
+        commands::browse_database("");
         break;
       case 'C':
         if (int r = change_database(); r != 0) return r;
         break;
       case 'D':
-        db::drop_echo(nullptr);
+        commands::drop_echo(nullptr);
         break;
       case 'E':
         if (ui::find_typed_echo() != 0)
           out().put("Can't find area; get short list and retry\n");
         else
-          ui::edit_echo();
+          commands::edit_echo();
         break;
       case 'F':
         if (ui::find_typed_echo() != 0)
@@ -122,7 +123,7 @@ int mainmenu() {
           listing::show_long(out());
         break;
       case 'G':
-        db::sort_database_named("");
+        commands::sort_database_named("");
         break;
       case 'L':
         if (listing::list_long() != 0) return 1;

@@ -6,9 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "base/log.h"
+#include "base/result.h"
 #include "db/state.h"
 #include "frame/app.h"
-#include "base/log.h"
 #include "platform/platform.h"
 
 namespace frame {
@@ -117,7 +118,7 @@ int command_shell() {
     if (ended && words_of(line).empty()) break;
     split_into_arguments(line);
     bool last = is_exit(arg(1));
-    run_command();
+    if (int r = run_command(); base::ends_run(r)) return r;
     if (last || ended) break;
   }
   base::log_message("Exiting Talworth Operating System");
@@ -156,7 +157,7 @@ int run_batch() {
     for (int i = 1; i <= n; ++i) platform::print(out(), "%s ", std::string(arg(i)).c_str());
     out().put("\n");
     bool last = is_exit(arg(1));
-    run_command();
+    if (int r = run_command(); base::ends_run(r)) return r;
     if (last) break;
   }
   return 0;

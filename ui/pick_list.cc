@@ -1,4 +1,4 @@
-// Pick lists, the file chooser and BROWSE (see pick_list.h).
+// Pick lists and the file chooser (see pick_list.h).
 #include "ui/pick_list.h"
 
 #include <strings.h>
@@ -8,14 +8,8 @@
 #include <cstring>
 #include <new>
 
-#include "base/log.h"
-#include "db/database.h"
-#include "db/records.h"
-#include "db/state.h"
-#include "exchange/rosta_index.h"
 #include "platform/keys.h"
 #include "platform/platform.h"
-#include "ui/echo_editor.h"
 #include "ui/prompts.h"
 #include "ui/screen.h"
 
@@ -69,10 +63,6 @@ std::string title_bar(const std::string& title, int inner) {
   bar.append(static_cast<size_t>(k), kDoubleLine);
   bar.push_back(kCornerTopRight);
   return bar;
-}
-
-bool equals_ignoring_case(std::string_view a, const char* b) {
-  return a.size() == std::strlen(b) && strncasecmp(a.data(), b, a.size()) == 0;
 }
 
 bool less_ignoring_case(const std::string& a, const std::string& b) {
@@ -334,52 +324,5 @@ std::optional<std::string> pick_file(int row, int column, std::string_view mask)
   if (k < 0) return std::nullopt;
   return names[static_cast<size_t>(k)];
 }
-
-int browse_database(std::string_view word) {
-  if (!word.empty()) {
-    if (equals_ignoring_case(word, "GROUPS")) return 0;
-    if (equals_ignoring_case(word, "ROSTA")) {
-      // Started from here, the echo-list browser's title is empty.
-      exchange::browse_rosta("");
-      return 0;
-    }
-    std::string name(word);
-    auto file = platform::fs().open(name, "r+b");
-    if (!file) {
-      platform::print(platform::out(), "Error encountered while opening %s", name.c_str());
-      ui::wait_key();
-      return 1;
-    }
-    g.db_file = std::move(file);
-    db::set_text(g.cfg.database, name);
-    db::check_version(*g.db_file);
-  }
-  db::build_index();
-
-  std::vector<std::string> tags;
-  std::string keys;
-  tags.reserve(g.record_count);
-  keys.reserve(g.record_count);
-  for (size_t n = 0; n < g.record_count && n < g.name_index.size(); ++n) {
-    const auto& entry = g.name_index[n];
-    tags.emplace_back(entry.data(), strnlen(entry.data(), entry.size()));
-    keys.push_back(static_cast<char>(n < g.key_letters.size() ? g.key_letters[n] : 0));
-  }
-  const std::string title(db::text(g.cfg.database));
-  for (;;) {
-    int n = pick_list(2, 40, title, tags, keys, 20);
-    if (n < 0) break;
-    if (db::read_echo(n) != 0) {
-      base::log_message("Error reading echo %s", tags[static_cast<size_t>(n)].c_str());
-      break;
-    }
-    set_color(7, 0);
-    edit_echo();
-  }
-  set_color(7, 0);
-  return 0;
-}
-
-int browse_command() { return browse_database(arg(2)); }
 
 }  // namespace ui

@@ -5,7 +5,7 @@
 // counts and lists every echo's rule file in FILES.BBS of the rules directory.
 #pragma once
 
-namespace frame {
+namespace commands {
 
 constexpr const char* kListKeeperConfigFile = "TALWORTH.CFG";
 constexpr const char* kRuleListFile = "FILES.BBS";
@@ -14,4 +14,4 @@ constexpr const char* kRuleListFile = "FILES.BBS";
 // written (records repaired before the failure stay repaired).
 int run_fixes();
 
-}  // namespace frame
+}  // namespace commands

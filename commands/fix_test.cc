@@ -1,6 +1,6 @@
 // FIX on the fake file system: the directory check and TALWORTH.CFG, the
 // repairs of every record, the rule-file list and the failures that stop it.
-#include "frame/fix.h"
+#include "commands/fix.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include "db/state.h"
 #include "platform/fake.h"
 
-namespace frame {
+namespace commands {
 namespace {
 
 constexpr size_t kRec = db::v3echo::kEncodedLength;
@@ -156,4 +156,4 @@ TEST_F(FixTest, FailuresEndWithOne) {
 }
 
 }  // namespace
-}  // namespace frame
+}  // namespace commands

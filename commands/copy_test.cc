@@ -1,17 +1,17 @@
 // COPY: records of the open database copied into another database.
-#include "exchange/copy.h"
+#include "commands/copy.h"
 
 #include <gtest/gtest.h>
 
 #include "exchange/test_db.h"
 
-namespace exchange {
+namespace commands {
 namespace {
 
-using testing::bytes_of;
-using testing::echo;
-using testing::ExchangeTest;
-using testing::kToday;
+using exchange::testing::bytes_of;
+using exchange::testing::echo;
+using exchange::testing::ExchangeTest;
+using exchange::testing::kToday;
 using Tags = std::vector<std::string>;
 
 class CopyTest : public ExchangeTest {
@@ -248,7 +248,7 @@ TEST_F(CopyTest, AFailedCopyNeverMovesNorLeavesHalfARecord) {
   p.fs.fail_writes_after(-1);
   p.fs.add_file("OUT.DAT", bytes_of({echo("GER_TALK")}));
   const std::string one = *p.fs.contents("OUT.DAT");
-  CopyTarget target{"OUT.DAT", std::make_unique<testing::HalfWriteFile>(
+  CopyTarget target{"OUT.DAT", std::make_unique<exchange::testing::HalfWriteFile>(
                                    p.fs.open("OUT.DAT", "r+b"), 1), {}};
   ASSERT_TRUE(target.load_tags());
   ASSERT_EQ(db::read_echo(2), 0);
@@ -261,7 +261,7 @@ TEST_F(CopyTest, AFailedCopyNeverMovesNorLeavesHalfARecord) {
   // A copy made whose source record cannot be marked deleted: the source is
   // put back whole, and the console says the echo was not moved.
   p.fs.remove("OUT.DAT");
-  g.db_file = std::make_unique<testing::HalfWriteFile>(std::move(g.db_file), 1);
+  g.db_file = std::make_unique<exchange::testing::HalfWriteFile>(std::move(g.db_file), 1);
   p.console.clear_output();
   EXPECT_EQ(copy({"FIDO_CHAT", "OUT.DAT", "/D"}), 0);
   EXPECT_EQ(tags("OUT.DAT"), Tags{"FIDO_CHAT"});
@@ -339,4 +339,4 @@ TEST_F(CopyTest, AreasFileSelection) {
 }
 
 }  // namespace
-}  // namespace exchange
+}  // namespace commands

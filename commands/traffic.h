@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace exchange {
+namespace commands {
 
 // One line of a count file: the area tag and the count.
 struct TrafficLine {
@@ -26,4 +26,4 @@ std::optional<TrafficLine> parse_traffic_line(std::string_view line);
 // be opened or a record cannot be written.
 int traffic_import();
 
-}  // namespace exchange
+}  // namespace commands

@@ -12,7 +12,7 @@
 #include "exchange/common.h"
 #include "platform/platform.h"
 
-namespace exchange {
+namespace commands {
 
 // The options of one COPY command, all off at its start.
 struct CopyOptions {
@@ -27,7 +27,7 @@ struct CopyOptions {
 struct CopyTarget {
   std::string name;
   std::unique_ptr<platform::File> file;
-  TagLookup tags;  // upper-cased tag -> first record holding it
+  exchange::TagLookup tags;  // upper-cased tag -> first record holding it
   // Reads the tags of the whole file once. False on a read failure.
   bool load_tags();
 };
@@ -45,4 +45,4 @@ int copy_record(CopyTarget& target, const CopyOptions& options, long source_reco
 // source cannot be read; 99 when an areas file fails.
 int copy_echoes();
 
-}  // namespace exchange
+}  // namespace commands

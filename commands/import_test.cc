@@ -1,17 +1,17 @@
 // IMPORT: another database brought into the open one.
-#include "exchange/import.h"
+#include "commands/import.h"
 
 #include <gtest/gtest.h>
 
 #include "exchange/test_db.h"
 
-namespace exchange {
+namespace commands {
 namespace {
 
-using testing::bytes_of;
-using testing::echo;
-using testing::ExchangeTest;
-using testing::kToday;
+using exchange::testing::bytes_of;
+using exchange::testing::echo;
+using exchange::testing::ExchangeTest;
+using exchange::testing::kToday;
 
 class DbImportTest : public ExchangeTest {
  protected:
@@ -206,7 +206,7 @@ TEST_F(DbImportTest, AWriteFailureStopsWithTheDatabaseWhole) {
   p.fs.add_file("THEIRS.DAT", bytes_of(theirs));
   const std::string before = *p.fs.contents("BRINDLE.DAT");
   // The merge of BBB, the first write, stops half-way.
-  g.db_file = std::make_unique<testing::HalfWriteFile>(p.fs.open("BRINDLE.DAT", "r+b"), 1);
+  g.db_file = std::make_unique<exchange::testing::HalfWriteFile>(p.fs.open("BRINDLE.DAT", "r+b"), 1);
   EXPECT_EQ(import({"THEIRS.DAT", "/U"}), 1);
   EXPECT_EQ(*p.fs.contents("BRINDLE.DAT"), before);
   EXPECT_FALSE(shows("NEW1"));
@@ -224,4 +224,4 @@ TEST_F(DbImportTest, AWriteFailureStopsWithTheDatabaseWhole) {
 }
 
 }  // namespace
-}  // namespace exchange
+}  // namespace commands

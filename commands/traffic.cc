@@ -1,18 +1,20 @@
 // Traffic counts into the open database (see traffic.h).
-#include "exchange/traffic.h"
+#include "commands/traffic.h"
 
 #include <cctype>
 #include <memory>
 
+#include "base/log.h"
 #include "db/database.h"
 #include "db/history.h"
 #include "db/records.h"
 #include "db/state.h"
 #include "exchange/common.h"
-#include "base/log.h"
 #include "platform/platform.h"
 
-namespace exchange {
+namespace commands {
+
+using namespace exchange;
 
 namespace {
 
@@ -124,4 +126,4 @@ int traffic_import() {
   return 0;
 }
 
-}  // namespace exchange
+}  // namespace commands

@@ -1,5 +1,5 @@
 // Adding, dropping, updating and merging echoes (see changes.h).
-#include "db/changes.h"
+#include "commands/changes.h"
 
 #include <cctype>
 #include <cstring>
@@ -8,6 +8,7 @@
 #include <strings.h>
 
 #include "base/log.h"
+#include "commands/echo_editor.h"
 #include "db/address.h"
 #include "db/database.h"
 #include "db/history.h"
@@ -18,11 +19,12 @@
 #include "mail/rules.h"
 #include "mail/submit.h"
 #include "platform/platform.h"
-#include "ui/echo_editor.h"
 #include "ui/line_input.h"
 #include "ui/prompts.h"
 
-namespace db {
+namespace commands {
+
+using namespace db;
 
 namespace {
 
@@ -30,7 +32,7 @@ using platform::out;
 using platform::print;
 
 // --- follow-ups provided elsewhere -------------------------------------------
-using ui::edit_echo;
+using commands::edit_echo;
 
 using ui::ask;
 using mail::notify_matching;
@@ -424,4 +426,4 @@ int history_command() {
   return 0;
 }
 
-}  // namespace db
+}  // namespace commands

@@ -4,7 +4,7 @@
 // record or decided once for all by the switches "/U" and "/S".
 #pragma once
 
-namespace exchange {
+namespace commands {
 
 // The IMPORT command: slot 2 the source file (asked for when missing).
 // 0; 1 when the source cannot be opened, is the open database itself or is
@@ -12,4 +12,4 @@ namespace exchange {
 // stops; what was imported stays).
 int db_import();
 
-}  // namespace exchange
+}  // namespace commands

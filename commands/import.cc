@@ -4,7 +4,7 @@
 // incoming tag is looked up in an in-memory table built from the area index,
 // so an import costs one pass over the source and one record read per echo
 // that already exists, whatever the size of the open database.
-#include "exchange/import.h"
+#include "commands/import.h"
 
 #include <algorithm>
 #include <memory>
@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "base/log.h"
-#include "db/changes.h"
+#include "commands/changes.h"
 #include "db/database.h"
 #include "db/history.h"
 #include "db/records.h"
@@ -22,7 +22,9 @@
 #include "ui/line_input.h"
 #include "ui/prompts.h"
 
-namespace exchange {
+namespace commands {
+
+using namespace exchange;
 
 namespace {
 
@@ -45,7 +47,7 @@ struct Import {
   // write puts the old record back.
   bool merge(long n) {
     const db::v3echo old = g.current_echo;
-    if (db::merge_update() == 0) return true;
+    if (commands::merge_update() == 0) return true;
     overwrite_record(*g.db_file, n, old, old);
     g.current_echo = old;
     std::string tag(db::text(old.areatag));
@@ -71,7 +73,7 @@ struct Import {
     }
     const long n = lookup.find(tag);
     if (n < 0) {
-      if (db::add_echo() != 0) return Step::kFailed;
+      if (commands::add_echo() != 0) return Step::kFailed;
       lookup.add(tag, static_cast<long>(g.name_index.size()) - 1);
       db::write_history("added", moderator());
       return Step::kNext;
@@ -175,4 +177,4 @@ int db_import() {
   return 0;
 }
 
-}  // namespace exchange
+}  // namespace commands

@@ -5,7 +5,7 @@
 // costs one lookup instead of a pass over the destination. The source is
 // read record by record from its first; a move writes the record back in
 // place just behind the read position.
-#include "exchange/copy.h"
+#include "commands/copy.h"
 
 #include <strings.h>
 
@@ -26,7 +26,9 @@
 #include "ui/prompts.h"
 #include "ui/wildcard.h"
 
-namespace exchange {
+namespace commands {
+
+using namespace exchange;
 
 namespace {
 
@@ -372,4 +374,4 @@ int copy_echoes() {
   return result;
 }
 
-}  // namespace exchange
+}  // namespace commands

@@ -1,7 +1,7 @@
 // SORT, PACK and AUTO on databases in the fake file system, including what a
 // full disk, a failing rename or a read error leaves behind: the moderator's
 // records must always survive under the database's own name.
-#include "db/maintenance.h"
+#include "commands/maintenance.h"
 
 #include <gtest/gtest.h>
 
@@ -10,10 +10,10 @@
 #include <functional>
 #include <set>
 
+#include "base/log.h"
 #include "db/database.h"
 #include "db/history.h"
 #include "db/state.h"
-#include "base/log.h"
 #include "platform/fake.h"
 
 namespace {
@@ -204,7 +204,7 @@ TEST_F(MaintenanceTest, SortOrdersByTagBytesAndKeepsEveryRecordWhole) {
     for (const auto& t : c.tags) records.push_back(echo(t));
     open_db(records);
 
-    EXPECT_EQ(db::sort_database(), 0);
+    EXPECT_EQ(commands::sort_database(), 0);
     EXPECT_EQ(tags_in(db_bytes()), c.sorted);
     // Records move whole: every one is the original byte for byte.
     for (const v3echo& r : records_in(db_bytes())) {
@@ -227,7 +227,7 @@ TEST_F(MaintenanceTest, SortKeysAreTheFirstThirtyCharacters) {
   // together between their neighbours, in either order.
   std::string base(30, 'M');
   open_db({echo("Z"), echo(base + "Z"), echo("A"), echo(base + "A")});
-  ASSERT_EQ(db::sort_database(), 0);
+  ASSERT_EQ(commands::sort_database(), 0);
   auto tags = tags_in(db_bytes());
   ASSERT_EQ(tags.size(), 4u);
   EXPECT_EQ(tags[0], "A");
@@ -241,7 +241,7 @@ TEST_F(MaintenanceTest, SortShowsProgressWithFullPositions) {
   std::vector<v3echo> records;
   for (int i = 0; i < 15; ++i) records.push_back(echo(std::string(1, static_cast<char>('O' - i))));
   open_db(records);
-  ASSERT_EQ(db::sort_database(), 0);
+  ASSERT_EQ(commands::sort_database(), 0);
   // "A" is record 14: its offset does not fit in 16 bits.
   EXPECT_NE(output().find("A (34734)\r"), std::string::npos);
 }
@@ -317,14 +317,14 @@ class RewriteFailureTest : public MaintenanceTest {
   }
 };
 
-TEST_F(RewriteFailureTest, SortKeepsTheDatabase) { check(db::sort_database, "fernholm.srt"); }
-TEST_F(RewriteFailureTest, PackKeepsTheDatabase) { check(db::pack_database, "fernholm.upd"); }
+TEST_F(RewriteFailureTest, SortKeepsTheDatabase) { check(commands::sort_database, "fernholm.srt"); }
+TEST_F(RewriteFailureTest, PackKeepsTheDatabase) { check(commands::pack_database, "fernholm.upd"); }
 
 TEST_F(MaintenanceTest, WhenNoRenameWorksTheOldDataStayInTheBackup) {
   open_db({echo("B"), echo("A")});
   std::string before = db_bytes();
   fs.failing_renames = {2, 3};  // the work file in place, and the way back
-  EXPECT_EQ(db::sort_database(), 1);
+  EXPECT_EQ(commands::sort_database(), 1);
   EXPECT_EQ(fs.contents("fernholm.bak"), before);
   // No empty database is made under the moderator's name.
   EXPECT_FALSE(fs.exists("BRINDLE.DAT"));
@@ -337,7 +337,7 @@ TEST_F(MaintenanceTest, WhenNoRenameWorksTheOldDataStayInTheBackup) {
 TEST_F(MaintenanceTest, ADatabaseNamedLikeTheWorkFileIsRefused) {
   open_db({echo("B"), echo("A")}, "fernholm.srt");
   std::string before = db_bytes();
-  EXPECT_EQ(db::sort_database(), 1);
+  EXPECT_EQ(commands::sort_database(), 1);
   EXPECT_EQ(db_bytes(), before);
   expect_consistent();
 }
@@ -346,17 +346,17 @@ TEST_F(MaintenanceTest, WorkFilesLieBesideTheDatabase) {
   fs.make_directory("DATA");
   open_db({echo("B"), echo("A")}, "DATA\\ECHOES.DAT");
   fs.failing_renames = {2};
-  EXPECT_EQ(db::sort_database(), 1);
+  EXPECT_EQ(commands::sort_database(), 1);
   EXPECT_NE(output().find("Can't rename DATA\\fernholm.srt to DATA\\ECHOES.DAT"),
             std::string::npos);
   fs.failing_renames.clear();
-  EXPECT_EQ(db::pack_database(), 0);
-  EXPECT_EQ(db::sort_database(), 0);
+  EXPECT_EQ(commands::pack_database(), 0);
+  EXPECT_EQ(commands::sort_database(), 0);
   EXPECT_EQ(tags_in(db_bytes()), (std::vector<std::string>{"A", "B"}));
   EXPECT_TRUE(fs.find("DATA\\fernholm.*").empty());
   EXPECT_TRUE(fs.find("fernholm.*").empty());
-  EXPECT_EQ(db::work_file_path("C:\\FIDO\\BRINDLE.DAT", "fernholm.bak"), "C:\\FIDO\\fernholm.bak");
-  EXPECT_EQ(db::work_file_path("BRINDLE.DAT", "fernholm.bak"), "fernholm.bak");
+  EXPECT_EQ(commands::work_file_path("C:\\FIDO\\BRINDLE.DAT", "fernholm.bak"), "C:\\FIDO\\fernholm.bak");
+  EXPECT_EQ(commands::work_file_path("BRINDLE.DAT", "fernholm.bak"), "fernholm.bak");
 }
 
 // --- another database named in slot 2 ----------------------------------------
@@ -367,12 +367,12 @@ TEST_F(MaintenanceTest, ANamedDatabaseBecomesTheOpenOne) {
   set_arg(1, "SORT");
   set_arg(2, "other.dat");
   g.arg_count = 3;
-  ASSERT_EQ(db::sort_database(), 0);
+  ASSERT_EQ(commands::sort_database(), 0);
   EXPECT_EQ(db::text(g.cfg.database), "other.dat");
   EXPECT_EQ(tags_in(db_bytes()), (std::vector<std::string>{"W", "X", "Y"}));
   expect_consistent();
   set_arg(1, "PACK");
-  ASSERT_EQ(db::pack_database(), 0);
+  ASSERT_EQ(commands::pack_database(), 0);
   EXPECT_EQ(tags_in(db_bytes()), (std::vector<std::string>{"W", "Y"}));
   expect_consistent();
   EXPECT_EQ(tags_in(*fs.contents("BRINDLE.DAT")), std::vector<std::string>{"MINE"});
@@ -399,7 +399,7 @@ TEST_F(MaintenanceTest, ANamedDatabaseThatCannotBeUsedKeepsTheOpenOne) {
     set_arg(1, "SORT");
     set_arg(2, c.name);
     g.arg_count = 3;
-    for (int (*command)() : {db::sort_database, db::pack_database}) {
+    for (int (*command)() : {commands::sort_database, commands::pack_database}) {
       p.console.clear_output();
       EXPECT_EQ(command(), 1);
       EXPECT_NE(output().find(c.message), std::string::npos) << output();
@@ -416,7 +416,7 @@ TEST_F(MaintenanceTest, PackOfGroupsDoesNothing) {
   set_arg(1, "PACK");
   set_arg(2, "groups");
   g.arg_count = 3;
-  EXPECT_EQ(db::pack_database(), 0);
+  EXPECT_EQ(commands::pack_database(), 0);
   EXPECT_EQ(db_bytes(), before);
   expect_consistent();
 }
@@ -426,8 +426,8 @@ TEST_F(MaintenanceTest, OptionsTakeTheNextOptionForNoDatabase) {
   set_arg(1, "-g");
   set_arg(2, "-b");
   g.arg_count = 3;
-  EXPECT_EQ(db::sort_option(), 0);
-  EXPECT_EQ(db::pack_option(), 0);
+  EXPECT_EQ(commands::sort_option(), 0);
+  EXPECT_EQ(commands::pack_option(), 0);
   EXPECT_EQ(db::text(g.cfg.database), "BRINDLE.DAT");
   EXPECT_EQ(tags_in(db_bytes()), (std::vector<std::string>{"A", "B"}));
 }
@@ -447,7 +447,7 @@ TEST_F(MaintenanceTest, PackBurnsDeletedEchoesAndTheirRuleFiles) {
       echo("LAST"),
   };
   open_db(records);
-  ASSERT_EQ(db::pack_database(), 0);
+  ASSERT_EQ(commands::pack_database(), 0);
 
   EXPECT_EQ(db_bytes(), bytes_of({records[0], records[2], records[5]}));
   EXPECT_FALSE(fs.exists("RULES/GONE.RUL"));
@@ -471,7 +471,7 @@ TEST_F(MaintenanceTest, PackBurnsDeletedEchoesAndTheirRuleFiles) {
 TEST_F(MaintenanceTest, PackWithoutDeletedEchoesRewritesTheSameRecords) {
   open_db({echo("Z"), echo("A", db::kUnlisted), echo("M")});
   std::string before = db_bytes();
-  ASSERT_EQ(db::pack_database(), 0);
+  ASSERT_EQ(commands::pack_database(), 0);
   EXPECT_EQ(db_bytes(), before);
   EXPECT_TRUE(history(fs).empty());
   expect_consistent();
@@ -479,7 +479,7 @@ TEST_F(MaintenanceTest, PackWithoutDeletedEchoesRewritesTheSameRecords) {
 
 TEST_F(MaintenanceTest, PackOfOnlyDeletedEchoesLeavesAnEmptyDatabase) {
   open_db({echo("X", db::kDeleted), echo("Y", db::kDeleted)});
-  ASSERT_EQ(db::pack_database(), 0);
+  ASSERT_EQ(commands::pack_database(), 0);
   EXPECT_EQ(db_bytes(), "");
   EXPECT_NE(output().find("\nNo entries in selected database"), std::string::npos);
   expect_consistent();
@@ -491,7 +491,7 @@ TEST_F(MaintenanceTest, AutoWithoutAPeriodOnlyAnnouncesItself) {
   open_db({echo("OLD")});
   std::string before = db_bytes();
   g.cfg.UpdatePeriod = 0;
-  EXPECT_EQ(db::update_outdated(), 0);
+  EXPECT_EQ(commands::update_outdated(), 0);
   EXPECT_EQ(db_bytes(), before);
   EXPECT_EQ(messages(), 0u);
   EXPECT_NE(output().find("\nAuto update activated"), std::string::npos);
@@ -522,7 +522,7 @@ TEST_F(MaintenanceTest, AutoConfirmsEchoesOlderThanThePeriod) {
   }
   open_db(records);
   g.cfg.UpdatePeriod = 30;
-  ASSERT_EQ(db::update_outdated(), 0);
+  ASSERT_EQ(commands::update_outdated(), 0);
 
   auto after = records_in(db_bytes());
   ASSERT_EQ(after.size(), records.size());
@@ -566,7 +566,7 @@ TEST_F(MaintenanceTest, AutoReportsAFailedWrite) {
     g.cfg.UpdatePeriod = 30;
     p.console.clear_output();
     if (!half) fs.fail_writes_after(0);
-    EXPECT_EQ(db::update_outdated(), 1);
+    EXPECT_EQ(commands::update_outdated(), 1);
     fs.fail_writes_after(-1);
     EXPECT_NE(output().find("Can't write area OLD"), std::string::npos);
     EXPECT_EQ(db_bytes(), before);
@@ -577,7 +577,7 @@ TEST_F(MaintenanceTest, AutoReportsAFailedWrite) {
 }
 
 TEST_F(MaintenanceTest, NothingToWorkOnIsReported) {
-  for (int (*command)() : {db::sort_database, db::pack_database, db::update_outdated}) {
+  for (int (*command)() : {commands::sort_database, commands::pack_database, commands::update_outdated}) {
     g.cfg.UpdatePeriod = 30;
     p.console.clear_output();
     EXPECT_EQ(command(), 1);
@@ -588,7 +588,7 @@ TEST_F(MaintenanceTest, NothingToWorkOnIsReported) {
   set_arg(1, "SORT");
   set_arg(2, "OTHER.DAT");
   g.arg_count = 3;
-  EXPECT_EQ(db::sort_database(), 0);
+  EXPECT_EQ(commands::sort_database(), 0);
   EXPECT_EQ(tags_in(db_bytes()), (std::vector<std::string>{"A", "B"}));
   expect_consistent();
 }

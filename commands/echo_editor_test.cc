@@ -2,7 +2,7 @@
 // database of three records: the walk through the fields, the save check,
 // PgUp/PgDn, the function-key actions, the address fields and the end of
 // input.
-#include "ui/echo_editor.h"
+#include "commands/echo_editor.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +20,7 @@
 #include "platform/keys.h"
 #include "ui/test_stop.h"
 
-namespace ui {
+namespace commands {
 namespace {
 
 namespace scan = platform::scan;
@@ -491,7 +491,7 @@ TEST_F(EchoEditorTest, EndOfInputEndsTheProgramWithoutSaving) {
   open();
   p.console.type("!\r");  // then input ends in the next field
   // The save check cannot be answered.
-  EXPECT_EQ(testing::stop_code([] { edit_echo(); }), 9);
+  EXPECT_EQ(ui::testing::stop_code([] { edit_echo(); }), 9);
   EXPECT_EQ(stored(1), records[1]);
 
   // With nothing changed the editor simply returns.
@@ -532,4 +532,4 @@ TEST_F(EchoEditorTest, FormRowsAndColours) {
 }
 
 }  // namespace
-}  // namespace ui
+}  // namespace commands

@@ -1,5 +1,5 @@
 // The FIX command (see fix.h).
-#include "frame/fix.h"
+#include "commands/fix.h"
 
 #include <string>
 #include <string_view>
@@ -13,7 +13,7 @@
 #include "platform/platform.h"
 #include "ui/prompts.h"
 
-namespace frame {
+namespace commands {
 
 namespace {
 
@@ -111,4 +111,4 @@ int run_fixes() {
   return 0;
 }
 
-}  // namespace frame
+}  // namespace commands

@@ -11,7 +11,7 @@
 //   4. only then is the backup deleted and the database opened again;
 //   5. PACK's side effects (the "burned" history entries, the deleted rule
 //      files) happen only once the packed file is in place.
-#include "db/maintenance.h"
+#include "commands/maintenance.h"
 
 #include <algorithm>
 #include <cctype>
@@ -32,7 +32,9 @@
 #include "platform/platform.h"
 #include "ui/prompts.h"
 
-namespace db {
+namespace commands {
+
+using namespace db;
 
 namespace {
 
@@ -436,4 +438,4 @@ int update_outdated() {
   return 0;
 }
 
-}  // namespace db
+}  // namespace commands

@@ -4,7 +4,7 @@
 // PgUp/PgDn to the neighbouring records of the database.
 #pragma once
 
-namespace ui {
+namespace commands {
 
 // Edits g.current_echo, which the caller has just read (the database
 // position stands just past it). Changes are made in g.working_echo and
@@ -14,4 +14,4 @@ namespace ui {
 // or read.
 int edit_echo();
 
-}  // namespace ui
+}  // namespace commands

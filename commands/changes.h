@@ -8,7 +8,7 @@
 
 #include <cstddef>
 
-namespace db {
+namespace commands {
 
 constexpr size_t kTagInputWidth = 35;
 
@@ -49,4 +49,4 @@ int drop_command();
 int update_command();
 int history_command();
 
-}  // namespace db
+}  // namespace commands

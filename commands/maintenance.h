@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-namespace db {
+namespace commands {
 
 // Work files, kept in the directory of the database so that the final
 // renames never cross from one disk to another.
@@ -47,4 +47,4 @@ int pack_option();
 // when the period is 0. 0, or 1 on a read or write failure.
 int update_outdated();
 
-}  // namespace db
+}  // namespace commands

@@ -2,7 +2,7 @@
 // form from the working copy, then one field routine edits its value in place
 // and moves g.field_index; the key that ended the field decides what happens
 // before the next pass.
-#include "ui/echo_editor.h"
+#include "commands/echo_editor.h"
 
 #include <cstdint>
 #include <cstring>
@@ -27,7 +27,9 @@
 #include "ui/prompts.h"
 #include "ui/screen.h"
 
-namespace ui {
+namespace commands {
+
+using namespace ui;
 
 namespace {
 
@@ -511,4 +513,4 @@ int edit_echo() {
   }
 }
 
-}  // namespace ui
+}  // namespace commands

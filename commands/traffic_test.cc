@@ -1,15 +1,15 @@
 // TRAFFIC: count-file lines and the counts stored in the open database.
-#include "exchange/traffic.h"
+#include "commands/traffic.h"
 
 #include <gtest/gtest.h>
 
 #include "exchange/test_db.h"
 
-namespace exchange {
+namespace commands {
 namespace {
 
-using testing::echo;
-using testing::ExchangeTest;
+using exchange::testing::echo;
+using exchange::testing::ExchangeTest;
 
 struct LineCase {
   const char* line;
@@ -108,7 +108,7 @@ TEST_F(TrafficImportTest, AFailedWriteStopsAndLeavesNoHalfRecord) {
   p.fs.add_file("COUNTS.TXT", "AAA 1\nBBB 2\n");
   const std::string before = *p.fs.contents("BRINDLE.DAT");
   // The first record write stops half-way; the old bytes go back.
-  g.db_file = std::make_unique<testing::HalfWriteFile>(p.fs.open("BRINDLE.DAT", "r+b"), 1);
+  g.db_file = std::make_unique<exchange::testing::HalfWriteFile>(p.fs.open("BRINDLE.DAT", "r+b"), 1);
   EXPECT_EQ(traffic("COUNTS.TXT"), 1);
   EXPECT_EQ(*p.fs.contents("BRINDLE.DAT"), before);
   EXPECT_TRUE(shows("\nCan't write area AAA to the database"));
@@ -117,4 +117,4 @@ TEST_F(TrafficImportTest, AFailedWriteStopsAndLeavesNoHalfRecord) {
 }
 
 }  // namespace
-}  // namespace exchange
+}  // namespace commands
