@@ -1,8 +1,8 @@
 // Loading and saving the configuration record (see config.h).
 #include "db/config.h"
 
+#include "base/result.h"
 #include "db/state.h"
-#include "frame/exit.h"
 #include "platform/platform.h"
 
 namespace db {
@@ -65,7 +65,7 @@ int load_config(void (*on_created)()) {
   }
   if (g.cfg.version != kRecordVersion) {
     platform::out().put("Need to update files with upgrade2");
-    frame::end_program(1);
+    return base::end_run(base::kExitFailed);
   }
   if (text(g.cfg.SubmitFrom.name).empty())
     set_text(g.cfg.SubmitFrom.name, text(g.cfg.ListKeeper.name));

@@ -7,8 +7,8 @@
 
 #include <string>
 
+#include "base/result.h"
 #include "db/state.h"
-#include "frame/exit.h"
 #include "platform/fake.h"
 
 namespace db {
@@ -63,12 +63,9 @@ TEST_F(ConfigTest, WrongVersionStops) {
   Config c = default_config();
   c.version = 2;
   p.fs.add_file(kConfigFile, encoded(c));
-  try {
-    load_config();
-    FAIL() << "no exit";
-  } catch (const frame::ProgramExit& e) {
-    EXPECT_EQ(e.code, 1);
-  }
+  int r = load_config();
+  ASSERT_TRUE(base::ends_run(r)) << r;
+  EXPECT_EQ(base::exit_code_of(r), 1);
   EXPECT_NE(p.console.output().find("Need to update files with upgrade2"), std::string::npos);
 }
 

@@ -181,7 +181,8 @@ int start(int argc, const char* const* argv) {
     if (k >= 0 && std::toupper(k) == 'Y') g.show_passwords = true;
   }
 
-  if (db::load_config(run_editor_after_creation) != 0) return 9;
+  if (int r = db::load_config(run_editor_after_creation); r != 0)
+    return base::ends_run(r) ? base::exit_code_of(r) : base::kExitNoAnswer;
   if (strcasecmp(std::string(arg(1)).c_str(), "CONFIG") == 0) {
     ui::edit_config();
     return 0;
