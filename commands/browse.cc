@@ -45,7 +45,7 @@ int browse_database(std::string_view word) {
     }
     g.db_file = std::move(file);
     db::set_text(g.cfg.database, name);
-    db::check_version(*g.db_file);
+    if (int r = db::check_version(*g.db_file); r != 0) return r;
   }
   db::build_index();
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <strings.h>
 
+#include "base/result.h"
 #include "db/records.h"
 #include "db/state.h"
-#include "frame/exit.h"
 
 namespace db {
 
@@ -37,9 +37,9 @@ std::unique_ptr<platform::File> open_database(std::string_view path) {
   return f;
 }
 
-void check_version(platform::File& file) {
-  if (g.skip_version) return;
-  if (file.length() <= 0) return;
+int check_version(platform::File& file) {
+  if (g.skip_version) return 0;
+  if (file.length() <= 0) return 0;
   file.seek(0, Whence::kSet);
   // A file shorter than one record still has a first byte to judge by.
   uint8_t buf[v3echo::kEncodedLength] = {};
@@ -49,9 +49,10 @@ void check_version(platform::File& file) {
     platform::print(platform::out(), "This is not a version %d database", kRecordVersion);
     platform::out().put("You need to update files with upgrade3\n");
     if (&file == g.db_file.get()) g.db_file.reset();
-    frame::end_program(13);
+    return base::end_run(base::kExitOldDatabase);
   }
   file.seek(0, Whence::kSet);
+  return 0;
 }
 
 void free_index() {

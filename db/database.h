@@ -14,9 +14,10 @@ namespace db {
 // Returns null when neither works.
 std::unique_ptr<platform::File> open_database(std::string_view path);
 
-// Ends the program with 13 when the first record of a non-empty file is not a
-// version-3 record (unless "/T" set the skip-version flag).
-void check_version(platform::File& file);
+// 0, or a result that ends the run with 13 (base::end_run) when the first
+// record of a non-empty file is not a version-3 record (unless "/T" set the
+// skip-version flag).
+int check_version(platform::File& file);
 
 // Builds the index of g.db_file: 0 on success (also when empty), 1 on an
 // allocation or read failure, 2 when the file cannot be positioned.

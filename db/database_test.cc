@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include "base/result.h"
 #include "db/records.h"
 #include "db/state.h"
-#include "frame/exit.h"
 #include "platform/fake.h"
 
 namespace db {
@@ -34,14 +34,10 @@ class DatabaseTest : public ::testing::Test {
     ASSERT_TRUE(g.db_file);
   }
   std::string file() { return *p.fs.contents("BRINDLE.DAT"); }
-  // The exit code check_version ends the program with, or -1.
+  // The exit code check_version ends the run with, or -1.
   int version_exit() {
-    try {
-      check_version(*g.db_file);
-    } catch (const frame::ProgramExit& e) {
-      return e.code;
-    }
-    return -1;
+    int r = check_version(*g.db_file);
+    return base::ends_run(r) ? base::exit_code_of(r) : -1;
   }
   platform::FakePlatform p;
 };

@@ -53,7 +53,9 @@ bool has_switch(const std::string& line, const char* sw) {
 int run_front_end() {
   if (g.arg_count < 2) {
     g.menu_flag = 1;
-    if (mainmenu() != 0) {
+    int r = mainmenu();
+    if (base::ends_run(r)) return r;
+    if (r != 0) {
       print(platform::console().err(), "Error encountered in mainmenu: %s\n", std::strerror(errno));
       base::log_message("Error encountered in mainmenu");
     }
@@ -62,7 +64,9 @@ int run_front_end() {
   g.menu_flag = 0;
   if (arg(1).substr(0, 1) == "-") {
     for (int letter; (letter = next_option()) != -1;)
-      run_option(letter, g.opt_has_arg ? g.opt_arg.c_str() : nullptr);
+      if (int r = run_option(letter, g.opt_has_arg ? g.opt_arg.c_str() : nullptr);
+          base::ends_run(r))
+        return r;
     return 0;
   }
   int r = run_command();
@@ -211,7 +215,7 @@ int start(int argc, const char* const* argv) {
     return 1;
   }
   db::free_index();
-  db::check_version(*g.db_file);
+  if (int r = db::check_version(*g.db_file); base::ends_run(r)) return base::exit_code_of(r);
   if (db::build_index() != 0) return 1;
 
   if (int r = run_front_end(); base::ends_run(r)) return base::exit_code_of(r);
@@ -303,7 +307,7 @@ int run_option(int letter, const char* argument) {
       commands::add_from_keyboard();
       break;
     case 'c':
-      ui::edit_config();
+      if (int r = ui::edit_config(); base::ends_run(r)) return r;
       break;
     case 'd':
       commands::drop_echo(argument);

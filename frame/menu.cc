@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/log.h"
+#include "base/result.h"
 #include "commands/browse.h"
 #include "commands/changes.h"
 #include "commands/echo_editor.h"
@@ -51,7 +52,7 @@ void show_menu() {
 // Key C: another database is chosen, then the configured path is opened
 // again for update. The file in use is only let go once the new one is open.
 int change_database() {
-  listing::choose_database();
+  if (int r = listing::choose_database(); base::ends_run(r)) return r;
   std::string path(db::text(g.cfg.database));
   auto file = platform::fs().open(path, "r+b");
   if (!file) {
@@ -130,7 +131,7 @@ int mainmenu() {
         break;
       case 'O':
         // The editor reopens the database; without one the menu cannot go on.
-        if (ui::edit_config() == 13) return 13;
+        if (int r = ui::edit_config(); r == 13 || base::ends_run(r)) return r;
         break;
       case 'Q':
         return 0;

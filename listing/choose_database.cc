@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/result.h"
 #include "db/database.h"
 #include "db/records.h"
 #include "db/state.h"
@@ -46,12 +47,12 @@ int choose_database() {
   }
   db::set_text(g.cfg.database, path);
   g.db_file = std::move(file);
-  db::check_version(*g.db_file);
-  return 0;
+  return db::check_version(*g.db_file);
 }
 
 int database_command() {
   int result = choose_database();
+  if (base::ends_run(result)) return result;
   db::build_index();
   return result;
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "base/log.h"
+#include "base/result.h"
 #include "db/address.h"
 #include "db/config.h"
 #include "db/database.h"
@@ -194,7 +195,7 @@ int edit_config() {
     return 13;
   }
   if (was_open) {
-    db::check_version(*g.db_file);
+    if (int r = db::check_version(*g.db_file); r != 0) return r;
     db::build_index();
   }
   return 0;
