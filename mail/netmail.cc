@@ -24,6 +24,9 @@ constexpr const char* kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
 // it and may overwrite it, so the program never writes it.
 constexpr int kFirstMessageNumber = 2;
 
+// A MSGID serial is eight hexadecimal digits.
+constexpr size_t kSerialDigits = 8;
+
 // The number of a plain "N.MSG" name (any letter case), or -1 for any other
 // name (README.MSG, 1a.MSG, a number too long for an 8.3 name).
 int plain_message_number(std::string_view name) {
@@ -63,6 +66,36 @@ int scan_and_report(std::string_view directory) {
     print(platform::out(), "\n%d message%s found in mail area %s", count, count == 1 ? "" : "s",
           std::string(directory).c_str());
   return highest;
+}
+
+// The serial kept in kSerialFile by an earlier message; 0 when the file is
+// missing or does not start with eight hexadecimal digits.
+uint32_t stored_serial() {
+  auto f = fs().open(kSerialFile, "rb");
+  if (!f) return 0;
+  char digits[kSerialDigits];
+  if (f->read(digits, sizeof digits) != sizeof digits) return 0;
+  uint32_t serial = 0;
+  for (char c : digits) {
+    int v = c >= '0' && c <= '9'   ? c - '0'
+            : c >= 'a' && c <= 'f' ? c - 'a' + 10
+            : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                   : -1;
+    if (v < 0) return 0;
+    serial = serial << 4 | static_cast<uint32_t>(v);
+  }
+  return serial;
+}
+
+// Writes the serial over the eight digits of kSerialFile in place (creating
+// the file the first time), so that the file always holds a whole serial.
+void store_serial(uint32_t serial) {
+  std::string digits = platform::format("%08x", static_cast<unsigned>(serial));
+  auto f = fs().open(kSerialFile, "r+b");
+  if (!f) f = fs().open(kSerialFile, "wb");
+  if (!f || !f->seek(0, platform::Whence::kSet)) return;
+  f->put(digits);
+  f->flush();
 }
 
 }  // namespace
@@ -144,9 +177,13 @@ void netmail_attribute() {
   g.netmail_header.attribute = a;
 }
 
-std::string msgid_serial(const std::tm& t) {
-  return platform::format("%02d%02d%02d%x%x", t.tm_sec, t.tm_min, t.tm_hour,
-                          static_cast<unsigned>(t.tm_wday), static_cast<unsigned>(t.tm_mon));
+std::string msgid_serial(std::time_t now) {
+  uint32_t serial = now <= 0 ? 0 : now >= 0xFFFFFFFF ? 0xFFFFFFFF : static_cast<uint32_t>(now);
+  uint32_t last = std::max(g.last_msgid, stored_serial());
+  if (serial <= last && last != 0xFFFFFFFF) serial = last + 1;
+  g.last_msgid = serial;
+  store_serial(serial);
+  return platform::format("%08x", static_cast<unsigned>(serial));
 }
 
 std::string fido_date(const std::tm& t) {
@@ -186,7 +223,8 @@ void report_create_failure(const std::string& path, int error) {
 
 int write_netmail_header(const db::Node& from, const db::Node& to, platform::File& file) {
   platform::Clock& clock = platform::clock();
-  const std::tm t = clock.local_time(clock.now());
+  const std::time_t now = clock.now();
+  const std::tm t = clock.local_time(now);
   NetmailHeader& h = g.netmail_header;
 
   db::set_text(h.from, db::text(from.name));
@@ -224,13 +262,13 @@ int write_netmail_header(const db::Node& from, const db::Node& to, platform::Fil
   if (h.dest_point != 0) ok = print(file, "%cTOPT %d\r\n", 1, h.dest_point) && ok;
 
   // The serial is made from the time taken above; the pause puts the next
-  // message's reading at least one second later, so serials never repeat.
+  // message's reading at least one second later.
   clock.sleep_seconds(1);
   ok = print(file, "%cMSGID: %d:%d/%d", 1, h.orig_zone, h.orig_net, h.orig_node) && ok;
   if (h.orig_point != 0) ok = print(file, ".%d", h.orig_point) && ok;
   std::string domain(db::text(from.domain));
   if (!domain.empty()) ok = print(file, "@%s", domain.c_str()) && ok;
-  ok = print(file, " %s\r\n", msgid_serial(t).c_str()) && ok;
+  ok = print(file, " %s\r\n", msgid_serial(now).c_str()) && ok;
   ok = print(file, "%cPID: %s %s\r\n", 1, base::kProgramName, base::kVersionText) && ok;
   if (has_email) ok = print(file, "\nTo: %s\r\n", std::string(db::text(to.email)).c_str()) && ok;
   // A buffered file takes the writes above without touching the disk; only

@@ -62,9 +62,19 @@ void set_subject(std::string_view subject);
 // (replybit) Private, Crash, Kill/Sent and Hold.
 void netmail_attribute();
 
-// The MSGID serial of a time: second, minute, hour as two digits each, the
-// weekday and the month from 0 as one hexadecimal digit each.
-std::string msgid_serial(const std::tm& t);
+// The file in the current directory (beside BRINDLE.CFG) that keeps the last
+// MSGID serial handed out, as eight hexadecimal digits, for the runs to come.
+constexpr const char* kSerialFile = "BRINDLE.MID";
+
+// Hands out the MSGID serial of a message whose time was taken at `now`: the
+// seconds since 1970 as eight lower-case hexadecimal digits, raised when
+// needed to one above the last serial handed out, by this run or by an
+// earlier one (kept in kSerialFile). So serials never repeat and never go
+// backwards, also when the clock is set back. With the one-second pause
+// before every MSGID line they follow the clock. Records the serial given;
+// a serial file that cannot be read or written leaves the clock alone to
+// decide.
+std::string msgid_serial(std::time_t now);
 // The date text of a header or packet: "%02d %s %02d  %02d:%02d:08".
 std::string fido_date(const std::tm& t);
 

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "db/state.h"
 #include "platform/fake.h"
 
@@ -137,15 +141,60 @@ TEST_F(NetmailTest, AttributeIsLocalPlusTheNetmailDefaults) {
   }
 }
 
-TEST_F(NetmailTest, SerialAndDateText) {
+TEST_F(NetmailTest, DateText) {
   std::tm t{};
   t.tm_sec = 9, t.tm_min = 5, t.tm_hour = 14, t.tm_wday = 2, t.tm_mon = 10;
   t.tm_mday = 7, t.tm_year = 100;
-  EXPECT_EQ(msgid_serial(t), "0905142a");
   EXPECT_EQ(fido_date(t), "07 Nov 00  14:05:08");
   t.tm_mon = 11, t.tm_wday = 0, t.tm_year = 126, t.tm_mday = 31, t.tm_hour = 0;
-  EXPECT_EQ(msgid_serial(t), "0905000b");
   EXPECT_EQ(fido_date(t), "31 Dec 26  00:05:08");
+}
+
+TEST_F(NetmailTest, SerialIsTheClockUnlessThatWouldRepeatOrGoBack) {
+  struct Case {
+    const char* what;
+    std::optional<std::string> stored;  // kSerialFile before, if any
+    uint32_t last_this_run;
+    std::time_t now;
+    const char* serial;
+  };
+  const Case cases[] = {
+      {"first serial ever: the clock", std::nullopt, 0, 0x3a080c15, "3a080c15"},
+      {"clock past the stored serial", "3a080c10", 0, 0x3a080c15, "3a080c15"},
+      {"clock set back below an earlier run's serial", "3a080c20", 0, 0x3a080c15, "3a080c21"},
+      {"the same second as an earlier run", "3a080c15", 0, 0x3a080c15, "3a080c16"},
+      {"upper-case digits are read too", "3A080C20", 0, 0x3a080c15, "3a080c21"},
+      {"clock set back within the run", std::nullopt, 0x3a080c30, 0x3a080c15, "3a080c31"},
+      {"a damaged file leaves the clock to decide", "3a08zz20", 0, 0x3a080c15, "3a080c15"},
+      {"so does a short one", "3a08", 0, 0x3a080c15, "3a080c15"},
+      {"a clock before 1970: never the serial 0", std::nullopt, 0, -5, "00000001"},
+      {"a clock past 32 bits", std::nullopt, 0, 0x1'0000'0005, "ffffffff"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    reset_state();
+    p.fs.files.clear();
+    if (c.stored) p.fs.add_file(kSerialFile, *c.stored);
+    g.last_msgid = c.last_this_run;
+    EXPECT_EQ(msgid_serial(c.now), c.serial);
+    EXPECT_EQ(p.fs.contents(kSerialFile), c.serial);
+  }
+}
+
+TEST_F(NetmailTest, SerialsOfManyRunsNeverRepeatAndOnlyRise) {
+  // A hundred messages: fifty in one run, then ten runs of five each, every
+  // run starting with the clock back at the same time (as a weekly job on a
+  // machine whose clock was set back would).
+  std::vector<std::string> serials;
+  for (int i = 0; i < 50; ++i) serials.push_back(msgid_serial(p.clock.now() + i));
+  for (int run = 0; run < 10; ++run) {
+    reset_state();
+    for (int i = 0; i < 5; ++i) serials.push_back(msgid_serial(p.clock.now() + i));
+  }
+  ASSERT_EQ(serials.size(), 100u);
+  for (size_t i = 1; i < serials.size(); ++i)
+    EXPECT_LT(serials[i - 1], serials[i]) << i;  // eight hex digits sort as numbers
+  EXPECT_EQ(serials.front(), "3a080c15");
 }
 
 TEST_F(NetmailTest, WholeMessageByteForByte) {
@@ -174,7 +223,7 @@ TEST_F(NetmailTest, WholeMessageByteForByte) {
   put16(h, 186, 0x0181);
   std::string expected = h +
                          "\x01INTL 2:250/100 2:250/1\r\n"
-                         "\x01MSGID: 2:250/1@fidonet 0905142a\r\n"
+                         "\x01MSGID: 2:250/1@fidonet 3a080c15\r\n"
                          "\x01PID: Brindle 3.31\r\n"
                          "\r\nTAGname X\r\nline"
                          "\r--- Brindle 3.31\r" +
@@ -190,7 +239,7 @@ TEST_F(NetmailTest, PointsGiveFmptTopptAndThePointInTheMsgid) {
             "\x01INTL 1:100/2 2:250/1\r\n"
             "\x01" "FMPT 3\r\n"
             "\x01TOPT 7\r\n"
-            "\x01MSGID: 2:250/1.3 0905142a\r\n");
+            "\x01MSGID: 2:250/1.3 3a080c15\r\n");
   EXPECT_EQ(got[180], 7);  // destination point
   EXPECT_EQ(got[182], 3);  // origin point
 }
@@ -239,7 +288,7 @@ TEST_F(NetmailTest, LongNamesAndSubjectsAreCutToTheirFields) {
   EXPECT_EQ(std::string(got.c_str() + 72), subject.substr(0, 71));
 }
 
-TEST_F(NetmailTest, TwoMessagesGetDifferentSerials) {
+TEST_F(NetmailTest, MessagesAWeekApartAndOneAfterAnotherGetDifferentSerials) {
   highmail();
   auto serial = [](const std::string& m) {
     size_t at = m.find("MSGID: ");
@@ -247,9 +296,13 @@ TEST_F(NetmailTest, TwoMessagesGetDifferentSerials) {
   };
   std::string a = write_message(node("Me", 2, 250, 1), node("You", 2, 250, 2), "");
   std::string b = write_message(node("Me", 2, 250, 1), node("You", 2, 250, 2), "");
-  EXPECT_EQ(serial(a), "0905142a");
-  EXPECT_EQ(serial(b), "1005142a");
-  EXPECT_TRUE(p.fs.exists("MAIL/3.MSG"));
+  p.clock.set(2000, 11, 14, 14, 5, 9);  // the same time of day, a week later
+  std::string c = write_message(node("Me", 2, 250, 1), node("You", 2, 250, 2), "");
+  EXPECT_EQ(serial(a), "3a080c15");
+  EXPECT_EQ(serial(b), "3a080c16");  // the pause moved the clock one second on
+  EXPECT_EQ(serial(c), "3a114695");
+  EXPECT_EQ(p.fs.contents(kSerialFile), "3a114695");
+  EXPECT_TRUE(p.fs.exists("MAIL/4.MSG"));
 }
 
 TEST_F(NetmailTest, FailedWritesAreReported) {

@@ -192,7 +192,8 @@ PacketMessage open_packet_message(std::string_view area, std::string_view from,
   }
 
   const db::Node& me = g.cfg.ListKeeper;
-  std::tm local = platform::clock().local_time(platform::clock().now());
+  const std::time_t now = platform::clock().now();
+  std::tm local = platform::clock().local_time(now);
   std::string head(bytes(packed_header + 2, kPackedHeaderLength - 2));
   head += fido_date(local);
   head.push_back('\0');
@@ -213,7 +214,7 @@ PacketMessage open_packet_message(std::string_view area, std::string_view from,
   }
   // The pause keeps the serials of messages written one after another apart.
   platform::clock().sleep_seconds(1);
-  head += " " + msgid_serial(local) + "\r\n";
+  head += " " + msgid_serial(now) + "\r\n";
   head += platform::format("%cPID: %s %s\r\n", 1, base::kProgramName, base::kVersionText);
 
   msg.file = std::move(file);
@@ -234,8 +235,16 @@ int close_packet_message(PacketMessage& msg) {
                                       base::kVersionText);
   tail += db::text(g.cfg.originline);
   tail += platform::format(" (%d:%d/%d.%d)", me.zone, me.net, me.node, me.point);
-  tail += platform::format("\rSEEN-BY: %d/%d", me.net, me.node);
-  tail += platform::format("\r%cPATH: %d/%d", 1, me.net, me.node);
+  if (me.point == 0) {
+    tail += platform::format("\rSEEN-BY: %d/%d", me.net, me.node);
+    tail += platform::format("\r%cPATH: %d/%d", 1, me.net, me.node);
+  } else {
+    // SEEN-BY and PATH hold net/node only, which for a point names its boss:
+    // a tosser that checks SEEN-BY would then never send the message on to
+    // the boss. As points do, leave both lines to the tosser that exports
+    // the message, and end the origin line so that they stand on their own.
+    tail += "\r";
+  }
   tail.append(3, '\0');
   msg.text.reset();
   bool ok = msg.file->seek(0, platform::Whence::kEnd) && msg.file->put(tail) &&
@@ -267,7 +276,10 @@ int announce_echo() {
                      tag.c_str());
 
   init_packet_headers();
-  PacketMessage msg = open_packet_message(area, db::text(g.cfg.AnnounceFrom), "Update - " + tag);
+  // Without a name of their own, announcements come from the moderator.
+  std::string from(db::text(g.cfg.AnnounceFrom));
+  if (from.empty()) from = db::text(g.cfg.ListKeeper.name);
+  PacketMessage msg = open_packet_message(area, from, "Update - " + tag);
   if (!msg) return msg.status;
 
   platform::File& f = *msg.text;

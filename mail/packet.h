@@ -60,10 +60,11 @@ struct PacketMessage {
 PacketMessage open_packet_message(std::string_view area, std::string_view from,
                                   std::string_view subject);
 
-// Writes the tail (tear line, origin line, SEEN-BY, PATH) and the three zero
-// bytes, and closes the file. 0 on success; when the tail cannot be written
-// the message is rolled back (see abandon_packet_message), "Can't write %s"
-// is reported and the result is 1.
+// Writes the tail (tear line, origin line, and for a node SEEN-BY and PATH;
+// a point leaves those to its tosser) and the three zero bytes, and closes
+// the file. 0 on success; when the tail cannot be written the message is
+// rolled back (see abandon_packet_message), "Can't write %s" is reported and
+// the result is 1.
 int close_packet_message(PacketMessage& msg);
 
 // Gives up a message that cannot be completed: the packet goes back to the
@@ -72,7 +73,7 @@ int close_packet_message(PacketMessage& msg);
 void abandon_packet_message(PacketMessage& msg);
 
 // Announces g.current_echo in the announcement area (ann_areatag, else the
-// echo's own area). 0 when written, and also when the packet cannot be opened;
+// echo's own area), from AnnounceFrom (else the moderator's name). 0 when written, and also when the packet cannot be opened;
 // 1 when a header or the body cannot be written (the packet is rolled back).
 // A message not written is reported (see open_packet_message).
 int announce_echo();

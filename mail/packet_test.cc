@@ -11,6 +11,7 @@
 #include "base/log.h"
 #include "db/state.h"
 #include "listing/display.h"
+#include "mail/netmail.h"
 #include "platform/fake.h"
 
 namespace {
@@ -144,7 +145,7 @@ TEST_F(PacketTest, FirstAnnouncementCreatesThePacketWithItsHeader) {
   msg += std::string("23 Dec 26  10:05:08") + '\0';
   msg += std::string("All") + '\0' + "Echo Announcer" + '\0' + "Update - MYECHO" + '\0';
   msg += "AREA:ANNOUNCE\r\n";
-  msg += "\x01MSGID: 2:250/100@fidonet 0705103b\r\n";
+  msg += "\x01MSGID: 2:250/100@fidonet 6b2b8ec3\r\n";
   msg += "\x01PID: Brindle 3.31\r\n";
   msg += "Fernholm Announcement ...\r\nHeader 50%d off\r\n" + display + "\r\nFooter\r\n";
   msg += "\r--- Brindle 3.31\r * Origin: 100% %s pure (2:250/100.0)\rSEEN-BY: 250/100";
@@ -207,16 +208,19 @@ TEST_F(PacketTest, BodyAndAreaFollowTheStatusAndConfiguration) {
   }
 }
 
-TEST_F(PacketTest, IdentityPointAndDomainInKludgesAndOrigin) {
+TEST_F(PacketTest, IdentityPointAndDomainInKludgesOriginAndSeenBy) {
   struct Case {
     uint16_t point;
     const char* domain;
     const char* msgid;
-    const char* origin;
+    std::string end;  // from the origin address to the end of the packet
   };
   const Case cases[] = {
-      {0, "fidonet", "\x01MSGID: 2:250/100@fidonet ", "(2:250/100.0)\rSEEN-BY"},
-      {7, "", "\x01MSGID: 2:250/100.7 ", "(2:250/100.7)\rSEEN-BY"},
+      {0, "fidonet", "\x01MSGID: 2:250/100@fidonet ",
+       "(2:250/100.0)\rSEEN-BY: 250/100\r\x01PATH: 250/100" + std::string(3, '\0')},
+      // A point names neither itself nor its boss: the tosser that exports
+      // the message adds SEEN-BY and PATH after the ended origin line.
+      {7, "", "\x01MSGID: 2:250/100.7 ", "(2:250/100.7)\r" + std::string(3, '\0')},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.point);
@@ -228,8 +232,29 @@ TEST_F(PacketTest, IdentityPointAndDomainInKludgesAndOrigin) {
     EXPECT_EQ(u16(pkt, 50), c.point);
     EXPECT_EQ(u16(pkt, 52), c.point);
     EXPECT_NE(pkt.find(c.msgid), std::string::npos);
-    EXPECT_NE(pkt.find(c.origin), std::string::npos);
+    EXPECT_EQ(pkt.substr(pkt.rfind("(2:250/")), c.end);
+    EXPECT_EQ(parse(pkt).size(), 1u);
   }
+}
+
+TEST_F(PacketTest, AnnouncementsWithoutASenderNameComeFromTheModerator) {
+  set_text(g.cfg.AnnounceFrom, "");
+  ASSERT_EQ(mail::announce_echo(), 0);
+  auto msgs = parse(packet());
+  ASSERT_EQ(msgs.size(), 1u);
+  EXPECT_EQ(msgs[0].from, "Moder Ator");
+}
+
+TEST_F(PacketTest, SerialsFollowOnFromNetmailAndEarlierRuns) {
+  // A serial an earlier run handed out at a later clock reading (the clock
+  // has since been set back) is never reached again.
+  p.fs.add_file(mail::kSerialFile, "6b2b8f00");
+  ASSERT_EQ(mail::announce_echo(), 0);
+  ASSERT_EQ(mail::announce_echo(), 0);
+  std::string pkt = packet();
+  EXPECT_NE(pkt.find("fidonet 6b2b8f01\r\n"), std::string::npos);
+  EXPECT_NE(pkt.find("fidonet 6b2b8f02\r\n"), std::string::npos);
+  EXPECT_EQ(p.fs.contents(mail::kSerialFile), "6b2b8f02");
 }
 
 TEST_F(PacketTest, ZeroBytesInHeaderTextCannotSplitTheMessage) {

@@ -96,7 +96,7 @@ TEST_F(SubmitTest, SubmissionFileByteForByte) {
   word(186, 0x0102);
   EXPECT_EQ(mail("2.msg"), h +
                                "\x01INTL 2:250/100 2:250/1\r\n"
-                               "\x01MSGID: 2:250/1 0905142a\r\n"
+                               "\x01MSGID: 2:250/1 3a080c15\r\n"
                                "\x01PID: Brindle 3.31\r\n"
                                "\r\nTAGname MYECHO"
                                "\r\nTITLe   About things"
@@ -314,8 +314,8 @@ TEST_F(SubmitTest, TwoSubmissionsTakeConsecutiveNumbersAndDifferentSerials) {
   command({"SUBMIT", "MY*"});
   EXPECT_EQ(submit_command(), 0);
   EXPECT_EQ(mail_files(), (std::vector<std::string>{"2.msg", "3.msg"}));
-  EXPECT_NE(mail("2.msg").find(" 0905142a\r\n"), std::string::npos);
-  EXPECT_NE(mail("3.msg").find(" 1005142a\r\n"), std::string::npos);
+  EXPECT_NE(mail("2.msg").find(" 3a080c15\r\n"), std::string::npos);
+  EXPECT_NE(mail("3.msg").find(" 3a080c16\r\n"), std::string::npos);
   EXPECT_EQ(p.clock.slept, 2);
 }
 

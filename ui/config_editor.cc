@@ -1,6 +1,6 @@
 // The configuration editor (see config_editor.h). The form is printed whole
 // before every field; the field routines then draw and edit one value in
-// place and move g.field_index, which the loop wraps between 1 and 18.
+// place and move g.field_index, which the loop wraps between 1 and 21.
 #include "ui/config_editor.h"
 
 #include <cstdint>
@@ -23,7 +23,7 @@ namespace {
 using platform::out;
 using platform::print;
 
-constexpr int kFieldCount = 18;
+constexpr int kFieldCount = 21;
 constexpr int kEsc = 27;
 constexpr char kCheckMark = '\xFB';
 
@@ -77,6 +77,11 @@ void print_form() {
   print(out(), "\n                      %cCrash", check(c.replybit, db::kReplyCrash));
   print(out(), "\n                      %cKill/Sent", check(c.replybit, db::kReplyKillSent));
   print(out(), "\n                      %cHold", check(c.replybit, db::kReplyHold));
+  std::string ann_area(db::text(c.ann_areatag)), ann_from(db::text(c.AnnounceFrom)),
+      origin(db::text(c.originline));
+  print(out(), "\nAnnounce echo:  %-35.35s", ann_area.c_str());
+  print(out(), "\nAnnounce from:  %-34.34s", ann_from.c_str());
+  print(out(), "\nOrigin line:    %-64.64s", origin.c_str());
 }
 
 // An address field: prefilled from the node, parsed back into it when the
@@ -135,6 +140,9 @@ int edit_field(int index) {
     case 16: return edit_bit(edit_check_box, 18, 23, "Crash", c.replybit, db::kReplyCrash);
     case 17: return edit_bit(edit_check_box, 19, 23, "Kill/Sent", c.replybit, db::kReplyKillSent);
     case 18: return edit_bit(edit_check_box, 20, 23, "Hold", c.replybit, db::kReplyHold);
+    case 19: return edit_string(21, 1, "Announce echo:  ", c.ann_areatag, 35);
+    case 20: return edit_string(22, 1, "Announce from:  ", c.AnnounceFrom, 34);
+    case 21: return edit_string(23, 1, "Origin line:    ", c.originline, 64);
   }
   return kEsc;
 }

@@ -9,7 +9,7 @@
 namespace ui {
 
 // Reloads the configuration from BRINDLE.CFG, lets the user edit it on the
-// form of rows 4 to 20 until Esc, then sets SubmitFrom from ListKeeper,
+// form of rows 4 to 23 until Esc, then sets SubmitFrom from ListKeeper,
 // checks the mail, rules and secure-inbound directories (offering to create
 // them), saves the record whole and reopens the database (re-indexing it when
 // one was open). Returns 0, or 13 when the database can be neither opened nor

@@ -50,21 +50,30 @@ TEST_F(ConfigEditorTest, FieldOrderAndWrapAround) {
     std::function<void(platform::FakeConsole&)> keys;
     std::function<void(const db::Config&)> check;
   } cases[] = {
-      {"Up in the first field reaches Hold",
-       [](auto& k) { k.type_extended(scan::kUp); k.type(" "); },
-       [](const db::Config& c) { EXPECT_EQ(c.replybit, db::kReplyHold); }},
-      {"Enter in Hold comes back to Moderator",
+      {"Up in the first field reaches Origin line",
+       [](auto& k) { k.type_extended(scan::kUp); k.type("X\r"); },
+       [](const db::Config& c) { EXPECT_EQ(db::text(c.originline), "X"); }},
+      {"Enter in Origin line comes back to Moderator",
        [](auto& k) { k.type_extended(scan::kUp); k.type("\rX\r"); },
        [](const db::Config& c) { EXPECT_EQ(db::text(c.ListKeeper.name), "F. H. MessengerX"); }},
-      {"Down from Hold also wraps",
+      {"Down from Origin line also wraps",
        [](auto& k) { k.type_extended(scan::kUp); k.type_extended(scan::kDown); k.type("X\r"); },
        [](const db::Config& c) { EXPECT_EQ(db::text(c.ListKeeper.name), "F. H. MessengerX"); }},
+      {"Enter in Hold goes on to Announce echo",
+       [](auto& k) {
+         for (int i = 0; i < 4; ++i) k.type_extended(scan::kUp);  // 21, 20, 19, 18
+         k.type(" \rX\r");
+       },
+       [](const db::Config& c) {
+         EXPECT_EQ(c.replybit, db::kReplyHold);
+         EXPECT_EQ(db::text(c.ann_areatag), "X");
+       }},
       {"PgDn stays in the field",
        [](auto& k) { k.type_extended(scan::kPgDn); k.type("X\r"); },
        [](const db::Config& c) { EXPECT_EQ(db::text(c.ListKeeper.name), "F. H. MessengerX"); }},
       {"Up from Private reaches Touch rule files",
        [](auto& k) {
-         for (int i = 0; i < 4; ++i) k.type_extended(scan::kUp);  // 18, 17, 16, 15
+         for (int i = 0; i < 7; ++i) k.type_extended(scan::kUp);  // 21 down to 15
          k.type_extended(scan::kUp);                              // 14
          k.type("y");
        },
@@ -83,6 +92,33 @@ TEST_F(ConfigEditorTest, FieldOrderAndWrapAround) {
     EXPECT_EQ(edit_config(), 0);
     c.check(saved());
   }
+}
+
+TEST_F(ConfigEditorTest, AnnouncementFieldsAreShownEditedAndSaved) {
+  db::Config start = db::default_config();
+  db::set_text(start.ann_areatag, "OLD.ANNOUNCE");
+  db::set_text(start.AnnounceFrom, "Old Announcer");
+  db::set_text(start.originline, "Old origin");
+  write_file(start);
+  const std::string area(35, 'A'), from(34, 'F'), origin(64, 'O');
+  go_to(19);
+  p.console.type("\x19" + area + "more\r");    // each field takes its width, no more
+  p.console.type("\x19" + from + "more\r");
+  p.console.type("\x19" + origin + "more\r");  // and Enter goes back to Moderator
+  p.console.type("X\r\x1b");
+  ASSERT_EQ(edit_config(), 0);
+  db::Config s = saved();
+  EXPECT_EQ(db::text(s.ann_areatag), area);
+  EXPECT_EQ(db::text(s.AnnounceFrom), from);
+  EXPECT_EQ(db::text(s.originline), origin);
+  EXPECT_EQ(db::text(s.ListKeeper.name), "F. H. MessengerX");
+
+  // The form shows the values read from the file, padded to the field widths.
+  const std::string out = p.console.output();
+  EXPECT_NE(out.find("\nAnnounce echo:  OLD.ANNOUNCE" + std::string(23, ' ') +
+                     "\nAnnounce from:  Old Announcer" + std::string(21, ' ') +
+                     "\nOrigin line:    Old origin" + std::string(54, ' ')),
+            std::string::npos);
 }
 
 TEST_F(ConfigEditorTest, AddressFieldsAreParsedBackIntoTheirNode) {

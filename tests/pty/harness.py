@@ -4,6 +4,7 @@ run()      runs it with redirected output (no terminal), like a batch job.
 Terminal   runs it on a pseudo-terminal behind a pyte terminal emulator, so a
            test can type keys and read the screen as a user sees it.
 """
+import glob
 import os
 import shutil
 import subprocess
@@ -16,22 +17,34 @@ BIN = os.path.abspath(os.environ.get("BRINDLE_BIN",
                      os.path.join(os.path.dirname(__file__), "../../build/brindle")))
 
 
-def command(args, date=None):
+# Debian's libfaketime, preloaded straight into brindle. The faketime wrapper
+# keeps a semaphore named after its process id in /dev/shm; a wrapper that is
+# killed leaves it behind, and a later wrapper that gets the same process id
+# refuses to start.
+LIBFAKETIME = next(iter(sorted(glob.glob("/usr/lib/*/faketime/libfaketime.so.1"))), None)
+
+
+def command(args, date=None, speed=None):
     """The command line that starts brindle; with date ("2026-12-23 12:00:00")
-    the program sees that date and time, by Debian's faketime."""
+    the program's clock starts at that date and time, by Debian's faketime;
+    with a speed as well the clock, and the program's pauses, run that many
+    times faster."""
     cmd = [BIN] + list(args)
     if not date:
         return cmd
-    # faketime preloads its library; a sanitized build must be told to accept
-    # a library loaded before its own runtime.
+    fake = "@" + date + ("" if speed is None else " x%s" % speed)
+    # The preloaded library comes before a sanitized build's own runtime,
+    # which must be told to accept it.
     asan = ":".join(o for o in (os.environ.get("ASAN_OPTIONS", ""),
                                 "verify_asan_link_order=0") if o)
-    return ["env", "ASAN_OPTIONS=" + asan, "faketime", date] + cmd
+    if LIBFAKETIME is None:
+        return ["env", "ASAN_OPTIONS=" + asan, "faketime", "-f", fake] + cmd
+    return ["env", "ASAN_OPTIONS=" + asan, "LD_PRELOAD=" + LIBFAKETIME, "FAKETIME=" + fake] + cmd
 
 
-def run(args, cwd, stdin=b"", env=None, timeout=30, date=None):
+def run(args, cwd, stdin=b"", env=None, timeout=30, date=None, speed=None):
     """Runs brindle with redirected output (no terminal)."""
-    return subprocess.run(command(args, date), cwd=cwd, input=stdin, capture_output=True,
+    return subprocess.run(command(args, date, speed), cwd=cwd, input=stdin, capture_output=True,
                           env=env, timeout=timeout)
 
 

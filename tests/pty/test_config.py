@@ -16,9 +16,17 @@ def config(ruletype=0, otherbit=0, mailpath="", rulepath="", size=CFG_SIZE, vers
                       ruletype=ruletype, otherbit=otherbit, size=size)
 
 
+def wait_for_form(t):
+    """Waits until the editor has drawn its whole form, down to the last row,
+    and stands in its first field."""
+    t.wait_for("Brindle Configuration")
+    t.wait_for("Origin line:")
+    t.settle()
+
+
 def test_first_run_creates_the_file_and_opens_the_editor(tmp_path):
     t = Terminal([], cwd=tmp_path)
-    t.wait_for("Brindle Configuration")
+    wait_for_form(t)
     assert (tmp_path / "BRINDLE.CFG").stat().st_size == CFG_SIZE
     assert t.line(1).strip() == "Brindle Configuration"
     assert t.line(1).index("Brindle") == 29  # column 30
@@ -39,6 +47,9 @@ def test_first_run_creates_the_file_and_opens_the_editor(tmp_path):
         18: "                       Crash",
         19: "                       Kill/Sent",
         20: "                       Hold",
+        21: "Announce echo:",
+        22: "Announce from:",
+        23: "Origin line:",
     }
     for row, want in form.items():
         assert t.line(row).rstrip().replace("\u2591", " ").rstrip() == want, row
@@ -63,15 +74,21 @@ def test_first_run_creates_the_file_and_opens_the_editor(tmp_path):
     t.child.terminate(force=True)
 
 
-def test_up_in_the_first_field_reaches_hold_and_enter_comes_back(tmp_path):
+def test_up_in_the_first_field_reaches_origin_line_and_enter_comes_back(tmp_path):
     (tmp_path / "BRINDLE.CFG").write_bytes(config())
     t = Terminal(["CONFIG"], cwd=tmp_path)
-    t.wait_for("Brindle Configuration")
+    wait_for_form(t)
     assert t.cursor() == (4, 17 + len("Ann Moderator"))
     t.send("up")
+    assert t.cursor() == (23, 17)  # in "Origin line"
+    t.send("up", "up", "up")
     assert t.cursor() == (20, 23)  # on the check box of "Hold"
     t.send(" ")
     assert t.line(20).rstrip() == " " * 22 + "\u221aHold"
+    t.send("enter")
+    assert t.cursor() == (21, 17)  # "Announce echo" follows "Hold"
+    t.send("enter", "enter")
+    assert t.cursor() == (23, 17)
     t.send("enter")
     assert t.cursor() == (4, 17 + len("Ann Moderator"))
     t.send("enter")
@@ -85,7 +102,7 @@ def test_up_in_the_first_field_reaches_hold_and_enter_comes_back(tmp_path):
 def test_mail_path_gets_its_backslash_and_the_directory_is_offered(tmp_path):
     (tmp_path / "BRINDLE.CFG").write_bytes(config(mailpath="MAIL\\"))
     t = Terminal(["CONFIG"], cwd=tmp_path)
-    t.wait_for("Brindle Configuration")
+    wait_for_form(t)
     t.send("enter", "enter", "enter", "enter")
     assert t.cursor() == (7, 17 + len("MAIL\\"))
     t.send("\x19", "OUTBOUND", "enter")
@@ -105,7 +122,7 @@ def test_touch_rule_files_letter_only_for_attached_rules(tmp_path):
     for ruletype, shown in ((1, "Touch rule files:     Y"), (2, "Touch rule files:")):
         (tmp_path / "BRINDLE.CFG").write_bytes(config(ruletype=ruletype, otherbit=0x81))
         t = Terminal(["CONFIG"], cwd=tmp_path)
-        t.wait_for("Brindle Configuration")
+        wait_for_form(t)
         assert t.line(16).rstrip() == shown
         if ruletype == 2:
             assert t.line(15).rstrip() == "Submit ruletext:      Y"
@@ -123,7 +140,7 @@ def test_touch_rule_files_letter_only_for_attached_rules(tmp_path):
 def test_switching_ruletext_on_removes_the_letter(tmp_path):
     (tmp_path / "BRINDLE.CFG").write_bytes(config(ruletype=1))
     t = Terminal(["CONFIG"], cwd=tmp_path)
-    t.wait_for("Brindle Configuration")
+    wait_for_form(t)
     assert t.line(16).rstrip() == "Touch rule files:     N"
     t.send(*["enter"] * 12)
     t.send("y")
@@ -138,7 +155,7 @@ def test_switching_ruletext_on_removes_the_letter(tmp_path):
 def test_addresses_are_shown_prefilled_and_parsed_back(tmp_path):
     (tmp_path / "BRINDLE.CFG").write_bytes(config())
     t = Terminal(["CONFIG"], cwd=tmp_path)
-    t.wait_for("Brindle Configuration")
+    wait_for_form(t)
     t.send("enter", "\x19", "3:33/7.1@fidonet", "enter")
     assert t.line(4).rstrip() == "Moderator:      Ann Moderator            3:33/7.1@fidonet"
     t.send(*["enter"] * 8)  # to the gateway's address
@@ -158,7 +175,7 @@ def test_configure_and_option_c_reach_the_editor_with_everything_open(tmp_path):
         t = Terminal(args, cwd=tmp_path)
         t.wait_for("No entries in selected database")
         t.send("x")
-        t.wait_for("Brindle Configuration")
+        wait_for_form(t)
         t.send("esc")
         t.wait_for("No entries in selected database")  # reopened and indexed again
         t.send("x")

@@ -6,6 +6,7 @@ import subprocess
 import sys
 
 from harness import BIN, Terminal, run
+from records import ORIGINLINE, field
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "demo"))
@@ -79,5 +80,8 @@ def test_redirected_prompts_are_plain_text(tmp_path):
     assert res.returncode == 0
     assert 27 not in res.stdout
     assert b"Brindle Configuration\n\n" in res.stdout
-    # The cursor move to row 23 is left out; the text follows as it comes.
-    assert res.stdout.endswith(b"HoldDirectory MAIL not found. Create (Y/n)?  N")
+    # The cursor move to row 23 is left out; the text follows as it comes,
+    # after the last line of the form.
+    origin = field((tmp_path / "BRINDLE.CFG").read_bytes(), ORIGINLINE, 65, raw=True)
+    assert res.stdout.endswith(b"Origin line:    " + origin.ljust(64) +
+                               b"Directory MAIL not found. Create (Y/n)?  N")
