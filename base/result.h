@@ -11,6 +11,7 @@ constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;        // the configuration is of an older version
 constexpr int kExitNoAnswer = 9;      // a question nobody can answer; no start
 constexpr int kExitOldDatabase = 13;  // the database is of an older version
+constexpr int kExitInterrupted = 130;  // Ctrl-C ended the run
 
 // A result that ends the whole run with an exit code. A function that hits
 // such a condition returns end_run(code); each caller hands it up at once,

@@ -48,6 +48,8 @@ int browse_database(std::string_view word) {
     if (int r = db::check_version(*g.db_file); r != 0) return r;
   }
   db::build_index();
+  ui::FullScreen screen;
+  if (!screen.ready()) return 0;
 
   std::vector<std::string> tags;
   std::string keys;

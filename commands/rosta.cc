@@ -157,6 +157,7 @@ int import_rosta(const std::string& path, bool ask_questions) {
   }
 
   while (read_rosta_entry(in) == 0) {
+    if (platform::check_interrupt()) break;  // Ctrl-C: stop between two entries
     if (!ask_questions) {
       platform::print(out(), "\n%s", std::string(db::text(g.current_echo.areatag)).c_str());
     } else {

@@ -323,6 +323,8 @@ int browse_rosta(std::string_view title) {
     out().put("\nNo entries in database");
     ui::wait_key();
   } else {
+    ui::FullScreen screen;
+    if (!screen.ready()) return 0;
     for (;;) {
       int k = ui::pick_list(2, 40, title, b.tags, hot_keys, 20);
       if (k < 0 || static_cast<size_t>(k) >= n) break;

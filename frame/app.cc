@@ -140,7 +140,7 @@ int start(int argc, const char* const* argv) {
   if (answer_help_request(argc, argv)) return 0;
   g.arg_count = argc;
   if (argc > State::kArgSlots) {
-    out().put("\n\aToo many arguments\n");
+    out().put_control("\n\aToo many arguments\n");
     return 1;
   }
   // Slot 0 holds the program path as given. A path that does not fit in a
@@ -151,7 +151,7 @@ int start(int argc, const char* const* argv) {
   set_arg(0, prog);
   for (int i = 1; i < argc; ++i) {
     if (std::strlen(argv[i]) > 39) {
-      out().put("\n\aArgument too long\n");
+      out().put_control("\n\aArgument too long\n");
       return 1;
     }
     set_arg(i, argv[i]);
@@ -222,8 +222,6 @@ int start(int argc, const char* const* argv) {
 
   g.db_file.reset();
   base::close_logs();
-  ui::move_cursor(25, 0);
-  ui::move_cursor(49, 0);
   return 0;
 }
 
@@ -237,8 +235,15 @@ int brindle_main(int argc, const char* const* argv) {
   } catch (const ProgramExit& e) {
     code = e.code;
   }
+  // Ctrl-C stopped the work (at a record boundary, a question or a prompt).
+  if (platform::interrupted()) {
+    out().put("\nInterrupted\n");
+    code = base::kExitInterrupted;
+  }
   g.db_file.reset();
   base::close_logs();
+  // The shell's prompt comes on a line of its own, after the last text.
+  ui::finish_output_line();
   return code;
 }
 

@@ -74,7 +74,7 @@ int passwords_command() {
 }  // namespace
 
 int not_available() {
-  out().put("\a\a\nSorry - that option is not available here.\a\a\n");
+  out().put_control("\a\a\nSorry - that option is not available here.\a\a\n");
   return 0;
 }
 

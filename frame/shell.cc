@@ -50,6 +50,12 @@ std::string read_command_line(bool& ended) {
       break;
     }
     if (k == 13) break;
+    if (k == platform::kCtrlC) {  // ends the shell, and with it the program
+      platform::note_interrupt();
+      ended = true;
+      line.clear();
+      break;
+    }
     if (k == 0) {
       if (con.read_key() == platform::kEndOfInput) {
         ended = true;
@@ -60,11 +66,11 @@ std::string read_command_line(bool& ended) {
     if (k == 8) {
       if (!line.empty()) {
         line.pop_back();
-        out().put("\b \b");
+        out().put_control("\b \b");
       }
       continue;
     }
-    if (k == 27) continue;
+    if (k < 0x20 || k == 0x7F) continue;  // control keys type nothing
     if (line.size() < kCommandLineMax) {
       line.push_back(static_cast<char>(k));
       out().put_char(static_cast<char>(k));
@@ -119,7 +125,7 @@ int command_shell() {
     split_into_arguments(line);
     bool last = is_exit(arg(1));
     if (int r = run_command(); base::ends_run(r)) return r;
-    if (last || ended) break;
+    if (last || ended || platform::interrupted()) break;
   }
   base::log_message("Exiting Talworth Operating System");
   out().put("\nExiting Talworth Operating System");
@@ -158,7 +164,7 @@ int run_batch() {
     out().put("\n");
     bool last = is_exit(arg(1));
     if (int r = run_command(); base::ends_run(r)) return r;
-    if (last) break;
+    if (last || platform::interrupted()) break;
   }
   return 0;
 }

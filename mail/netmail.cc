@@ -63,7 +63,7 @@ int scan_and_report(std::string_view directory) {
   int count = 0;
   int highest = scan_message_numbers(directory, &count);
   if (count > 0)
-    print(platform::out(), "\n%d message%s found in mail area %s", count, count == 1 ? "" : "s",
+    print(platform::notices(), "\n%d message%s found in mail area %s", count, count == 1 ? "" : "s",
           std::string(directory).c_str());
   return highest;
 }

@@ -353,6 +353,11 @@ void FakeConsole::type(std::string_view text) {
   for (unsigned char c : text) keys.push_back(c);
 }
 
+bool FakeConsole::at_line_start() {
+  const std::string& t = static_cast<StringFile&>(*out_).text;
+  return t.empty() || t.back() == '\n';
+}
+
 std::string FakeConsole::output() const { return static_cast<StringFile&>(*out_).text; }
 std::string FakeConsole::error_output() const { return static_cast<StringFile&>(*err_).text; }
 void FakeConsole::clear_output() {
@@ -393,7 +398,13 @@ void FakeClock::set(int year, int month, int day, int hour, int minute, int seco
   time = timegm(&tm) - utc_offset;
 }
 
-FakePlatform::FakePlatform() { install(&fs, &console, &clock); }
-FakePlatform::~FakePlatform() { install(nullptr, nullptr, nullptr); }
+FakePlatform::FakePlatform() {
+  install(&fs, &console, &clock);
+  clear_interrupt();
+}
+FakePlatform::~FakePlatform() {
+  install(nullptr, nullptr, nullptr);
+  clear_interrupt();
+}
 
 }  // namespace platform

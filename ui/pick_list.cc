@@ -279,11 +279,15 @@ int run_list(int row, int column, std::string_view title, const std::vector<std:
 
 int pick_list(int row, int column, std::string_view title, const std::vector<std::string>& items,
               std::string_view hot_keys, int width) {
+  FullScreen screen;
+  if (!screen.ready()) return -1;
   return run_list(row, column, title, items, hot_keys, width, nullptr);
 }
 
 int tag_list(int row, int column, std::string_view title, const std::vector<std::string>& items,
              std::string_view hot_keys, std::vector<uint8_t>& marks, int width) {
+  FullScreen screen;
+  if (!screen.ready()) return -1;
   return run_list(row, column, title, items, hot_keys, width, &marks);
 }
 

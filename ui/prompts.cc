@@ -40,6 +40,13 @@ long running_minutes() {
   stop_run(base::kExitNoAnswer);
 }
 
+// Ctrl-C at a question: the command is given up where it stands, between
+// two steps of its work, and the program ends.
+[[noreturn]] void stop_interrupted() {
+  platform::note_interrupt();
+  stop_run(base::kExitInterrupted);
+}
+
 }  // namespace
 
 void set_stop_routine(StopRoutine routine) { stop_routine = routine; }
@@ -53,6 +60,7 @@ int ask(const char* prompt, const char* keys) {
     // A question nobody can answer any more must not hang the program (nor
     // be taken as a yes): the run ends as an unattended run does.
     if (k == platform::kEndOfInput) stop_unattended(kNoAnswerText);
+    if (k == platform::kCtrlC) stop_interrupted();
     if (k == 0) {
       // An extended key is never an answer; its scan code follows.
       if (con.read_key() == platform::kEndOfInput) stop_unattended(kNoAnswerText);
@@ -79,6 +87,7 @@ int wait_key_timeout() {
       // Input that has ended will never bring a key: the same as nobody at
       // the keyboard, without waiting five minutes for it.
       if (k == platform::kEndOfInput) break;
+      if (k == platform::kCtrlC) stop_interrupted();
       if (k == 0) con.read_key();  // an extended key is one key: take its scan code too
       con.flush_input();
       g.keyboard_seen = true;
