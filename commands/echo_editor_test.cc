@@ -18,7 +18,7 @@
 #include "mail/netmail.h"
 #include "platform/fake.h"
 #include "platform/keys.h"
-#include "ui/test_stop.h"
+#include "base/test_stop.h"
 
 namespace commands {
 namespace {
@@ -491,7 +491,7 @@ TEST_F(EchoEditorTest, EndOfInputEndsTheProgramWithoutSaving) {
   open();
   p.console.type("!\r");  // then input ends in the next field
   // The save check cannot be answered.
-  EXPECT_EQ(ui::testing::stop_code([] { edit_echo(); }), 9);
+  EXPECT_EQ(base::testing::stop_code([] { edit_echo(); }), 9);
   EXPECT_EQ(stored(1), records[1]);
 
   // With nothing changed the editor simply returns.

@@ -10,7 +10,7 @@ State g;
 
 void reset_state() {
   g = State();
-  base::close_logs();
+  base::reset_logs();
 }
 
 void set_arg(int n, std::string_view text) {

@@ -50,6 +50,8 @@ struct State {
 
   // --- prompts ---
   bool keyboard_seen = false;
+  // The history file, opened at its first entry and kept open for the run.
+  std::unique_ptr<platform::File> history_file;
 
   // --- echo-list import ---
   // Moderator lines of the last echo-list entry read; 0 until one is read.

@@ -13,6 +13,7 @@
 #include "commands/maintenance.h"
 #include "db/config.h"
 #include "db/database.h"
+#include "db/history.h"
 #include "db/state.h"
 #include "frame/exit.h"
 #include "frame/menu.h"
@@ -138,6 +139,8 @@ bool answer_help_request(int argc, const char* const* argv) {
 int start(int argc, const char* const* argv) {
   g.ansi_mode = true;
   if (answer_help_request(argc, argv)) return 0;
+  // A write that fails part-way through a command ends the command there.
+  base::stop_on_write_failure(true);
   g.arg_count = argc;
   if (argc > State::kArgSlots) {
     out().put_control("\n\aToo many arguments\n");
@@ -221,6 +224,7 @@ int start(int argc, const char* const* argv) {
   if (int r = run_front_end(); base::ends_run(r)) return base::exit_code_of(r);
 
   g.db_file.reset();
+  db::close_history();
   base::close_logs();
   return 0;
 }
@@ -228,7 +232,7 @@ int start(int argc, const char* const* argv) {
 }  // namespace
 
 int brindle_main(int argc, const char* const* argv) {
-  ui::set_stop_routine(end_program);
+  base::set_stop_routine(end_program);
   int code;
   try {
     code = start(argc, argv);
@@ -241,10 +245,11 @@ int brindle_main(int argc, const char* const* argv) {
     code = base::kExitInterrupted;
   }
   g.db_file.reset();
+  db::close_history();
   base::close_logs();
   // The shell's prompt comes on a line of its own, after the last text.
   ui::finish_output_line();
-  return code;
+  return base::exit_code_of_run(code);
 }
 
 int next_option() {

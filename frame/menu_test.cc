@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/log.h"
+#include "base/result.h"
 #include "db/config.h"
 #include "db/database.h"
 #include "db/records.h"
@@ -45,7 +46,7 @@ class MenuTest : public ::testing::Test {
  protected:
   void SetUp() override {
     reset_state();
-    ui::set_stop_routine(end_program);  // as brindle_main installs it
+    base::set_stop_routine(end_program);  // as brindle_main installs it
     p.console.out_is_terminal = false;  // the text without screen sequences
     db::set_text(g.cfg.database, "BRINDLE.DAT");
     db::set_text(g.cfg.logfile, "BRINDLE.LOG");

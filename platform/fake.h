@@ -46,7 +46,8 @@ class FakeFileSystem : public FileSystem {
   // write writes nothing, as on a full disk (cutting a file back frees its
   // bytes again). -1 turns the limit off.
   void fail_writes_after(int64_t bytes) { write_budget_ = bytes; }
-  // Makes open() fail for this path.
+  // Makes open() fail for this path, and a rename or replace onto it; new
+  // files under the names made from it ("<path>.TMP") are refused too.
   void deny_open(std::string_view path);
   // The key used for a path: upper case, "/" separators, no "./".
   static std::string key(std::string_view path);

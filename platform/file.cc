@@ -114,6 +114,7 @@ class TextFile : public File {
   int64_t tell() override { return inner_->tell(); }
   int64_t length() override { return inner_->length(); }
   bool flush() override { return inner_->flush(); }
+  bool sync() override { return inner_->sync(); }
   bool truncate(int64_t len) override { return inner_->truncate(len); }
   bool is_terminal() const override { return inner_->is_terminal(); }
 

@@ -2,7 +2,6 @@
 #include "ui/prompts.h"
 
 #include <cctype>
-#include <cstdlib>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -17,13 +16,6 @@ namespace ui {
 
 namespace {
 
-StopRoutine stop_routine = nullptr;
-
-[[noreturn]] void stop_run(int code) {
-  if (stop_routine) stop_routine(code);
-  std::abort();  // a stop routine that returned: nothing may run on
-}
-
 constexpr const char* kTimeoutText = "Timeout... No keyboard activity for interactive option.";
 constexpr const char* kNoAnswerText = "End of input... No answer for interactive option.";
 
@@ -37,22 +29,22 @@ long running_minutes() {
 [[noreturn]] void stop_unattended(const char* text) {
   platform::console().err().put(text);
   base::log_message("%s", text);
-  stop_run(base::kExitNoAnswer);
+  base::stop_run(base::kExitNoAnswer);
 }
 
 // Ctrl-C at a question: the command is given up where it stands, between
 // two steps of its work, and the program ends.
 [[noreturn]] void stop_interrupted() {
   platform::note_interrupt();
-  stop_run(base::kExitInterrupted);
+  base::stop_run(base::kExitInterrupted);
 }
 
 }  // namespace
 
-void set_stop_routine(StopRoutine routine) { stop_routine = routine; }
-
 int ask(const char* prompt, const char* keys) {
   auto& con = platform::console();
+  // What was logged reaches the disk before the program waits for a person.
+  base::flush_logs();
   platform::print(platform::out(), "%s ", prompt);
   for (;;) {
     con.flush_input();
@@ -78,6 +70,9 @@ int ask(const char* prompt, const char* keys) {
 }
 
 int wait_key_timeout() {
+  // The menu passes here before every choice: what the last one logged
+  // reaches the disk before the program waits for the next.
+  base::flush_logs();
   if (g.keyboard_seen) return 1;
   auto& con = platform::console();
   platform::out().put("\n - any key - ");
@@ -103,6 +98,7 @@ int wait_key_timeout() {
 
 int wait_key() {
   auto& con = platform::console();
+  base::flush_logs();
   int k = con.read_key();
   if (k == 0) con.read_key();  // the scan code of an extended key
   return k;
@@ -139,7 +135,7 @@ void fatal_error(const char* module, const char* text, int code) {
   platform::print(err, "%s: %s %d", module, text, code);
   base::log_error("%s: %s %d", module, text, code);
   platform::print(err, "\r\nExiting with errorlevel %d\r\n", code);
-  stop_run(code);
+  base::stop_run(code);
 }
 
 int char_position(char c, const char* text) {

@@ -7,12 +7,8 @@
 namespace ui {
 
 // A prompt that can never be answered, or a system error that leaves nothing
-// to go on with, ends the run: it hands the exit code to the stop routine.
-// The program frame installs the routine at start-up (it unwinds to main()
-// and never returns); tests install one of their own. With none installed
-// the program aborts.
-using StopRoutine = void (*)(int exit_code);
-void set_stop_routine(StopRoutine routine);
+// to go on with, ends the run: it hands the exit code to the stop routine
+// (base::stop_run).
 
 // Prints the prompt and a blank, then waits for one of the answer keys
 // (upper-cased; Esc, "|" and extended keys are never answers; a key that

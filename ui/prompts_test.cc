@@ -11,7 +11,7 @@
 #include "base/log.h"
 #include "db/state.h"
 #include "platform/fake.h"
-#include "ui/test_stop.h"
+#include "base/test_stop.h"
 
 namespace ui {
 namespace {
@@ -30,7 +30,7 @@ class PromptsTest : public ::testing::Test {
   // Runs f and returns the exit code it stops the run with (-1: none).
   template <typename F>
   int exit_code(F f) {
-    return testing::stop_code(f);
+    return base::testing::stop_code(f);
   }
   platform::FakePlatform p;
 };

@@ -2,9 +2,9 @@
 // test program, and a runner that returns the code a call stops the run with.
 #pragma once
 
-#include "ui/prompts.h"
+#include "base/result.h"
 
-namespace ui::testing {
+namespace base::testing {
 
 struct Stopped {
   int code;
@@ -24,4 +24,4 @@ int stop_code(F f) {
   return -1;
 }
 
-}  // namespace ui::testing
+}  // namespace base::testing
