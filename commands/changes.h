@@ -7,6 +7,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include "db/records.h"
 
 namespace commands {
 
@@ -28,6 +30,15 @@ int add_from_keyboard();
 // file positioned just after it. 0, or 1 on a write or allocation failure
 // (a failed write leaves the database as it was).
 int add_echo();
+
+// The two halves of add_echo, for an import that appends several new echoes
+// in one write: stamp_addition() makes `e` a new record as add_echo does
+// (version, dates, status, warnings); once it is in the file as `record`,
+// report_addition() makes it the current record and logs, enters in the
+// history, reports and announces it as add_echo does, `index_size` being
+// the size of the index just after it was added.
+void stamp_addition(db::v3echo& e);
+void report_addition(const db::v3echo& e, uint32_t record, uint32_t index_size);
 
 // Marks the echo `tag` (null: asked for) as deleted. 0 also when the echo is
 // not found; 1 on a write failure.

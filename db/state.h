@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "db/database.h"
 #include "db/netmail_header.h"
 #include "db/records.h"
 #include "platform/platform.h"
@@ -21,13 +22,10 @@ struct State {
   // --- database (the open file, its two record buffers and the index) ---
   db::v3echo current_echo;
   db::v3echo working_echo;
-  std::unique_ptr<platform::File> db_file;
-  // Records known to the index. Wider than the 16 bits of old: it is only an
-  // in-memory count, and a database of more than 65535 records must not wrap.
-  uint32_t record_count = 0;
-  std::vector<std::array<char, 36>> name_index;  // entry n: areatag of record n
-  std::vector<uint8_t> key_letters;              // record_count + 1 bytes
-  std::vector<uint8_t> pick_marks;               // record_count + 1 bytes
+  // The open database with its record count and index (db/database.h).
+  // The count is wider than the 16 bits of old: it is only an in-memory
+  // count, and a database of more than 65535 records must not wrap.
+  db::Database db;
 
   // --- configuration (BRINDLE.CFG) ---
   db::Config cfg;

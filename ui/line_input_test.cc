@@ -57,8 +57,8 @@ TEST(FindTypedEchoTest, AsksOnlyWhileTheMenuRuns) {
     data += db::encoded(e);
   }
   p.fs.add_file("BRINDLE.DAT", data);
-  g.db_file = db::open_database("BRINDLE.DAT");
-  ASSERT_TRUE(g.db_file);
+  g.db.open("BRINDLE.DAT", true);
+  ASSERT_TRUE(g.db.is_open());
   ASSERT_EQ(db::build_index(), 0);
   p.console.type("two\r");
   EXPECT_EQ(find_typed_echo(), 1);  // outside the menu: no question
