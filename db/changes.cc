@@ -71,16 +71,18 @@ bool prompt_address(const char* prompt, Node& node) {
   return true;
 }
 
-// Input ended before the last answer of the ADD dialogue: a record nobody
-// finished typing is not added, and the run says so.
+// Input ended (or Ctrl-C gave the command up) before the last answer of the
+// ADD dialogue: a record nobody finished typing is not added, and the run
+// says so.
 int not_added(const std::string& tag) {
   g.working_echo = v3echo{};
+  const char* why = platform::interrupted() ? "Interrupted" : "End of input";
   if (tag.empty()) {
-    out().put("\nEnd of input: no echo added");
-    frame::log_message("End of input: no echo added");
+    print(out(), "\n%s: no echo added", why);
+    frame::log_message("%s: no echo added", why);
   } else {
-    print(out(), "\nEnd of input: %s not added", tag.c_str());
-    frame::log_message("End of input: %s not added", tag.c_str());
+    print(out(), "\n%s: %s not added", why, tag.c_str());
+    frame::log_message("%s: %s not added", why, tag.c_str());
   }
   return 1;
 }
@@ -189,7 +191,7 @@ void read_tag_input(char (&tag)[36], bool* ended) {
   auto& con = platform::console();
   if (ended) *ended = false;
   out().put(std::string(kTagInputWidth, ' '));
-  out().put(std::string(kTagInputWidth, '\b'));
+  out().put_control(std::string(kTagInputWidth, '\b'));
   std::string typed;
   for (;;) {
     int k = con.read_key();
@@ -198,6 +200,12 @@ void read_tag_input(char (&tag)[36], bool* ended) {
       break;
     }
     if (k == '\r') break;
+    if (k == platform::kCtrlC) {  // the command is given up
+      platform::note_interrupt();
+      if (ended) *ended = true;
+      typed.clear();
+      break;
+    }
     if (k == 0) {  // a cursor or function key: not part of a tag
       if (con.read_key() == platform::kEndOfInput) {
         if (ended) *ended = true;
@@ -208,12 +216,12 @@ void read_tag_input(char (&tag)[36], bool* ended) {
     if (k == 8) {
       if (!typed.empty()) {
         typed.pop_back();
-        out().put("\b \b");
+        out().put_control("\b \b");
       }
       continue;
     }
     if (typed.size() >= kTagInputWidth) {
-      out().put_char('\a');
+      out().put_control("\a");
       continue;
     }
     if (k == ' ' || k < 0x20 || k > 0xff) continue;  // control keys are no tag text

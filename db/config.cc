@@ -3,6 +3,8 @@
 
 #include "db/state.h"
 #include "frame/exit.h"
+#include "frame/log.h"
+#include "platform/durable.h"
 #include "platform/platform.h"
 
 namespace db {
@@ -29,6 +31,22 @@ bool write_config(platform::File& f, const Config& cfg) {
   return f.write(buf, sizeof buf) == sizeof buf && f.flush();
 }
 
+// The configuration is read and written only as a regular file: a link,
+// fifo, device or directory at its name is left alone.
+bool config_is_usable() {
+  platform::FileKind k = platform::fs().kind(kConfigFile);
+  if (k == platform::FileKind::kMissing || k == platform::FileKind::kRegular) return true;
+  platform::print(platform::out(), "\nCan't use %s: it is not a regular file", kConfigFile);
+  return false;
+}
+
+// Writes the record through the durable replace: BRINDLE.CFG holds the whole
+// old record or the whole new one at every instant.
+std::optional<platform::FileError> write_config_file(const Config& cfg) {
+  return platform::replace_file(platform::fs(), {kConfigFile, kConfigWorkFile, "", true},
+                                [&](platform::File& f) { return write_config(f, cfg); });
+}
+
 }  // namespace
 
 Config default_config() {
@@ -47,6 +65,7 @@ Config default_config() {
 
 int load_config(void (*on_created)()) {
   g.cfg = default_config();
+  if (!config_is_usable()) return 1;
   auto f = platform::fs().open(kConfigFile, "r+b");
   // A file that exists but cannot be opened for update (read-only) is read
   // as it is; creating it anew would throw the moderator's settings away.
@@ -57,10 +76,7 @@ int load_config(void (*on_created)()) {
   } else if (platform::fs().exists(kConfigFile)) {
     return 1;
   } else {
-    auto created = platform::fs().open(kConfigFile, "w+b");
-    if (!created) return 1;
-    write_config(*created, g.cfg);
-    created.reset();
+    if (write_config_file(g.cfg)) return 1;
     if (on_created) on_created();
   }
   if (g.cfg.version != kRecordVersion) {
@@ -75,6 +91,7 @@ int load_config(void (*on_created)()) {
 
 int reload_config() {
   g.cfg = Config();
+  if (!config_is_usable()) return 1;
   auto f = platform::fs().open(kConfigFile, "r+b");
   if (!f) f = platform::fs().open(kConfigFile, "rb");
   if (!f) return 1;
@@ -85,8 +102,19 @@ int reload_config() {
 }
 
 bool save_config() {
-  auto f = platform::fs().open(kConfigFile, "w+b");
-  return f && write_config(*f, g.cfg);
+  if (!config_is_usable()) {
+    g.write_failed = true;
+    return false;
+  }
+  auto e = write_config_file(g.cfg);
+  if (!e) return true;
+  // The file on disk is the old one, whole: the moderator must know that the
+  // changes were not kept.
+  g.write_failed = true;
+  platform::print(platform::out(), "\nCan't save %s (%s): it is left as it was", kConfigFile,
+                  e->text().c_str());
+  frame::log_message("Can't save %s (%s): it is left as it was", kConfigFile, e->text().c_str());
+  return false;
 }
 
 }  // namespace db

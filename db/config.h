@@ -10,6 +10,8 @@
 namespace db {
 
 constexpr const char* kConfigFile = "BRINDLE.CFG";
+// The new record's name until it takes BRINDLE.CFG's place.
+constexpr const char* kConfigWorkFile = "BRINDLE.NCF";
 
 // The built-in FidoNet addresses of the moderator identity and of the list
 // keeper, used until the moderator sets real ones in the editor.
@@ -33,7 +35,10 @@ int load_config(void (*on_created)() = nullptr);
 // Returns 1 without reading when the file cannot be opened.
 int reload_config();
 
-// Writes the whole 4567-byte record to BRINDLE.CFG anew; true on success.
+// Writes the whole 4567-byte record to BRINDLE.CFG anew, through the durable
+// replace; true on success. A failure is reported on the console and in the
+// log, BRINDLE.CFG stays as it was and the run ends with a non-zero code.
+// BRINDLE.CFG is only read and written as a regular file.
 bool save_config();
 
 }  // namespace db

@@ -143,5 +143,50 @@ TEST_F(ConfigTest, SaveFailureIsReported) {
   EXPECT_FALSE(save_config());
 }
 
+// A save that cannot be completed leaves BRINDLE.CFG byte for byte as it
+// was, says so and marks the run as failed; a stale or planted work name
+// does not matter.
+TEST_F(ConfigTest, AFailedSaveLeavesTheFileAsItWas) {
+  const std::string old = encoded(default_config());
+  p.fs.add_file(kConfigFile, old);
+  p.fs.links[kConfigWorkFile] = "/etc/passwd";
+  g.cfg = default_config();
+  set_text(g.cfg.logfile, "NEW.LOG");
+  p.fs.fail_writes_after(1024);
+  EXPECT_FALSE(save_config());
+  EXPECT_EQ(file(), old);
+  EXPECT_EQ(p.fs.kind(kConfigWorkFile), platform::FileKind::kMissing);
+  EXPECT_EQ(p.console.output(),
+            "\nCan't save BRINDLE.CFG (BRINDLE.NCF: No space left on device): it is left as "
+            "it was");
+  EXPECT_TRUE(g.write_failed);
+
+  p.fs.fail_writes_after(-1);
+  EXPECT_TRUE(save_config());
+  EXPECT_EQ(file(), encoded(g.cfg));
+}
+
+// BRINDLE.CFG as a link or a fifo is neither read, replaced nor renamed.
+TEST_F(ConfigTest, AConfigurationThatIsNoRegularFileIsRefused) {
+  for (bool is_link : {true, false}) {
+    SCOPED_TRACE(is_link ? "link" : "fifo");
+    reset_state();
+    p.fs = platform::FakeFileSystem();
+    p.console.clear_output();
+    if (is_link) {
+      p.fs.links[kConfigFile] = "/elsewhere";
+    } else {
+      p.fs.specials.insert(kConfigFile);
+    }
+    EXPECT_EQ(load_config(), 1);
+    EXPECT_EQ(reload_config(), 1);
+    EXPECT_FALSE(save_config());
+    EXPECT_EQ(p.fs.kind(kConfigFile),
+              is_link ? platform::FileKind::kLink : platform::FileKind::kOther);
+    EXPECT_NE(p.console.output().find("Can't use BRINDLE.CFG: it is not a regular file"),
+              std::string::npos);
+  }
+}
+
 }  // namespace
 }  // namespace db

@@ -75,11 +75,11 @@ int build_index() {
   if (!g.db_file || !g.db_file->seek(0, Whence::kSet)) return 2;
   long count = file_record_count();
   if (count == 0) {
-    platform::out().put("\nNo entries in selected database");
+    platform::notices().put("\nNo entries in selected database");
     frame::wait_key();  // an extended key whole, so its scan code is not left behind
     return 0;
   }
-  platform::print(platform::out(), "\nAllocating index space for %ld entries in selected database",
+  platform::print(platform::notices(), "\nAllocating index space for %ld entries in selected database",
                   count);
   g.name_index.assign(count, {});
   g.key_letters.assign(count + 1, 0);

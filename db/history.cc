@@ -7,6 +7,7 @@
 
 #include "db/state.h"
 #include "frame/log.h"
+#include "platform/durable.h"
 
 namespace db {
 
@@ -93,27 +94,76 @@ int read_date_numbers(std::string_view text, int (&numbers)[3]) {
   return count;
 }
 
+// The history is read and written only as a regular file (or created where
+// there is none); a link, fifo, device or directory at its name is left
+// alone.
+bool history_is_regular() {
+  platform::FileKind k = fs().kind(kHistoryFile);
+  return k == platform::FileKind::kMissing || k == platform::FileKind::kRegular;
+}
+
+constexpr const char* kNotRegular = "it is not a regular file";
+// The packed entries are written in pieces of about this size.
+constexpr size_t kPackBlock = 1 << 16;
+
+// The same for the report and the pack, which say so.
+bool history_is_usable() {
+  if (history_is_regular()) return true;
+  platform::print(platform::out(), "\nCan't use %s: %s", kHistoryFile, kNotRegular);
+  frame::log_message("Can't use %s: %s", kHistoryFile, kNotRegular);
+  return false;
+}
+
 }  // namespace
 
+void close_history() { g.history_file.reset(); }
+
 int write_history(std::string_view action, std::string_view name) {
-  auto f = fs().open(kHistoryFile, "ab");
-  if (!f) return 2;
+  // The file stays open for the run; it is opened again when it went away
+  // meanwhile (a file that was removed has no length any more).
+  std::unique_ptr<platform::File>& f = g.history_file;
+  int64_t before = f ? f->length() : -1;
+  if (before < 0) f.reset();
+  if (!f) {
+    if (!history_is_regular()) {
+      frame::stop_after_write_failure(kHistoryFile, kNotRegular);
+      return 2;
+    }
+    f = fs().open(kHistoryFile, "ab");
+    if (!f) {
+      frame::stop_after_write_failure(kHistoryFile, fs().last_error());
+      return 2;
+    }
+    before = f->length();
+  }
   // A new file starts with the creation entry. An empty file counts as new:
   // it is what a first write that failed leaves behind.
-  int64_t before = f->length();
   // A piece of an entry at the end (a write of another program cut short)
   // would shift every entry written after it, and the report would read them
   // all askew: new entries start on an entry boundary.
   if (before > 0 && before % static_cast<int64_t>(kEntryLen) != 0) {
     before -= before % static_cast<int64_t>(kEntryLen);
-    if (!f->truncate(before)) return 1;
+    if (!f->truncate(before)) {
+      std::string reason = fs().last_error();
+      f.reset();
+      frame::stop_after_write_failure(kHistoryFile, reason);
+      return 1;
+    }
   }
   std::string bytes;
   if (before == 0) append_entry(bytes, make_entry("History file", "created", "Talworth"));
   append_entry(bytes, make_entry(text(g.current_echo.areatag), action, name));
-  if (f->put(bytes) && f->flush()) return 0;
+  // The entry ends the record's change: it and the log lines of the change
+  // go to the disk now.
+  if (f->put(bytes) && f->flush()) {
+    frame::flush_logs();
+    return 0;
+  }
   // Part of an entry would shift every later one: cut the file back.
+  std::string reason = fs().last_error();
   if (before >= 0) f->truncate(before);
+  f.reset();
+  frame::stop_after_write_failure(kHistoryFile, reason);
   return 1;
 }
 
@@ -142,6 +192,7 @@ int history_report(platform::File& out) {
   }
   from_year = normalise_year(from_year);
 
+  if (!history_is_usable()) return 2;
   auto his = fs().open(kHistoryFile, "rb");
   if (!his) return 2;
   int64_t length = his->length();
@@ -155,12 +206,44 @@ int history_report(platform::File& out) {
     return 1;
   }
 
-  std::unique_ptr<platform::File> packed;
+  // The packed copy is TALWORTH.NHS until it takes TALWORTH.HIS's place in
+  // one step: at every instant TALWORTH.HIS holds the whole old history or
+  // the whole packed one.
   if (pack) {
-    packed = fs().open(kHistoryPackFile, "w+b");
-    if (!packed) return 2;
+    close_history();
+    his.reset();
+    auto e = platform::replace_file(
+        fs(), {kHistoryFile, kHistoryPackFile, "", true}, [&](platform::File& packed) {
+          auto old = fs().open(kHistoryFile, "rb");
+          if (!old) return false;
+          int64_t old_length = old->length();
+          int64_t entries = old_length > 0 ? old_length / static_cast<int64_t>(kEntryLen) : 0;
+          std::string kept;
+          uint8_t buf[kEntryLen];
+          for (int64_t n = 0; n < entries; ++n) {
+            if (old->read(buf, kEntryLen) != kEntryLen) return false;
+            HistoryEntry e;
+            decode(buf, e);
+            int year = normalise_year(e.when.da_year);
+            if (!on_or_after(year, e.when.da_mon, e.when.da_day, from_year, from_month, from_day))
+              continue;
+            e.when.da_year = static_cast<int16_t>(year);
+            encode(e, buf);
+            kept.append(reinterpret_cast<const char*>(buf), kEntryLen);
+            if (kept.size() >= kPackBlock) {
+              if (!packed.put(kept)) return false;
+              kept.clear();
+            }
+          }
+          return packed.put(kept);
+        });
+    if (e) {
+      frame::report_write_failure(e->path, e->reason);
+      return 1;
+    }
+    return 0;
   }
-  bool write_failed = false;
+
   uint8_t buf[kEntryLen];
   for (long n = 0; n < count; ++n) {
     if (his->read(buf, kEntryLen) != kEntryLen) break;
@@ -169,15 +252,6 @@ int history_report(platform::File& out) {
     int year = normalise_year(e.when.da_year);
     if (!on_or_after(year, e.when.da_mon, e.when.da_day, from_year, from_month, from_day))
       continue;
-    if (pack) {
-      e.when.da_year = static_cast<int16_t>(year);
-      encode(e, buf);
-      if (packed->write(buf, kEntryLen) != kEntryLen) {
-        write_failed = true;
-        break;
-      }
-      continue;
-    }
     std::string_view tag = text(e.tag);
     if (has_filter && (tag.size() != filter.size() ||
                        strncasecmp(tag.data(), filter.data(), tag.size()) != 0))
@@ -186,20 +260,7 @@ int history_report(platform::File& out) {
                     std::string(text(e.action)).c_str(), std::string(text(e.name)).c_str());
     platform::print(out, "%d/%d/%d", e.when.da_mon, e.when.da_day, year);
   }
-  his.reset();
-  if (!pack) return 0;
-  if (!packed->flush()) write_failed = true;
-  packed.reset();
-  // The old file goes only once its packed copy is complete.
-  if (write_failed) {
-    fs().remove(kHistoryPackFile);
-    return 1;
-  }
-  if (!fs().remove(kHistoryFile)) {
-    fs().remove(kHistoryPackFile);
-    return 1;
-  }
-  return fs().rename(kHistoryPackFile, kHistoryFile) ? 0 : 1;
+  return 0;
 }
 
 }  // namespace db

@@ -38,7 +38,15 @@ int normalise_year(int year);
 // characters, the name, today's date. A new file first gets the entry
 // "History file" / "created" / "Talworth". 0, or 2 when the file cannot be
 // opened; 1 when it cannot be written whole.
+//
+// The file is opened at the first entry of a run and kept open; each entry
+// is written whole (or the file is cut back) and reaches the disk with the
+// log lines of the change before write_history returns. A failed write is
+// reported with the path and the system's reason and stops the command
+// (frame::stop_after_write_failure).
 int write_history(std::string_view action, std::string_view name);
+// Closes the history file (the end of a run, or before the file is packed).
+void close_history();
 
 // The HISTORY command: slot 2 a tag or a "from" date (month/day or
 // month/day/year), slot 3 "PACK". Prints the selected entries to `out`, or

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "db/state.h"
+#include "frame/exit.h"
 #include "platform/fake.h"
 
 namespace {
@@ -203,6 +204,62 @@ TEST_F(HistoryTest, PackThatCannotWriteKeepsTheOldFile) {
   EXPECT_EQ(db::history_report(platform::out()), 1);
   EXPECT_EQ(*p.fs.contents("TALWORTH.HIS"), sample_history());
   EXPECT_FALSE(p.fs.contents("TALWORTH.NHS").has_value());
+}
+
+// A link or fifo at TALWORTH.NHS (a stale name, or one planted) is never
+// written through; a history that is no regular file is neither read,
+// packed nor appended to, and the append says so and fails.
+TEST_F(HistoryTest, PlantedNamesAreNeverFollowed) {
+  p.fs.add_file("TALWORTH.HIS", sample_history());
+  p.fs.links["TALWORTH.NHS"] = "/etc/passwd";
+  set_arg(2, "6/1/03");
+  set_arg(3, "PACK");
+  EXPECT_EQ(db::history_report(platform::out()), 0);
+  EXPECT_EQ(entries_of(*p.fs.contents("TALWORTH.HIS")).size(), 4u);
+  EXPECT_EQ(p.fs.kind("TALWORTH.NHS"), platform::FileKind::kMissing);
+
+  for (bool is_link : {true, false}) {
+    SCOPED_TRACE(is_link ? "link" : "fifo");
+    p.fs = platform::FakeFileSystem();
+    p.console.clear_output();
+    if (is_link) {
+      p.fs.links["TALWORTH.HIS"] = "/elsewhere";
+    } else {
+      p.fs.specials.insert("TALWORTH.HIS");
+    }
+    EXPECT_EQ(db::history_report(platform::out()), 2);
+    EXPECT_EQ(p.console.output(), "\nReading history from 6/1/3"
+                                  "\nCan't use TALWORTH.HIS: it is not a regular file");
+    p.console.clear_output();
+    EXPECT_EQ(db::write_history("added", "Jo"), 2);
+    EXPECT_EQ(p.console.output(), "\nCan't write TALWORTH.HIS: it is not a regular file");
+    EXPECT_FALSE(p.fs.contents("TALWORTH.HIS"));
+    EXPECT_TRUE(g.write_failed);
+    g.write_failed = false;
+  }
+}
+
+// One open file for the run: later entries go to the same file, and a
+// failed entry is reported with the reason and stops the command when the
+// program frame asks for that.
+TEST_F(HistoryTest, AFailedEntryIsReportedAndStopsTheCommand) {
+  db::set_text(g.current_echo.areatag, "FOO");
+  ASSERT_EQ(db::write_history("added", "Jo"), 0);
+  const platform::File* open = g.history_file.get();
+  ASSERT_EQ(db::write_history("updated", "Jo"), 0);
+  EXPECT_EQ(g.history_file.get(), open);
+  const std::string before = *p.fs.contents("TALWORTH.HIS");
+
+  g.stop_on_write_failure = true;
+  p.fs.fail_writes_after(40);
+  try {
+    db::write_history("deleted", "Jo");
+    FAIL() << "the command went on";
+  } catch (const frame::ProgramExit& e) {
+    EXPECT_NE(e.code, 0);
+  }
+  EXPECT_EQ(*p.fs.contents("TALWORTH.HIS"), before);
+  EXPECT_EQ(p.console.output(), "\nCan't write TALWORTH.HIS: No space left on device");
 }
 
 }  // namespace

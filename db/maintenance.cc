@@ -231,6 +231,7 @@ Outcome sort_open_database() {
       report("Can't read area #%lld", static_cast<long long>(n));
       return Outcome::kUnchanged;
     }
+    if (platform::check_interrupt()) return Outcome::kUnchanged;  // Ctrl-C
     for (int64_t i = 0; i < k; ++i, ++n) {
       const uint8_t* rec = buf.data() + i * kRecLen;
       SortKey& key = keys[n];
@@ -264,6 +265,8 @@ Outcome sort_open_database() {
   // byte for byte.
   std::vector<uint8_t> rec(static_cast<size_t>(kRecLen));
   for (size_t i = 0; i < keys.size(); ++i) {
+    // Ctrl-C: the work file goes, the database stays as it was.
+    if (platform::check_interrupt()) return fail();
     const SortKey& key = keys[i];
     long long pos = static_cast<long long>(key.position);
     if (!g.db_file->seek(key.position, Whence::kSet)) {
@@ -310,6 +313,7 @@ Outcome pack_open_database(std::unique_ptr<platform::File> tmp, const std::strin
       report("Can't read area #%lld", static_cast<long long>(n));
       return fail();
     }
+    if (platform::check_interrupt()) return fail();  // Ctrl-C: the database stays as it was
     for (int64_t i = 0; i < k; ++i, ++n) {
       const uint8_t* rec = buf.data() + i * kRecLen;
       decode(rec, e);
@@ -402,6 +406,7 @@ int update_outdated() {
   if (!at_start()) return 1;
   const long count = file_record_count();
   for (long n = 0; n < count; ++n) {
+    if (platform::check_interrupt()) return 0;  // Ctrl-C: stop between two records
     if (read_echo(n) != 0) {
       report("Can't read area #%ld", n);
       return 1;

@@ -317,6 +317,47 @@ class RewriteFailureTest : public MaintenanceTest {
   }
 };
 
+// Ctrl-C at any record boundary of SORT or PACK: the database stays as it
+// was, the work file goes, nothing is burned.
+TEST_F(MaintenanceTest, InterruptedRewritesKeepTheDatabase) {
+  struct Case {
+    int (*command)();
+    const char* work;
+    int at_poll;
+  } cases[] = {
+      {db::sort_database, "fernholm.srt", 1},   // while the keys are read
+      {db::sort_database, "fernholm.srt", 3},
+      {db::sort_database, "fernholm.srt", 4},   // while the records are written
+      {db::sort_database, "fernholm.srt", 33},  // before the last one
+      {db::pack_database, "fernholm.upd", 1},
+      {db::pack_database, "fernholm.upd", 3},   // before the last block
+  };
+  for (const Case& c : cases) {
+    std::vector<v3echo> recs;
+    for (int i = 30; i > 0; --i) recs.push_back(echo("T" + std::to_string(i)));
+    recs[5] = echo("OLD", db::kDeleted, "OLD.RUL");
+    fs.add_file("RULES/OLD.RUL", "rules");
+    open_db(recs);
+    const std::string before = db_bytes();
+    platform::clear_interrupt();
+    p.console.interrupt_polls = 0;
+    p.console.interrupt_at_poll = c.at_poll;
+    EXPECT_EQ(c.command(), 1) << c.work << c.at_poll;
+    EXPECT_TRUE(platform::interrupted());
+    EXPECT_EQ(db_bytes(), before) << c.work << c.at_poll;
+    EXPECT_FALSE(fs.exists(c.work)) << c.work << c.at_poll;
+    EXPECT_FALSE(fs.exists("fernholm.bak"));
+    EXPECT_TRUE(fs.exists("RULES/OLD.RUL"));
+    EXPECT_TRUE(history(fs).empty());
+    expect_consistent();
+  }
+  // Without Ctrl-C the same sort goes through.
+  platform::clear_interrupt();
+  p.console.interrupt_at_poll = 0;
+  EXPECT_EQ(db::sort_database(), 0);
+  EXPECT_EQ(tags_in(db_bytes()).front(), "OLD");
+}
+
 TEST_F(RewriteFailureTest, SortKeepsTheDatabase) { check(db::sort_database, "fernholm.srt"); }
 TEST_F(RewriteFailureTest, PackKeepsTheDatabase) { check(db::pack_database, "fernholm.upd"); }
 

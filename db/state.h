@@ -51,7 +51,25 @@ struct State {
   // --- logs and prompts ---
   std::unique_ptr<platform::File> system_log;
   std::unique_ptr<platform::File> error_log;
+  // The length of a log at its last whole line on disk, and which open file
+  // that was measured on: a failed write is cut back to it.
+  struct LogMark {
+    const platform::File* file = nullptr;
+    int64_t whole = -1;
+    bool failed = false;  // a line could not be written since the mark
+    std::string reason;   // the system's reason for that
+  };
+  LogMark system_log_mark, error_log_mark;
   bool keyboard_seen = false;
+  // The history file, opened at its first entry and kept open for the run.
+  std::unique_ptr<platform::File> history_file;
+  // A write to one of the program's files failed during this run (it was
+  // reported); the run then ends with a non-zero exit code.
+  bool write_failed = false;
+  // Set by the program frame: a failed append to the history or a log stops
+  // the running command instead of letting it go on (unit tests that call
+  // the writers on their own see their results instead).
+  bool stop_on_write_failure = false;
 
   // --- echo-list import ---
   // Moderator lines of the last echo-list entry read; 0 until one is read.

@@ -92,6 +92,7 @@ struct CopyRun {
   template <class Times>
   int each_record(long count, Times times) {
     for (long n = 0; n < count; ++n) {
+      if (platform::check_interrupt()) return 0;  // Ctrl-C: stop between two records
       if (db::read_echo(n) != 0) return 1;
       for (int k = times(); k > 0; --k) copy(n);
     }
@@ -350,7 +351,7 @@ int copy_echoes() {
   if (switch_given(line, 'P')) o.copy_passwords = true;
   if (switch_given(line, 'D')) o.delete_after_copy = true;
   if (int(o.auto_append) + int(o.auto_skip) + int(o.auto_update) > 1) {
-    out().put("\a\nContradicting switches ...\a");
+    out().put_control("\a\nContradicting switches ...\a");
     return 1;
   }
 

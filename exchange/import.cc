@@ -159,6 +159,7 @@ int db_import() {
     const size_t got = file->read(buf.data(), want);
     const int64_t whole = static_cast<int64_t>(got) / kRecLen;
     for (int64_t i = 0; i < whole; ++i) {
+      if (platform::check_interrupt()) return 0;  // Ctrl-C: stop between two records
       db::decode(buf.data() + i * kRecLen, g.working_echo);
       switch (run.take(static_cast<long>(n + i + 1))) {
         case Step::kNext:

@@ -21,6 +21,7 @@
 #include "frame/log.h"
 #include "frame/prompts.h"
 #include "listing/display.h"
+#include "platform/durable.h"
 #include "ui/echo_editor.h"
 
 namespace exchange {
@@ -574,43 +575,62 @@ int import_rosta(const std::string& path, bool ask_questions) {
     platform::print(out(), "Can't create %s: it is the open database\n", kConvertsFile);
     frame::end_program(0);
   }
-  auto converts = platform::fs().open(kConvertsFile, "w+b");
-  if (!converts) {
+  // CONVERTS.DAT is made anew beside the old one and takes its place when the
+  // run ends: a run that stops part-way (a crash, a full disk) leaves the
+  // old file whole.
+  bool created = false;
+  std::optional<platform::FileError> write_error;
+  auto e = platform::replace_file(
+      platform::fs(), {kConvertsFile, kConvertsWorkFile, "", true},
+      [&](platform::File& converts) {
+        created = true;
+        RostaReader in(*list);
+        std::string line;
+        for (;;) {
+          int64_t at = in.tell();
+          if (!in.raw_line(line)) break;
+          bool skip_next = false;
+          if (!is_preamble_line(line, skip_next)) {
+            in.seek(at);
+            break;
+          }
+          if (skip_next) in.raw_line(line);
+        }
+
+        while (read_rosta_entry(in) == 0) {
+          if (platform::check_interrupt()) break;  // Ctrl-C: stop between two entries
+          if (!ask_questions) {
+            platform::print(out(), "\n%s", std::string(db::text(g.current_echo.areatag)).c_str());
+          } else {
+            listing::show_long(out());
+            int answer = frame::ask("\nSkip/Edit/Next/Quit? (s/e/N/q)", "SENQ\r");
+            if (answer == 1) continue;
+            if (answer == 4) break;
+            if (answer == 2) edit_entry();
+          }
+          g.current_echo.version = db::kRecordVersion;
+          // A record that cannot be written is taken back whole; the records
+          // before it are the import's result, as far as it went.
+          if (!append_record(converts, g.current_echo)) {
+            write_error = platform::FileError{kConvertsFile, platform::fs().last_error()};
+            break;
+          }
+        }
+        return converts.flush();
+      });
+  if (!e && !write_error) return 0;
+  if (!created) {
     platform::print(out(), "Can't create %s\n", kConvertsFile);
+    frame::log_message("Can't create %s: %s", e->path.c_str(), e->reason.c_str());
     frame::end_program(0);
   }
-
-  RostaReader in(*list);
-  std::string line;
-  for (;;) {
-    int64_t at = in.tell();
-    if (!in.raw_line(line)) break;
-    bool skip_next = false;
-    if (!is_preamble_line(line, skip_next)) {
-      in.seek(at);
-      break;
-    }
-    if (skip_next) in.raw_line(line);
+  if (write_error) {
+    platform::print(out(), "\nError writing %s\n", kConvertsFile);
+    frame::log_message("Error writing %s", kConvertsFile);
   }
-
-  while (read_rosta_entry(in) == 0) {
-    if (!ask_questions) {
-      platform::print(out(), "\n%s", std::string(db::text(g.current_echo.areatag)).c_str());
-    } else {
-      listing::show_long(out());
-      int answer = frame::ask("\nSkip/Edit/Next/Quit? (s/e/N/q)", "SENQ\r");
-      if (answer == 1) continue;
-      if (answer == 4) break;
-      if (answer == 2) edit_entry();
-    }
-    g.current_echo.version = db::kRecordVersion;
-    if (!append_record(*converts, g.current_echo)) {
-      platform::print(out(), "\nError writing %s\n", kConvertsFile);
-      frame::log_message("Error writing %s", kConvertsFile);
-      return 1;
-    }
-  }
-  return 0;
+  const platform::FileError& failure = e ? *e : *write_error;
+  frame::report_write_failure(failure.path, failure.reason);
+  return 1;
 }
 
 int rosta_command() {

@@ -22,6 +22,8 @@ namespace exchange {
 
 constexpr const char* kDefaultRostaFile = "ROSTA.CUT";
 constexpr const char* kConvertsFile = "CONVERTS.DAT";
+// The new CONVERTS.DAT's name until the import ends and it takes its place.
+constexpr const char* kConvertsWorkFile = "CONVERTS.TMP";
 
 // Reads the echo list line by line from a file opened in binary mode, with
 // the line ends of DOS text mode (CR LF or LF; Ctrl-Z ends the text). The

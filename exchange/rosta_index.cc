@@ -13,6 +13,7 @@
 #include "frame/log.h"
 #include "frame/prompts.h"
 #include "listing/display.h"
+#include "platform/durable.h"
 #include "platform/platform.h"
 #include "ui/pick_list.h"
 #include "ui/screen.h"
@@ -52,16 +53,19 @@ bool is_non_entry_line(std::string_view line, bool& skip_next) {
   return c == '\f' || c == '*' || c == '|' || c == ' ' || c == '\t';
 }
 
-bool write_index_record(platform::File& f, std::string_view text, uint32_t position) {
+std::string index_record(std::string_view text, uint32_t position) {
   RostaIndexRecord r;
   std::copy_n(text.data(), std::min(text.size(), RostaIndexRecord::kTextLength), r.text);
   r.position = position;
   uint8_t buf[kRecLen];
   encode(r, buf);
-  return f.write(buf, sizeof buf) == sizeof buf;
+  return std::string(reinterpret_cast<const char*>(buf), sizeof buf);
 }
 
 std::string str(std::string_view s) { return std::string(s); }
+
+// The index records are written in pieces of about this size.
+constexpr size_t kIndexBlock = 1 << 16;
 
 }  // namespace
 
@@ -79,40 +83,62 @@ int build_rosta_index(const std::string& path) {
                     path.c_str(), RostaIndexRecord::kTextLength);
     return 1;
   }
-  auto index = platform::fs().open(kRostaIndexFile, "w+b");
-  if (!index) {
+  // The index is made anew beside the old one and takes its place whole.
+  bool created = false;
+  bool write_error = false;
+  auto e = platform::replace_file(
+      platform::fs(), {kRostaIndexFile, kRostaIndexWorkFile, "", true},
+      [&](platform::File& index) {
+        created = true;
+        auto fail = [&] {
+          write_error = true;
+          return false;
+        };
+        std::string records;
+        auto put = [&](std::string_view text, uint32_t position) {
+          records += index_record(text, position);
+          if (records.size() < kIndexBlock) return true;
+          bool ok = index.put(records);
+          records.clear();
+          return ok;
+        };
+        if (!put(path, 0)) return fail();
+        RostaReader in(*list);
+        std::string line;
+        db::v3echo scratch;
+        for (;;) {
+          int64_t at = in.tell();
+          if (!in.raw_line(line)) break;
+          bool skip_next = false;
+          if (is_non_entry_line(line, skip_next)) {
+            if (skip_next) in.raw_line(line);
+            continue;
+          }
+          if (at > static_cast<int64_t>(std::numeric_limits<uint32_t>::max())) break;
+          // The walk over the entry is the entry reader itself, so the index
+          // and the browser always agree on where one entry ends and the next
+          // begins.
+          in.seek(at);
+          if (read_entry(in, scratch) < 0) break;
+          std::string tag(db::text(scratch.areatag));
+          platform::print(out(), "\n%s", tag.c_str());
+          if (!put(tag, static_cast<uint32_t>(at))) return fail();
+        }
+        if (!index.put(records) || !index.flush()) return fail();
+        return true;
+      });
+  if (!e) return 0;
+  if (!created) {
     platform::print(out(), "Can't create %s\n", kRostaIndexFile);
+    frame::log_message("Can't create %s: %s", e->path.c_str(), e->reason.c_str());
     frame::end_program(0);
   }
-  auto failed = [&] {
+  if (write_error) {
     platform::print(out(), "\nError writing %s\n", kRostaIndexFile);
     frame::log_message("Error writing %s", kRostaIndexFile);
-    return 1;
-  };
-  if (!write_index_record(*index, path, 0)) return failed();
-
-  RostaReader in(*list);
-  std::string line;
-  db::v3echo scratch;
-  for (;;) {
-    int64_t at = in.tell();
-    if (!in.raw_line(line)) break;
-    bool skip_next = false;
-    if (is_non_entry_line(line, skip_next)) {
-      if (skip_next) in.raw_line(line);
-      continue;
-    }
-    if (at > static_cast<int64_t>(std::numeric_limits<uint32_t>::max())) break;
-    // The walk over the entry is the entry reader itself, so the index and
-    // the browser always agree on where one entry ends and the next begins.
-    in.seek(at);
-    if (read_entry(in, scratch) < 0) break;
-    std::string tag(db::text(scratch.areatag));
-    platform::print(out(), "\n%s", tag.c_str());
-    if (!write_index_record(*index, tag, static_cast<uint32_t>(at))) return failed();
   }
-  if (!index->flush()) return failed();
-  return 0;
+  frame::report_write_failure(e->path, e->reason);
+  return 1;
 }
 
 // --- the entry screen --------------------------------------------------------
@@ -323,6 +349,8 @@ int browse_rosta(std::string_view title) {
     out().put("\nNo entries in database");
     frame::wait_key();
   } else {
+    ui::FullScreen screen;
+    if (!screen.ready()) return 0;
     for (;;) {
       int k = ui::pick_list(2, 40, title, b.tags, hot_keys, 20);
       if (k < 0 || static_cast<size_t>(k) >= n) break;

@@ -13,6 +13,8 @@
 namespace exchange {
 
 constexpr const char* kRostaIndexFile = "ROSTA.IDX";
+// The new index's name until it is complete and takes ROSTA.IDX's place.
+constexpr const char* kRostaIndexWorkFile = "ROSTAIDX.TMP";
 
 // One 39-byte index record: record 0 names the indexed file (position 0),
 // every other record one entry's tag and the byte offset of its tag line.

@@ -9,6 +9,7 @@
 #include "db/changes.h"
 #include "db/config.h"
 #include "db/database.h"
+#include "db/history.h"
 #include "db/maintenance.h"
 #include "db/state.h"
 #include "frame/exit.h"
@@ -131,9 +132,11 @@ bool answer_help_request(int argc, const char* const* argv) {
 int start(int argc, const char* const* argv) {
   g.ansi_mode = true;
   if (answer_help_request(argc, argv)) return 0;
+  // A write that fails part-way through a command ends the command there.
+  g.stop_on_write_failure = true;
   g.arg_count = argc;
   if (argc > State::kArgSlots) {
-    out().put("\n\aToo many arguments\n");
+    out().put_control("\n\aToo many arguments\n");
     return 1;
   }
   // Slot 0 holds the program path as given. A path that does not fit in a
@@ -144,7 +147,7 @@ int start(int argc, const char* const* argv) {
   set_arg(0, prog);
   for (int i = 1; i < argc; ++i) {
     if (std::strlen(argv[i]) > 39) {
-      out().put("\n\aArgument too long\n");
+      out().put_control("\n\aArgument too long\n");
       return 1;
     }
     set_arg(i, argv[i]);
@@ -213,9 +216,8 @@ int start(int argc, const char* const* argv) {
   run_front_end();
 
   g.db_file.reset();
+  db::close_history();
   close_logs();
-  ui::move_cursor(25, 0);
-  ui::move_cursor(49, 0);
   return 0;
 }
 
@@ -238,9 +240,17 @@ int brindle_main(int argc, const char* const* argv) {
   } catch (const ProgramExit& e) {
     code = e.code;
   }
+  // Ctrl-C stopped the work (at a record boundary, a question or a prompt).
+  if (platform::interrupted()) {
+    out().put("\nInterrupted\n");
+    code = kInterruptedExit;
+  }
   g.db_file.reset();
+  db::close_history();
   close_logs();
-  return code;
+  // The shell's prompt comes on a line of its own, after the last text.
+  ui::finish_output_line();
+  return exit_code_of_run(code);
 }
 
 int next_option() {

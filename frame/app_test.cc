@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,13 @@ class StartupTest : public ::testing::Test {
   }
   std::string out() { return p.console.output(); }
   std::string err() { return p.console.error_output(); }
+  // The error stream without the index notices, which go there when
+  // standard output is not a terminal.
+  std::string err_text() {
+    static const std::regex kNotice(
+        "\nAllocating index space for [0-9]+ entries in selected database");
+    return std::regex_replace(err(), kNotice, "");
+  }
   std::string log() { return p.fs.contents("BRINDLE.LOG").value_or(""); }
   platform::FakePlatform p;
 };
@@ -152,7 +160,7 @@ TEST_F(StartupTest, ArgumentLengthAndCount) {
   reset_state();
   const char* argv[] = {"/a/very/long/installation/directory/bin/brindle", "-x"};
   EXPECT_EQ(brindle_main(2, argv), 0);
-  EXPECT_EQ(err(), "brindle: illegal option -- x\n");
+  EXPECT_EQ(err_text(), "brindle: illegal option -- x\n");
 }
 
 TEST_F(StartupTest, UnknownWordAndStubsEndNormally) {
@@ -194,7 +202,7 @@ TEST_F(StartupTest, DatabaseExitCodes) {
   reset_state();
   p.console.clear_output();
   EXPECT_EQ(run({"NOSUCH", "/t"}), 0);  // the check is skipped; the file is indexed
-  EXPECT_NE(out().find("\nAllocating index space for 1 entries in selected database"),
+  EXPECT_NE(err().find("\nAllocating index space for 1 entries in selected database"),
             std::string::npos);
 
   // A database path that can be neither opened nor created: 1.
@@ -262,6 +270,7 @@ TEST_F(StartupTest, ConfigAloneRunsTheEditorWithoutTheLog) {
   EXPECT_NE(out().find("Brindle Configuration"), std::string::npos);
   EXPECT_FALSE(p.fs.exists("BRINDLE.LOG"));
   EXPECT_EQ(out().find("Allocating index space"), std::string::npos);
+  EXPECT_EQ(err().find("Allocating index space"), std::string::npos);
 
   // CONFIGURE opens everything and reaches the editor through the table.
   reset_state();
@@ -269,20 +278,53 @@ TEST_F(StartupTest, ConfigAloneRunsTheEditorWithoutTheLog) {
   p.console.type_key(27);
   EXPECT_EQ(run({"CONFIGURE"}), 0);
   EXPECT_NE(log().find("Executing verbose options CONFIGURE\r\n"), std::string::npos);
-  EXPECT_NE(out().find("Allocating index space for 2 entries"), std::string::npos);
+  EXPECT_NE(err().find("Allocating index space for 2 entries"), std::string::npos);
   EXPECT_NE(out().find("Brindle Configuration"), std::string::npos);
+}
+
+TEST_F(StartupTest, CtrlCEndsTheRunAsInterrupted) {
+  struct Case {
+    std::vector<std::string> words;
+    std::string keys;
+    const char* said;
+  } cases[] = {
+      {{"ADD"}, "NEW\r\x03", "\nInterrupted: NEW not added\nInterrupted\n"},
+      {{"OS"}, "\x03", "\nInterrupted\n"},    // at the shell prompt
+  };
+  for (const Case& c : cases) {
+    reset_state();
+    p.console.clear_output();
+    platform::clear_interrupt();
+    prepare();
+    const std::string before = *p.fs.contents("BRINDLE.DAT");
+    p.console.type(c.keys);
+    EXPECT_EQ(run(c.words), 130) << c.words[0];
+    std::string o = out();
+    ASSERT_GE(o.size(), std::string(c.said).size()) << c.words[0];
+    EXPECT_EQ(o.substr(o.size() - std::string(c.said).size()), c.said) << c.words[0];
+    EXPECT_EQ(*p.fs.contents("BRINDLE.DAT"), before) << c.words[0];
+  }
+  // Long work that stops between two records ends the same way.
+  reset_state();
+  p.console.clear_output();
+  platform::clear_interrupt();
+  prepare(echo_record("B") + echo_record("A"));
+  p.console.interrupt_at_poll = 1;
+  EXPECT_EQ(run({"SORT"}), 130);
+  EXPECT_EQ(*p.fs.contents("BRINDLE.DAT"), echo_record("B") + echo_record("A"));
+  EXPECT_NE(out().find("\nInterrupted\n"), std::string::npos);
 }
 
 TEST_F(StartupTest, SingleLetterOptions) {
   prepare();
   EXPECT_EQ(run({"-x"}), 0);
-  EXPECT_EQ(err(), "brindle: illegal option -- x\n");
+  EXPECT_EQ(err_text(), "brindle: illegal option -- x\n");
   EXPECT_EQ(log().find("Executing command line options"), std::string::npos);
 
   reset_state();
   p.console.clear_output();
   EXPECT_EQ(run({"-xg"}), 0);
-  EXPECT_EQ(err(), "brindle: illegal option -- x\n");
+  EXPECT_EQ(err_text(), "brindle: illegal option -- x\n");
   EXPECT_NE(out().find("\nCryptic usage: Brindle -<option><option|argument>"), std::string::npos);
   EXPECT_NE(log().find("Executing command line options ?\r\n"), std::string::npos);
   EXPECT_NE(log().find("Executing command line options g\r\n"), std::string::npos);
@@ -290,7 +332,7 @@ TEST_F(StartupTest, SingleLetterOptions) {
   reset_state();
   p.console.clear_output();
   EXPECT_EQ(run({"-d"}), 0);
-  EXPECT_EQ(err(), "brindle: options requires an argument -- d\n");
+  EXPECT_EQ(err_text(), "brindle: options requires an argument -- d\n");
   EXPECT_NE(out().find("\nCryptic usage: Brindle"), std::string::npos);
 
   reset_state();

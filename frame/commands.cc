@@ -72,7 +72,7 @@ int passwords_command() {
 }  // namespace
 
 int not_available() {
-  out().put("\a\a\nSorry - that option is not available here.\a\a\n");
+  out().put_control("\a\a\nSorry - that option is not available here.\a\a\n");
   return 0;
 }
 
@@ -133,6 +133,12 @@ bool word_matches(const char* table_word, std::string_view argument) {
   return argument.size() >= n && strncasecmp(table_word, argument.data(), n) == 0;
 }
 
+// The end of a command: what it logged reaches the disk.
+static int finish_command(int result) {
+  flush_logs();
+  return result;
+}
+
 int run_command() {
   log_message("Executing verbose options %s", joined_command_line().c_str());
   std::string_view word = arg(1);
@@ -145,10 +151,10 @@ int run_command() {
       matched = true;
       continue;
     }
-    return c.handler();
+    return finish_command(c.handler());
   }
   for (int i = 0; i < kSecondaryCount; ++i)
-    if (word_matches(kSecondary[i].word, word)) return kSecondary[i].handler();
+    if (word_matches(kSecondary[i].word, word)) return finish_command(kSecondary[i].handler());
   if (matched) return 0;
   out().put("\n ");
   return 1;

@@ -5,6 +5,9 @@
 
 namespace frame {
 
+// The exit code of a run that Ctrl-C ended.
+constexpr int kInterruptedExit = 130;
+
 struct ProgramExit {
   int code;
 };

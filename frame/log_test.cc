@@ -114,5 +114,30 @@ TEST_F(LogTest, ConfiguredPathIsUsed) {
   EXPECT_NE(p.fs.contents("LOGS/MOD.LOG").value_or("").find("  here\r\n"), std::string::npos);
 }
 
+// Lines reach the disk at the flush points; a log that cannot take a line
+// is cut back to its last whole line, closed for the run, and the failure is
+// reported on the console and in the error log (when that can take it).
+TEST_F(LogTest, AFailedLineIsTakenBackAndReported) {
+  ASSERT_EQ(open_log(), 0);
+  ASSERT_EQ(open_error_log(), 0);
+  log_message("whole");
+  ASSERT_TRUE(flush_logs());
+  const std::string before = log();
+  p.fs.fail_writes_after(10);
+  log_message("this line does not fit");
+  EXPECT_FALSE(flush_logs());
+  p.fs.fail_writes_after(-1);
+  EXPECT_EQ(log(), before);
+  EXPECT_EQ(p.console.output(), "\nCan't write BRINDLE.LOG: No space left on device");
+  // The error log was on the same full disk: it holds whole lines only.
+  const std::string errors = *p.fs.contents("ERROR.LOG");
+  EXPECT_EQ(errors.substr(errors.size() - 2), "\r\n");
+  EXPECT_TRUE(g.write_failed);
+  EXPECT_EQ(exit_code_of_run(0), kWriteFailedExit);
+  EXPECT_EQ(exit_code_of_run(9), 9);
+  log_message("no log any more");
+  EXPECT_EQ(log(), before);
+}
+
 }  // namespace
 }  // namespace frame

@@ -67,9 +67,13 @@ int read_menu_key() {
   auto& con = platform::console();
   int k = con.read_key();
   if (k == platform::kEndOfInput) return -1;
+  if (k == platform::kCtrlC) {  // ends the program
+    platform::note_interrupt();
+    return -1;
+  }
   if (k == 0) {
     if (con.read_key() == platform::kEndOfInput) return -1;
-    out().put("\a\a");
+    out().put_control("\a\a");
     return 0;
   }
   return k;
@@ -80,6 +84,8 @@ int read_menu_key() {
 int mainmenu() {
   g.menu_flag = 1;
   log_message("Bringing up program menu");
+  ui::FullScreen screen;
+  if (!screen.ready()) return 0;
   for (;;) {
     ui::clear_screen();
     show_banner();
@@ -138,6 +144,8 @@ int mainmenu() {
       default:
         continue;  // no action: the menu again at once
     }
+    // Ctrl-C gave the action up: it ends the program, as at the menu itself.
+    if (platform::interrupted()) return 0;
     out().put("\n - any key - ");
     if (read_menu_key() < 0) return 0;
   }

@@ -103,6 +103,31 @@ TEST_F(MenuTest, TheEndOfInputLeavesTheMenu) {
   }
 }
 
+TEST_F(MenuTest, CtrlCLeavesTheMenu) {
+  struct Case {
+    const char* what;
+    const char* keys;
+    const char* last;  // the end of the output
+  } cases[] = {
+      {"at the menu", "x\x03", "Option:  "},
+      {"at the pause after an action", "x?\x03", " - any key - "},
+      // ADD given up at its first prompt: the menu ends without its pause.
+      {"inside an action", "xa\x03", "no echo added"},
+  };
+  for (const Case& c : cases) {
+    platform::clear_interrupt();
+    p.console.clear_output();
+    p.console.type(c.keys);
+    EXPECT_EQ(mainmenu(), 0) << c.what;
+    EXPECT_TRUE(platform::interrupted()) << c.what;
+    std::string o = out();
+    EXPECT_EQ(o.substr(o.size() - std::string(c.last).size()), c.last) << c.what;
+    EXPECT_TRUE(p.console.keys.empty()) << c.what;
+    g.keyboard_seen = false;
+  }
+  EXPECT_EQ(p.fs.contents("BRINDLE.DAT"), echo_record("HOME") + echo_record("GARDEN"));
+}
+
 TEST_F(MenuTest, UnattendedTheFirstWaitEndsTheProgram) {
   try {
     mainmenu();

@@ -32,10 +32,19 @@ long running_minutes() {
   end_program(9);
 }
 
+// Ctrl-C at a question: the command is given up where it stands, between
+// two steps of its work, and the program ends.
+[[noreturn]] void stop_interrupted() {
+  platform::note_interrupt();
+  end_program(kInterruptedExit);
+}
+
 }  // namespace
 
 int ask(const char* prompt, const char* keys) {
   auto& con = platform::console();
+  // What was logged reaches the disk before the program waits for a person.
+  flush_logs();
   platform::print(platform::out(), "%s ", prompt);
   for (;;) {
     con.flush_input();
@@ -43,6 +52,7 @@ int ask(const char* prompt, const char* keys) {
     // A question nobody can answer any more must not hang the program (nor
     // be taken as a yes): the run ends as an unattended run does.
     if (k == platform::kEndOfInput) stop_unattended(kNoAnswerText);
+    if (k == platform::kCtrlC) stop_interrupted();
     if (k == 0) {
       // An extended key is never an answer; its scan code follows.
       if (con.read_key() == platform::kEndOfInput) stop_unattended(kNoAnswerText);
@@ -60,6 +70,9 @@ int ask(const char* prompt, const char* keys) {
 }
 
 int wait_key_timeout() {
+  // The menu passes here before every choice: what the last one logged
+  // reaches the disk before the program waits for the next.
+  flush_logs();
   if (g.keyboard_seen) return 1;
   auto& con = platform::console();
   platform::out().put("\n - any key - ");
@@ -69,6 +82,7 @@ int wait_key_timeout() {
       // Input that has ended will never bring a key: the same as nobody at
       // the keyboard, without waiting five minutes for it.
       if (k == platform::kEndOfInput) break;
+      if (k == platform::kCtrlC) stop_interrupted();
       if (k == 0) con.read_key();  // an extended key is one key: take its scan code too
       con.flush_input();
       g.keyboard_seen = true;
@@ -84,6 +98,7 @@ int wait_key_timeout() {
 
 int wait_key() {
   auto& con = platform::console();
+  flush_logs();
   int k = con.read_key();
   if (k == 0) con.read_key();  // the scan code of an extended key
   return k;

@@ -49,6 +49,12 @@ std::string read_command_line(bool& ended) {
       break;
     }
     if (k == 13) break;
+    if (k == platform::kCtrlC) {  // ends the shell, and with it the program
+      platform::note_interrupt();
+      ended = true;
+      line.clear();
+      break;
+    }
     if (k == 0) {
       if (con.read_key() == platform::kEndOfInput) {
         ended = true;
@@ -59,11 +65,11 @@ std::string read_command_line(bool& ended) {
     if (k == 8) {
       if (!line.empty()) {
         line.pop_back();
-        out().put("\b \b");
+        out().put_control("\b \b");
       }
       continue;
     }
-    if (k == 27) continue;
+    if (k < 0x20 || k == 0x7F) continue;  // control keys type nothing
     if (line.size() < kCommandLineMax) {
       line.push_back(static_cast<char>(k));
       out().put_char(static_cast<char>(k));
@@ -118,7 +124,7 @@ int command_shell() {
     split_into_arguments(line);
     bool last = is_exit(arg(1));
     run_command();
-    if (last || ended) break;
+    if (last || ended || platform::interrupted()) break;
   }
   log_message("Exiting Talworth Operating System");
   out().put("\nExiting Talworth Operating System");
@@ -157,7 +163,7 @@ int run_batch() {
     out().put("\n");
     bool last = is_exit(arg(1));
     run_command();
-    if (last) break;
+    if (last || platform::interrupted()) break;
   }
   return 0;
 }

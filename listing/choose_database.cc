@@ -22,6 +22,8 @@ constexpr int kMaskWidth = 15;
 }  // namespace
 
 int choose_database() {
+  ui::FullScreen screen;
+  if (!screen.ready()) return 0;  // the open database stays
   ui::set_color(4, 0);
   char mask[kMaskWidth + 1] = "*.dat";
   int row = std::max(platform::console().cursor_row() - 2, 1);

@@ -112,6 +112,7 @@ int for_each_record(Visit visit) {
     const size_t got = g.db_file->read(buf.data(), want);
     const int64_t whole = static_cast<int64_t>(got) / kRecLen;
     for (int64_t i = 0; i < whole; ++i) {
+      if (platform::check_interrupt()) return 0;  // Ctrl-C: the listing stops here
       db::decode(buf.data() + i * kRecLen, g.current_echo);
       visit();
     }

@@ -9,6 +9,7 @@
 
 #include "db/state.h"
 #include "frame/log.h"
+#include "platform/durable.h"
 
 namespace mail {
 
@@ -63,7 +64,7 @@ int scan_and_report(std::string_view directory) {
   int count = 0;
   int highest = scan_message_numbers(directory, &count);
   if (count > 0)
-    print(platform::out(), "\n%d message%s found in mail area %s", count, count == 1 ? "" : "s",
+    print(platform::notices(), "\n%d message%s found in mail area %s", count, count == 1 ? "" : "s",
           std::string(directory).c_str());
   return highest;
 }
@@ -192,14 +193,37 @@ std::string fido_date(const std::tm& t) {
                           (t.tm_year + 1900) % 100, t.tm_hour, t.tm_min);
 }
 
+namespace {
+
+// The message being written. It lives under its temporary name until
+// close_netmail has written its end: a mail processor that scans the
+// directory meanwhile never sees a message that is not complete.
+struct PendingMessage {
+  std::string path;                    // the final name
+  const platform::File* body = nullptr;  // the open body, once reopened
+};
+PendingMessage pending;
+
+}  // namespace
+
+std::string message_temp_name(std::string_view path) { return std::string(path) + ".tmp"; }
+
 std::unique_ptr<platform::File> create_netmail(std::string& path, int* error) {
   if (error) *error = 0;
   path = next_msgname(db::text(g.cfg.mailpath));
+  pending = PendingMessage();
   if (path.empty()) return nullptr;
-  // The name search above may leave errno set; only the open's own reason counts.
+  // The name search above may leave errno set; only the creation's own
+  // reason counts.
   errno = 0;
-  std::unique_ptr<platform::File> file = fs().open(path, "wb");
-  if (!file && error) *error = errno;
+  platform::FileError failure;
+  std::unique_ptr<platform::File> file =
+      platform::begin_complete(fs(), message_temp_name(path), failure);
+  if (!file) {
+    if (error) *error = errno;
+    return nullptr;
+  }
+  pending.path = path;
   return file;
 }
 
@@ -279,7 +303,14 @@ int write_netmail_header(const db::Node& from, const db::Node& to, platform::Fil
 
 void abandon_netmail(std::unique_ptr<platform::File>& file, const std::string& path) {
   file.reset();
-  fs().remove(path);
+  // The message never got its final name: only its temporary file goes (a
+  // file of that number that another program made is not ours to remove).
+  if (pending.path == path) {
+    fs().remove(message_temp_name(path));
+    pending = PendingMessage();
+  } else {
+    fs().remove(path);
+  }
   give_back_msgname();
 }
 
@@ -287,7 +318,10 @@ std::unique_ptr<platform::File> reopen_for_body(std::unique_ptr<platform::File>&
                                                 const std::string& path) {
   if (file) file->flush();
   file.reset();
-  return fs().open(path, "a");
+  if (pending.path != path) return fs().open(path, "a");
+  std::unique_ptr<platform::File> body = fs().open(message_temp_name(path), "a");
+  pending.body = body.get();
+  return body;
 }
 
 int close_netmail(std::unique_ptr<platform::File>& file) {
@@ -295,8 +329,20 @@ int close_netmail(std::unique_ptr<platform::File>& file) {
   bool ok = print(*file, "\r--- %s %s\r", frame::kProgramName, frame::kVersionText);
   ok = file->write("\0\0", 2) == 2 && ok;
   ok = file->flush() && ok;
-  file.reset();
-  return ok ? 0 : 1;
+  if (!pending.body || file.get() != pending.body) {
+    file.reset();
+    return ok ? 0 : 1;
+  }
+  // The message is whole: synced, it takes its final name.
+  const std::string path = pending.path;
+  pending.body = nullptr;
+  if (!ok) {
+    file.reset();
+    return 1;  // the caller abandons it, which removes the temporary file
+  }
+  if (platform::finish_complete(fs(), file, message_temp_name(path), path)) return 1;
+  pending = PendingMessage();
+  return 0;
 }
 
 void load_hdrftr(std::string_view word) {

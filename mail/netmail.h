@@ -70,11 +70,17 @@ std::string msgid_serial(std::time_t now);
 // The date text of a header or packet: "%02d %s %02d  %02d:%02d:08".
 std::string fido_date(const std::tm& t);
 
+// The temporary name of a message while it is written ("2.msg.tmp"): beside
+// it, and never taken by a mail processor, which takes "*.msg".
+std::string message_temp_name(std::string_view path);
+
 // Takes the next name in the mail directory and creates the file for binary
-// writing; null when it cannot be created (the number stays used). `path`
-// receives the full path (empty when the message numbers are used up);
-// `error`, when given, the system's reason for a failure (an errno value, 0
-// when none is known).
+// writing, under the temporary name: the message gets its final name only
+// when close_netmail has written its end and it is on the disk. Null when it
+// cannot be created (the number stays used). `path` receives the full
+// (final) path (empty when the message numbers are used up); `error`, when
+// given, the system's reason for a failure (an errno value, 0 when none is
+// known).
 std::unique_ptr<platform::File> create_netmail(std::string& path, int* error = nullptr);
 
 // Tells the console ("\n" and the text) and the log, in one line each, that a
@@ -104,7 +110,9 @@ std::unique_ptr<platform::File> reopen_for_body(std::unique_ptr<platform::File>&
                                                 const std::string& path);
 
 // Writes the closing, "\r--- Brindle 3.31\r" and two zero bytes, and closes
-// the file. 0, or 1 when a write failed.
+// the file; the message made by create_netmail is then synced and renamed to
+// its final name. 0, or 1 when a write failed (the message keeps its
+// temporary name and the caller abandons it).
 int close_netmail(std::unique_ptr<platform::File>& file);
 
 // Replaces g.hdr_text and g.ftr_text by the texts of "<word>.HDR" and

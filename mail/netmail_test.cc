@@ -305,6 +305,29 @@ TEST_F(NetmailTest, MessagesAWeekApartAndOneAfterAnotherGetDifferentSerials) {
   EXPECT_TRUE(p.fs.exists("MAIL/4.MSG"));
 }
 
+// A message has its final name only once it is whole and synced; until then
+// it is under a name that the mail processor does not take.
+TEST_F(NetmailTest, AMessageAppearsOnlyWhenWhole) {
+  highmail();
+  std::string path;
+  auto f = create_netmail(path);
+  ASSERT_TRUE(f);
+  ASSERT_EQ(write_netmail_header(node("Me", 2, 250, 1), node("You", 2, 250, 2), *f), 0);
+  auto b = reopen_for_body(f, path);
+  ASSERT_TRUE(b);
+  b->put("Hello\n");
+  EXPECT_FALSE(p.fs.exists(path));
+  EXPECT_TRUE(p.fs.exists(message_temp_name(path)));
+  EXPECT_EQ(close_netmail(b), 0);
+  EXPECT_FALSE(p.fs.exists(message_temp_name(path)));
+  const std::string msg = p.fs.contents(path).value_or("");
+  const std::string end = "Hello\r\n\r--- Brindle 3.31\r" + std::string(2, '\0');
+  ASSERT_GE(msg.size(), end.size());
+  EXPECT_EQ(msg.substr(msg.size() - end.size()), end);
+  EXPECT_EQ(p.fs.syncs, 1);
+  EXPECT_EQ(message_temp_name("MAIL\\2.msg"), "MAIL\\2.msg.tmp");
+}
+
 TEST_F(NetmailTest, FailedWritesAreReported) {
   highmail();
   std::string path;

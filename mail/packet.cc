@@ -18,6 +18,7 @@
 #include "frame/log.h"
 #include "listing/display.h"
 #include "mail/netmail.h"
+#include "platform/durable.h"
 #include "ui/screen.h"
 
 namespace mail {
@@ -83,6 +84,33 @@ class StringFile : public platform::File {
   std::string text;
 };
 
+// The offset of the two zero bytes that end the packet, found by reading its
+// messages as a tosser does; -1 when the packet is damaged before its end.
+int64_t packet_end(platform::File& f, int64_t len) {
+  if (len < static_cast<int64_t>(kPacketHeaderLength) + 2) return -1;
+  // The whole packet is read: a crash just before the last step of an
+  // append leaves a complete message with its own end behind the old packet
+  // end, and only the tosser's way of reading finds where the packet ends.
+  std::string data(static_cast<size_t>(len), '\0');
+  if (!f.seek(0, platform::Whence::kSet) || f.read(data.data(), data.size()) != data.size())
+    return -1;
+  size_t pos = kPacketHeaderLength;
+  while (pos + 2 <= data.size()) {
+    unsigned type = static_cast<unsigned char>(data[pos]) |
+                    static_cast<unsigned char>(data[pos + 1]) << 8;
+    if (type == 0) return static_cast<int64_t>(pos);
+    if (type != 2) return -1;
+    pos += kPackedHeaderLength;
+    // Date, to, from, subject and the text, each ended by a zero byte.
+    for (int field = 0; field < 5; ++field) {
+      size_t zero = pos < data.size() ? data.find('\0', pos) : std::string::npos;
+      if (zero == std::string::npos) return -1;
+      pos = zero + 1;
+    }
+  }
+  return -1;
+}
+
 }  // namespace
 
 std::string packet_path() {
@@ -131,7 +159,7 @@ void abandon_packet_message(PacketMessage& msg) {
   if (!msg.file) return;
   if (msg.created) {
     msg.file.reset();
-    platform::fs().remove(msg.path);
+    platform::fs().remove(msg.temp_path);
   } else {
     // Nothing before `start + 2` has been changed yet (see the top of the file).
     msg.file->truncate(msg.start + 2);
@@ -149,7 +177,9 @@ PacketMessage open_packet_message(std::string_view area, std::string_view from,
   const std::string cannot_write = platform::format("Can't write %s", msg.path.c_str());
   if (!fs.exists(msg.path)) {
     errno = 0;
-    file = fs.open(msg.path, "w+b");
+    msg.temp_path = message_temp_name(msg.path);
+    platform::FileError failure;
+    file = platform::begin_complete(fs, msg.temp_path, failure);
     if (!file) {
       report_failure(platform::format("Can't create %s", msg.path.c_str()), errno);
       return msg;
@@ -160,7 +190,7 @@ PacketMessage open_packet_message(std::string_view area, std::string_view from,
     start.append(2, '\0');
     if (!file->put(start) || !file->flush()) {
       file.reset();
-      fs.remove(msg.path);
+      fs.remove(msg.temp_path);
       report_failure(cannot_write);
       msg.status = 1;
       return msg;
@@ -174,11 +204,15 @@ PacketMessage open_packet_message(std::string_view area, std::string_view from,
     }
     // Only a packet that ends in its two closing zero bytes can take another
     // message; writing over anything else would damage the messages in it.
+    // A message that a crash left unfinished behind the packet's end (see the
+    // top of the file) is read by no tosser: it is cut off first.
     int64_t len = file->length();
-    char end[2] = {1, 1};
-    if (len < static_cast<int64_t>(kPacketHeaderLength) + 2 ||
-        !file->seek(len - 2, platform::Whence::kSet) || file->read(end, 2) != 2 || end[0] != 0 ||
-        end[1] != 0) {
+    int64_t end_at = packet_end(*file, len);
+    if (end_at >= 0 && end_at + 2 < len) {
+      if (!file->truncate(end_at + 2)) end_at = -1;
+      len = end_at + 2;
+    }
+    if (end_at < 0 || end_at + 2 != len) {
       report_failure(cannot_write + ": the packet does not end properly");
       return msg;
     }
@@ -253,6 +287,17 @@ int close_packet_message(PacketMessage& msg) {
   // packet end.
   ok = ok && msg.file->seek(msg.start, platform::Whence::kSet) &&
        msg.file->put(bytes(packed_header, 2)) && msg.file->flush();
+  // On the disk before it counts as written: a new packet then takes its
+  // final name, an appended message is synced in place.
+  if (ok && msg.created) {
+    ok = !platform::finish_complete(platform::fs(), msg.file, msg.temp_path, msg.path);
+    if (!ok) msg.created = false;  // nothing of ours is left to remove
+  } else if (ok && !msg.file->sync()) {
+    // The old packet end was already given to the message: it comes back
+    // before the message is cut off.
+    ok = false;
+    if (msg.file->seek(msg.start, platform::Whence::kSet)) msg.file->put(std::string(2, '\0'));
+  }
   if (!ok) {
     abandon_packet_message(msg);
     report_failure(platform::format("Can't write %s", msg.path.c_str()));

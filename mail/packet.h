@@ -44,6 +44,9 @@ struct PacketMessage {
   std::unique_ptr<platform::File> file;
   std::unique_ptr<platform::File> text;  // declared after `file`: goes first
   std::string path;
+  // A new packet is written under this name beside `path` (which the tosser
+  // does not take) and renamed to `path` only when its message is whole.
+  std::string temp_path;
   int64_t start = 0;     // offset of the packet end this message replaces
   bool created = false;  // the packet file was created for this message
   int status = 0;

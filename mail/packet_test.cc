@@ -157,6 +157,45 @@ TEST_F(PacketTest, FirstAnnouncementCreatesThePacketWithItsHeader) {
             std::string::npos);
 }
 
+// A new packet is written under a name the tosser does not take and has its
+// final name only once it is whole and synced; a message appended later is
+// synced in place.
+TEST_F(PacketTest, ANewPacketAppearsOnlyWhenWhole) {
+  mail::init_packet_headers();
+  mail::PacketMessage msg = mail::open_packet_message("AREA", "Me", "Subject");
+  ASSERT_TRUE(msg);
+  EXPECT_FALSE(p.fs.exists(kPacket));
+  EXPECT_TRUE(p.fs.exists(std::string(kPacket) + ".tmp"));
+  ASSERT_EQ(mail::close_packet_message(msg), 0);
+  EXPECT_EQ(parse(packet()).size(), 1u);
+  EXPECT_FALSE(p.fs.exists(std::string(kPacket) + ".tmp"));
+  EXPECT_EQ(p.fs.syncs, 1);
+  ASSERT_EQ(mail::announce_echo(), 0);
+  EXPECT_EQ(parse(packet()).size(), 2u);
+  EXPECT_EQ(p.fs.syncs, 2);
+
+  // Abandoned before it was whole: nothing is left under either name.
+  p.fs.remove(kPacket);
+  msg = mail::open_packet_message("AREA", "Me", "Subject");
+  mail::abandon_packet_message(msg);
+  EXPECT_TRUE(p.fs.find("SECURE\\*.*").empty());
+}
+
+// A crash during an append leaves the message behind the packet end, where
+// no tosser reads it (with or without its own end): the next message cuts it
+// off and takes its place, so it is seen.
+TEST_F(PacketTest, AnUnfinishedAppendIsCutOffByTheNextMessage) {
+  ASSERT_EQ(mail::announce_echo(), 0);
+  const std::string first = packet();
+  for (std::string left : {std::string("\x64\0\x64\0partial"),
+                           std::string("\x64\0date\0All\0Me\0Subj\0text\0\0\0", 27)}) {
+    p.fs.add_file(kPacket, first + left);
+    ASSERT_EQ(mail::announce_echo(), 0);
+    EXPECT_EQ(packet().substr(0, first.size() - 2), first.substr(0, first.size() - 2));
+    EXPECT_EQ(parse(packet()).size(), 2u);
+  }
+}
+
 TEST_F(PacketTest, SecondAnnouncementIsAppendedBehindTheFirst) {
   ASSERT_EQ(mail::announce_echo(), 0);
   std::string first = packet();

@@ -19,6 +19,13 @@ constexpr char16_t kHigh[128] = {
     0x03B5, 0x2229, 0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248, 0x00B0,
     0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0};
 
+constexpr char16_t kLow[32] = {
+    0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022, 0x25D8, 0x25CB, 0x25D9,
+    0x2642, 0x2640, 0x266A, 0x266B, 0x263C, 0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7,
+    0x25AC, 0x21A8, 0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC};
+
+}  // namespace
+
 void append_utf8(std::string& out, char32_t c) {
   if (c < 0x80) {
     out.push_back(static_cast<char>(c));
@@ -31,8 +38,6 @@ void append_utf8(std::string& out, char32_t c) {
     out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
   }
 }
-
-}  // namespace
 
 char32_t cp437_to_unicode(unsigned char byte) {
   return byte < 0x80 ? byte : static_cast<char32_t>(kHigh[byte - 0x80]);
@@ -50,6 +55,35 @@ std::string cp437_to_utf8(std::string_view text) {
   out.reserve(text.size() + text.size() / 4);
   for (unsigned char c : text) append_utf8(out, cp437_to_unicode(c));
   return out;
+}
+
+char cp437_ascii_stand_in(unsigned char byte) {
+  if (byte < 0x80) return static_cast<char>(byte);
+  if (byte >= 0xB0 && byte <= 0xB2) return '.';  // the shades
+  if (byte == 0xB3 || byte == 0xBA) return '|';
+  if (byte == 0xC4 || byte == 0xCD) return '-';
+  if (byte >= 0xB4 && byte <= 0xDA) return '+';  // corners, crossings and tees
+  if (byte >= 0xDB && byte <= 0xDF) return '#';  // the blocks
+  switch (byte) {
+    case 0xFB: return 'x';  // the check mark
+    case 0xF9:
+    case 0xFA: return '.';  // the middle dots
+    case 0xFE: return '#';
+    case 0xFF: return ' ';  // the no-break space
+    default: return '?';
+  }
+}
+
+char32_t cp437_glyph(unsigned char byte) {
+  if (byte < 0x20) return kLow[byte];
+  if (byte == 0x7F) return 0x2302;
+  return cp437_to_unicode(byte);
+}
+
+std::string caret_form(unsigned char byte) {
+  if (byte < 0x20) return std::string{'^', static_cast<char>(byte + 0x40)};
+  if (byte == 0x7F) return "^?";
+  return std::string(1, static_cast<char>(byte));
 }
 
 }  // namespace platform

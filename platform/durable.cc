@@ -48,7 +48,16 @@ std::optional<FileError> write_new(FileSystem& fs, const std::string& work,
   if (auto e = clear_work_name(fs, work)) return e;
   auto f = fs.create_new(work);
   if (!f) return error(fs, work);
-  bool ok = write(*f);
+  bool ok;
+  try {
+    ok = write(*f);
+  } catch (...) {
+    // The program is ending (or the command stopping) in the middle of the
+    // writing: the half-written work file goes with it.
+    f.reset();
+    fs.remove(work);
+    throw;
+  }
   FileError e{work, ok ? std::string() : fs.last_error()};
   if (ok && !f->sync()) {
     ok = false;
@@ -93,12 +102,12 @@ std::optional<FileError> replace_file(FileSystem& fs, const ReplacePlan& plan,
   return std::nullopt;
 }
 
-std::optional<FileError> create_complete(FileSystem& fs, const std::string& path,
-                                         const std::string& temp_name,
-                                         const std::function<bool(File&)>& write) {
-  if (fs.kind(path) != FileKind::kMissing) return FileError{path, "already exists"};
-  if (auto e = write_new(fs, temp_name, write)) return e;
-  // The no-replace rename: a file that appeared meanwhile is kept.
+namespace {
+
+// The no-replace rename of a complete file to its final name: a file that
+// appeared there meanwhile is kept.
+std::optional<FileError> rename_into_place(FileSystem& fs, const std::string& temp_name,
+                                           const std::string& path) {
   if (!fs.rename(temp_name, path)) {
     FileError e = error(fs, path);
     fs.remove(temp_name);
@@ -106,6 +115,39 @@ std::optional<FileError> create_complete(FileSystem& fs, const std::string& path
   }
   if (!fs.sync_directory(path)) return error(fs, path);
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<FileError> create_complete(FileSystem& fs, const std::string& path,
+                                         const std::string& temp_name,
+                                         const std::function<bool(File&)>& write) {
+  if (fs.kind(path) != FileKind::kMissing) return FileError{path, "already exists"};
+  if (auto e = write_new(fs, temp_name, write)) return e;
+  return rename_into_place(fs, temp_name, path);
+}
+
+std::unique_ptr<File> begin_complete(FileSystem& fs, const std::string& temp_name,
+                                     FileError& err) {
+  if (auto e = clear_work_name(fs, temp_name)) {
+    err = *e;
+    return nullptr;
+  }
+  auto f = fs.create_new(temp_name);
+  if (!f) err = error(fs, temp_name);
+  return f;
+}
+
+std::optional<FileError> finish_complete(FileSystem& fs, std::unique_ptr<File>& file,
+                                         const std::string& temp_name, const std::string& path) {
+  bool ok = file && file->sync();
+  FileError e = error(fs, temp_name);
+  file.reset();
+  if (!ok) {
+    fs.remove(temp_name);
+    return e;
+  }
+  return rename_into_place(fs, temp_name, path);
 }
 
 }  // namespace platform

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -46,5 +47,16 @@ std::optional<FileError> replace_file(FileSystem& fs, const ReplacePlan& plan,
 std::optional<FileError> create_complete(FileSystem& fs, const std::string& path,
                                          const std::string& temp_name,
                                          const std::function<bool(File&)>& write);
+
+// The two halves of create_complete, for a file that is written in several
+// steps by different callers (a stored message, a new packet).
+// begin_complete creates the file under `temp_name` (a stale one left by a
+// crash goes first); null, with `error` set, when it cannot be created.
+std::unique_ptr<File> begin_complete(FileSystem& fs, const std::string& temp_name,
+                                     FileError& error);
+// Syncs and closes the file and renames it to `path`, which must not exist
+// (a file that appeared meanwhile is kept and the temporary file goes).
+std::optional<FileError> finish_complete(FileSystem& fs, std::unique_ptr<File>& file,
+                                         const std::string& temp_name, const std::string& path);
 
 }  // namespace platform

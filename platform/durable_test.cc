@@ -104,6 +104,51 @@ TEST(CreateComplete, AppearsOnlyWhenWhole) {
   EXPECT_EQ(fs.contents("MAIL/1.MSG"), "msg");
 }
 
+// A file written in steps: created under its temporary name (a stale one
+// from a crash goes first), it gets its final name only when finished, and a
+// file that took the final name meanwhile is kept.
+TEST(CreateComplete, InTwoHalves) {
+  FakeFileSystem fs;
+  fs.make_directory("MAIL");
+  fs.add_file("MAIL/2.MSG.TMP", "stale");
+  FileError e;
+  auto f = begin_complete(fs, "MAIL/2.MSG.TMP", e);
+  ASSERT_TRUE(f);
+  EXPECT_EQ(fs.contents("MAIL/2.MSG.TMP"), "");
+  f->put("whole");
+  EXPECT_FALSE(fs.contents("MAIL/2.MSG"));
+  ASSERT_FALSE(finish_complete(fs, f, "MAIL/2.MSG.TMP", "MAIL/2.MSG"));
+  EXPECT_EQ(fs.contents("MAIL/2.MSG"), "whole");
+  EXPECT_FALSE(fs.contents("MAIL/2.MSG.TMP"));
+  EXPECT_EQ(fs.syncs, 1);
+
+  f = begin_complete(fs, "MAIL/3.MSG.TMP", e);
+  f->put("mine");
+  fs.add_file("MAIL/3.MSG", "theirs");
+  EXPECT_TRUE(finish_complete(fs, f, "MAIL/3.MSG.TMP", "MAIL/3.MSG"));
+  EXPECT_EQ(fs.contents("MAIL/3.MSG"), "theirs");
+  EXPECT_FALSE(fs.contents("MAIL/3.MSG.TMP"));
+
+  fs.specials.insert("MAIL/4.MSG.TMP");
+  EXPECT_FALSE(begin_complete(fs, "MAIL/4.MSG.TMP", e));
+  EXPECT_EQ(e.text(), "MAIL/4.MSG.TMP: is in the way and is not a regular file");
+}
+
+// A writer that ends the program part-way (an exception) takes its work
+// file with it; the target stays as it was.
+TEST(ReplaceFile, AnExceptionInTheWriterRemovesTheWorkFile) {
+  FakeFileSystem fs;
+  fs.add_file("DB.DAT", "old");
+  EXPECT_THROW(replace_file(fs, {"DB.DAT", "db.srt", ""},
+                            [](File& f) -> bool {
+                              f.put("half");
+                              throw 9;
+                            }),
+               int);
+  EXPECT_EQ(fs.contents("DB.DAT"), "old");
+  EXPECT_FALSE(fs.contents("db.srt"));
+}
+
 class RealReplace : public ::testing::Test {
  protected:
   void SetUp() override {

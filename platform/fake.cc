@@ -187,6 +187,10 @@ bool FakeFileSystem::rename(std::string_view from, std::string_view to) {
     last_error_ = it == files.end() ? "No such file or directory" : "File exists";
     return false;
   }
+  if (denied_.count(b)) {
+    last_error_ = "Permission denied";
+    return false;
+  }
   std::string parent = parent_key(b);
   if (!parent.empty() && !dirs.count(parent)) return false;
   Node n = it->second;
@@ -250,9 +254,18 @@ FileKind FakeFileSystem::kind(std::string_view path) {
 
 std::unique_ptr<File> FakeFileSystem::create_new(std::string_view path) {
   std::string k = key(path);
-  if (kind(path) != FileKind::kMissing || denied_.count(k)) {
+  if (kind(path) != FileKind::kMissing) {
     last_error_ = "File exists";
     return nullptr;
+  }
+  // A refused name refuses the temporary names made from it too ("2.MSG"
+  // and "2.MSG.TMP"): a file that cannot be made is refused however it is
+  // written.
+  for (const std::string& d : denied_) {
+    if (k == d || k.rfind(d + ".", 0) == 0) {
+      last_error_ = "Permission denied";
+      return nullptr;
+    }
   }
   std::string parent = parent_key(k);
   if (!parent.empty() && !dirs.count(parent)) {
@@ -281,6 +294,10 @@ bool FakeFileSystem::replace(std::string_view from, std::string_view to) {
   auto it = files.find(a);
   if (it == files.end() || dirs.count(b)) {
     last_error_ = "No such file or directory";
+    return false;
+  }
+  if (denied_.count(b)) {
+    last_error_ = "Permission denied";
     return false;
   }
   Node n = it->second;
@@ -353,6 +370,11 @@ void FakeConsole::type(std::string_view text) {
   for (unsigned char c : text) keys.push_back(c);
 }
 
+bool FakeConsole::at_line_start() {
+  const std::string& t = static_cast<StringFile&>(*out_).text;
+  return t.empty() || t.back() == '\n';
+}
+
 std::string FakeConsole::output() const { return static_cast<StringFile&>(*out_).text; }
 std::string FakeConsole::error_output() const { return static_cast<StringFile&>(*err_).text; }
 void FakeConsole::clear_output() {
@@ -393,7 +415,13 @@ void FakeClock::set(int year, int month, int day, int hour, int minute, int seco
   time = timegm(&tm) - utc_offset;
 }
 
-FakePlatform::FakePlatform() { install(&fs, &console, &clock); }
-FakePlatform::~FakePlatform() { install(nullptr, nullptr, nullptr); }
+FakePlatform::FakePlatform() {
+  install(&fs, &console, &clock);
+  clear_interrupt();
+}
+FakePlatform::~FakePlatform() {
+  install(nullptr, nullptr, nullptr);
+  clear_interrupt();
+}
 
 }  // namespace platform

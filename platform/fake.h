@@ -46,7 +46,8 @@ class FakeFileSystem : public FileSystem {
   // write writes nothing, as on a full disk (cutting a file back frees its
   // bytes again). -1 turns the limit off.
   void fail_writes_after(int64_t bytes) { write_budget_ = bytes; }
-  // Makes open() fail for this path.
+  // Makes open() fail for this path, and a rename or replace onto it; new
+  // files under the names made from it ("<path>.TMP") are refused too.
   void deny_open(std::string_view path);
   // The key used for a path: upper case, "/" separators, no "./".
   static std::string key(std::string_view path);
@@ -80,7 +81,19 @@ class FakeConsole : public Console {
   void set_console_colors(int foreground, int background) override;
   void clear_console() override;
   int cursor_row() override { return row; }
-  int screen_rows() override { return rows; }
+  int screen_rows() override { return full_screen ? 25 : rows; }
+  bool terminal_size(int& r, int& c) override {
+    r = rows;
+    c = columns;
+    return out_is_terminal;
+  }
+  void begin_full_screen() override {
+    full_screen = true;
+    ++full_screen_entries;
+  }
+  void end_full_screen() override { full_screen = false; }
+  bool at_line_start() override;
+  bool poll_interrupt() override { return ++interrupt_polls == interrupt_at_poll; }
 
   // Queues keys; extended keys are written as 0 followed by the scan code.
   void type(std::string_view keys);
@@ -100,7 +113,13 @@ class FakeConsole : public Console {
   bool flush_discards = false;
   std::string direct;  // everything written with direct_write
   int foreground = 7, background = 0;
-  int row = 1, rows = 25;
+  int row = 1, rows = 25, columns = 80;
+  // Full-screen work: whether it runs and how often it was begun.
+  bool full_screen = false;
+  int full_screen_entries = 0;
+  // Ctrl-C during long work: the poll_interrupt() call of this number
+  // (counted from 1) answers true; 0 never.
+  int interrupt_at_poll = 0, interrupt_polls = 0;
   int flush_count = 0, clear_count = 0;
   bool out_is_terminal = true;
   // What keyboard_is_terminal() answers: false plays input from a pipe.

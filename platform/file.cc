@@ -1,5 +1,6 @@
 // Portable parts of the platform layer: formatted output, the DOS text-mode
 // wrapper and the table of installed implementations.
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 
@@ -113,6 +114,7 @@ class TextFile : public File {
   int64_t tell() override { return inner_->tell(); }
   int64_t length() override { return inner_->length(); }
   bool flush() override { return inner_->flush(); }
+  bool sync() override { return inner_->sync(); }
   bool truncate(int64_t len) override { return inner_->truncate(len); }
   bool is_terminal() const override { return inner_->is_terminal(); }
 
@@ -135,6 +137,20 @@ std::unique_ptr<File> make_text_file(std::unique_ptr<File> binary) {
 bool Console::wait_for_key(int milliseconds) {
   if (!key_waiting()) clock().sleep_seconds((milliseconds + 999) / 1000);
   return key_waiting();
+}
+
+namespace {
+// Set from the interrupt signal handler too: a plain flag of the signal-safe
+// type.
+volatile sig_atomic_t g_interrupted = 0;
+}  // namespace
+
+bool interrupted() { return g_interrupted != 0; }
+void note_interrupt() { g_interrupted = 1; }
+void clear_interrupt() { g_interrupted = 0; }
+bool check_interrupt() {
+  if (!g_interrupted && g_console && g_console->poll_interrupt()) g_interrupted = 1;
+  return g_interrupted != 0;
 }
 
 FileSystem& fs() { return *g_fs; }

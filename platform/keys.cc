@@ -1,6 +1,7 @@
 // Terminal byte sequences to DOS key codes (see keys.h).
 #include "platform/keys.h"
 
+#include <cstddef>
 #include <cstdlib>
 
 #include "platform/cp437.h"
@@ -72,6 +73,8 @@ void KeyDecoder::feed(unsigned char b) {
   }
   if (b == 27) {
     seq_.assign(1, '\x1b');
+  } else if (byte_map_ && b >= 0x80) {
+    if (int c = (*byte_map_)[b - 0x80]; c >= 0) keys_.push_back(c);
   } else if (b >= 0xC2 && b <= 0xF4) {
     utf8_need_ = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : 1;
     utf8_code_ = b & (b >= 0xF0 ? 0x07 : b >= 0xE0 ? 0x0F : 0x1F);
@@ -82,6 +85,20 @@ void KeyDecoder::feed(unsigned char b) {
   } else {
     keys_.push_back(b);
   }
+}
+
+bool KeyDecoder::take_interrupt() {
+  for (size_t i = 0; i < keys_.size(); ++i) {
+    if (keys_[i] == 0) {
+      ++i;  // a scan code follows: never a key of its own
+      continue;
+    }
+    if (keys_[i] == 3) {
+      keys_.erase(keys_.begin(), keys_.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+      return true;
+    }
+  }
+  return false;
 }
 
 void KeyDecoder::finish_sequence() {

@@ -4,6 +4,8 @@
 // it with the sequences of any terminal.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <deque>
 #include <string>
 
@@ -13,6 +15,11 @@ class KeyDecoder {
  public:
   // Feeds one byte from the terminal.
   void feed(unsigned char byte);
+  // A terminal whose character set is not UTF-8 sends its characters above
+  // 127 as single bytes: map[byte - 0x80] is the code page 437 character of
+  // each (-1: none, the byte types nothing). Without a map, bytes above 127
+  // are read as UTF-8.
+  void set_single_byte_map(const std::array<int16_t, 128>* map) { byte_map_ = map; }
   // No more bytes came for a while: a pending lone Esc is a key of its own,
   // and a broken sequence is given up.
   void timeout();
@@ -21,6 +28,9 @@ class KeyDecoder {
   // Takes the next decoded key code; false when none is ready.
   bool pop(int& key);
   bool ready() const { return !keys_.empty(); }
+  // True when a Ctrl-C key is among the decoded keys; it and every key
+  // before it are dropped (an interrupt discards what was typed ahead of it).
+  bool take_interrupt();
   void clear() {
     keys_.clear();
     seq_.clear();
@@ -37,6 +47,7 @@ class KeyDecoder {
   std::string seq_;  // bytes of an escape sequence after ESC
   unsigned utf8_code_ = 0;
   int utf8_need_ = 0;
+  const std::array<int16_t, 128>* byte_map_ = nullptr;
 };
 
 // Scan codes of the extended keys the program uses.

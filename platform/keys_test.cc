@@ -134,6 +134,33 @@ TEST(KeyDecoder, Utf8InputBecomesCodePage437) {
   EXPECT_EQ(k, 0xc4);
 }
 
+TEST(KeyDecoder, InterruptTakesCtrlCAndWhatCameBefore) {
+  KeyDecoder d;
+  for (unsigned char b : std::string("ab\x1b[A"))  // a, b, Up
+    d.feed(b);
+  EXPECT_FALSE(d.take_interrupt());
+  d.feed(3);
+  d.feed('z');
+  EXPECT_TRUE(d.take_interrupt());
+  int k;
+  ASSERT_TRUE(d.pop(k));
+  EXPECT_EQ(k, 'z');  // typed after Ctrl-C: kept
+  EXPECT_FALSE(d.pop(k));
+}
+
+TEST(KeyDecoder, SingleByteCharacterSet) {
+  std::array<int16_t, 128> latin1;
+  latin1.fill(-1);
+  latin1[0xE9 - 0x80] = 0x82;  // e acute
+  KeyDecoder d;
+  d.set_single_byte_map(&latin1);
+  for (unsigned char b : std::string("\xe9t\xe9\xa4!"))  // the currency sign has no equal
+    d.feed(b);
+  std::string got;
+  for (int k; d.pop(k);) got.push_back(static_cast<char>(k));
+  EXPECT_EQ(got, "\x82t\x82!");
+}
+
 TEST(KeyDecoder, ClearDropsEverything) {
   KeyDecoder d;
   d.feed('a');

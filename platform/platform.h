@@ -42,6 +42,12 @@ class File {
   virtual bool sync() { return flush(); }
   // True when the stream is a terminal (only the console streams can be).
   virtual bool is_terminal() const { return false; }
+  // Writes the program's own control bytes and screen sequences. The console
+  // streams show the control characters of ordinary text (records, outside
+  // files) as visible stand-ins such as "^[", so that such text cannot steer
+  // the terminal; what goes through here reaches it as it is. Other files
+  // write both alike.
+  virtual bool put_control(std::string_view s) { return put(s); }
 
   // Conveniences built on read/write.
   bool put(std::string_view s) { return write(s.data(), s.size()) == s.size(); }
@@ -147,8 +153,42 @@ class Console {
   // Clears the console in its current colours, cursor to row 1, column 1.
   virtual void clear_console() = 0;
   virtual int cursor_row() = 0;
+  // The rows the program lays its screens out in: 25 during full-screen
+  // work, else the rows of the terminal.
   virtual int screen_rows() = 0;
+  // The size of the terminal that standard output is; false when it is none
+  // or its size is unknown.
+  virtual bool terminal_size(int& rows, int& columns) {
+    rows = screen_rows();
+    columns = 80;
+    return true;
+  }
+  // Full-screen work runs on the terminal's alternate screen, in its top
+  // 25 rows; leaving gives back the normal screen as it was, colours reset
+  // and the cursor shown. Calls do not nest (the screen layer counts them).
+  virtual void begin_full_screen() {}
+  virtual void end_full_screen() {}
+  // True when nothing has been written yet on the cursor's line of standard
+  // output (the cursor is at its start).
+  virtual bool at_line_start() { return true; }
+  // Sends what is held back of standard output.
+  virtual void flush_output() {}
+  // True when Ctrl-C was pressed (or an interrupt signal came) since the
+  // last look. Other keys typed meanwhile stay waiting.
+  virtual bool poll_interrupt() { return false; }
 };
+
+// Ctrl-C. Line input, questions and the menu take the Ctrl-C key as
+// note_interrupt(); long work calls check_interrupt() at each record
+// boundary and stops when it answers true. Once noted, interrupted() stays
+// true, and the program ends with "Interrupted" and exit code 130.
+bool interrupted();
+void note_interrupt();
+void clear_interrupt();
+// interrupted(), after noting a Ctrl-C that the console has seen.
+bool check_interrupt();
+// The Ctrl-C key code.
+constexpr int kCtrlC = 3;
 
 // The clock.
 class Clock {
@@ -183,4 +223,11 @@ void restore_terminal();
 namespace platform {
 // Standard output of the installed console.
 inline File& out() { return console().out(); }
+// Where the start-up notices go (message counts, index space): standard
+// output on a terminal, else the error stream, so that redirected output
+// holds only the command's own text.
+inline File& notices() {
+  File& o = console().out();
+  return o.is_terminal() ? o : console().err();
+}
 }  // namespace platform

@@ -2,15 +2,21 @@
 // ANSI terminal as the DOS console, and the system clock.
 #include <dirent.h>
 #include <fcntl.h>
+#include <iconv.h>
+#include <langinfo.h>
+#include <locale.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdio_ext.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <clocale>
@@ -19,6 +25,7 @@
 #include <cstring>
 #include <thread>
 
+#include "platform/console_text.h"
 #include "platform/cp437.h"
 #include "platform/keys.h"
 #include "platform/paths.h"
@@ -275,7 +282,20 @@ class PosixFileSystem : public FileSystem {
 struct termios g_saved_termios;
 struct termios g_raw_termios;
 bool g_raw = false;
+// Set by the signal handlers.
+volatile sig_atomic_t g_sigint = 0;         // an interrupt signal not yet taken
+volatile sig_atomic_t g_size_changed = 1;   // the terminal's size must be asked again
+volatile sig_atomic_t g_full_screen = 0;    // the alternate screen is in use
+volatile sig_atomic_t g_colours_reset = 0;  // the closing colour reset is written
+bool g_stdout_tty = false;
 
+// Leaves full-screen work: scrolling over the whole screen again, colours
+// reset, the cursor shown, the normal screen back as it was.
+constexpr char kEnterFullScreen[] = "\x1b[?1049h\x1b[1;25r";
+constexpr char kLeaveFullScreen[] = "\x1b[r\x1b[0m\x1b[?25h\x1b[?1049l";
+constexpr char kResetColours[] = "\x1b[0m";
+
+// Async-signal-safe: only write().
 void write_all(int fd, const char* p, size_t n) {
   while (n > 0) {
     ssize_t k = ::write(fd, p, n);
@@ -286,6 +306,37 @@ void write_all(int fd, const char* p, size_t n) {
     p += k;
     n -= static_cast<size_t>(k);
   }
+}
+
+// Standard output waits here and goes out in large pieces: before every wait
+// for a key, before direct output and anything on the error stream, when a
+// piece is full, at exit and in the handlers of the terminating signals,
+// which is why it is plain storage a signal handler can reach. The bytes are
+// already converted for the terminal.
+constexpr size_t kPendingSize = 1 << 16;
+char g_pending[kPendingSize];
+std::atomic<size_t> g_pending_end{0};
+
+// Async-signal-safe.
+void send_pending() {
+  size_t n = g_pending_end.load();
+  if (n == 0) return;
+  write_all(1, g_pending, n);
+  g_pending_end.store(0);
+}
+
+void hold_back(const std::string& bytes) {
+  size_t end = g_pending_end.load();
+  if (end + bytes.size() > kPendingSize) {
+    send_pending();
+    end = 0;
+  }
+  if (bytes.size() > kPendingSize) {
+    write_all(1, bytes.data(), bytes.size());
+    return;
+  }
+  std::memcpy(g_pending + end, bytes.data(), bytes.size());
+  g_pending_end.store(end + bytes.size());
 }
 
 bool locale_is_utf8() {
@@ -300,35 +351,83 @@ bool locale_is_utf8() {
   return false;
 }
 
-// Standard output or the error stream. On a UTF-8 terminal the code page 437
-// bytes are shown as their Unicode characters; anywhere else (files, pipes)
-// the bytes go out unchanged.
+// The conversion for the character set of the user's locale. The program's
+// own locale stays "C" (its letter case rules are those of code page 437);
+// the user's is only asked for its character set.
+ConsoleEncoder encoder_for_locale() {
+  locale_t loc = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
+  if (!loc) return locale_is_utf8() ? ConsoleEncoder::utf8() : ConsoleEncoder::ascii();
+  std::string codeset = nl_langinfo_l(CODESET, loc);
+  freelocale(loc);
+  if (codeset == "UTF-8") return ConsoleEncoder::utf8();
+  if (codeset.empty() || codeset == "ANSI_X3.4-1968") return ConsoleEncoder::ascii();
+  iconv_t cd = iconv_open(codeset.c_str(), "UTF-8");
+  if (cd == reinterpret_cast<iconv_t>(-1)) return ConsoleEncoder::ascii();
+  std::array<std::string, 128> high;
+  for (int i = 0; i < 128; ++i) {
+    std::string u;
+    append_utf8(u, cp437_to_unicode(static_cast<unsigned char>(0x80 + i)));
+    char converted[16];
+    char* in = u.data();
+    size_t in_left = u.size();
+    char* o = converted;
+    size_t out_left = sizeof converted;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    if (iconv(cd, &in, &in_left, &o, &out_left) != static_cast<size_t>(-1) && in_left == 0)
+      high[i].assign(converted, static_cast<size_t>(o - converted));
+  }
+  iconv_close(cd);
+  return ConsoleEncoder::with_table(high);
+}
+
+// Standard output (held back, see hold_back) or the error stream (written at
+// once, after what standard output holds back, so the order on the screen
+// stays as written).
 class ConsoleStream : public File {
  public:
-  ConsoleStream(int fd, bool utf8) : fd_(fd), tty_(isatty(fd) == 1), utf8_(utf8 && tty_) {}
+  ConsoleStream(int fd, const ConsoleEncoder& encoder)
+      : fd_(fd), tty_(isatty(fd) == 1), encoder_(encoder) {}
   size_t read(void*, size_t) override { return 0; }
   size_t write(const void* buf, size_t n) override {
-    const char* p = static_cast<const char*>(buf);
-    if (hook) hook(std::string_view(p, n));
-    if (utf8_) {
-      std::string u = cp437_to_utf8(std::string_view(p, n));
-      write_all(fd_, u.data(), u.size());
-    } else {
-      write_all(fd_, p, n);
-    }
+    std::string_view text(static_cast<const char*>(buf), n);
+    if (on_text) on_text(text);
+    bytes_.clear();
+    encoder_.text(text, bytes_);
+    emit();
     return n;
+  }
+  bool put_control(std::string_view s) override {
+    if (on_control) on_control(s);
+    bytes_.assign(s);
+    emit();
+    return true;
   }
   bool seek(int64_t, Whence) override { return false; }
   int64_t tell() override { return -1; }
   int64_t length() override { return -1; }
-  bool flush() override { return true; }
+  bool flush() override {
+    send_pending();
+    return true;
+  }
   bool truncate(int64_t) override { return false; }
   bool is_terminal() const override { return tty_; }
-  void (*hook)(std::string_view) = nullptr;
+  // Watchers of what is written (the cursor-row tracking).
+  void (*on_text)(std::string_view) = nullptr;
+  void (*on_control)(std::string_view) = nullptr;
 
  private:
+  void emit() {
+    if (fd_ == 1) {
+      hold_back(bytes_);
+    } else {
+      send_pending();
+      write_all(fd_, bytes_.data(), bytes_.size());
+    }
+  }
   int fd_;
-  bool tty_, utf8_;
+  bool tty_;
+  const ConsoleEncoder& encoder_;
+  std::string bytes_;
 };
 
 class PosixConsole;
@@ -337,19 +436,29 @@ PosixConsole* g_console_instance = nullptr;
 class PosixConsole : public Console {
  public:
   PosixConsole()
-      : utf8_(locale_is_utf8()), out_(1, utf8_), err_(2, utf8_) {
+      : encoder_(encoder_for_locale()), out_(1, encoder_), err_(2, encoder_) {
     g_console_instance = this;
-    out_.hook = &PosixConsole::on_stdout;
+    stdin_tty_ = isatty(0) == 1;
+    // Typed characters come in the locale's character set too, when it has
+    // characters above 127; under plain ASCII whatever comes above 127 can
+    // only be UTF-8.
+    const auto& keys = encoder_.keyboard_map();
+    if (std::any_of(keys.begin(), keys.end(), [](int16_t c) { return c >= 0; }))
+      decoder_.set_single_byte_map(&keys);
     // Direct output goes to the screen even when standard output is
     // redirected, as on DOS; without a terminal it is dropped.
     if (isatty(1)) {
       screen_fd_ = 1;
+      // The cursor row is followed only where there is a screen.
+      out_.on_text = &PosixConsole::on_text;
+      out_.on_control = &PosixConsole::on_control;
     } else {
       screen_fd_ = ::open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
     }
   }
 
   int read_key() override {
+    send_pending();
     int key;
     while (!decoder_.pop(key)) {
       if (ended_) return kEndOfInput;
@@ -361,6 +470,7 @@ class PosixConsole : public Console {
   }
 
   bool key_waiting() override {
+    send_pending();
     if (decoder_.ready() || ended_) return true;
     fill(0);
     if (decoder_.pending() && !decoder_.ready()) {
@@ -376,25 +486,27 @@ class PosixConsole : public Console {
   }
 
   void flush_input() override {
-    if (isatty(0)) {
+    send_pending();
+    if (stdin_tty_) {
       tcflush(0, TCIFLUSH);
       decoder_.clear();
     }
     // Keys from a pipe or a script are type-ahead that must not be lost.
   }
 
-  bool keyboard_is_terminal() override { return isatty(0) == 1; }
+  bool keyboard_is_terminal() override { return stdin_tty_; }
 
   File& out() override { return out_; }
   File& err() override { return err_; }
 
   void direct_write(std::string_view text) override {
+    send_pending();
     if (screen_fd_ < 0) return;
     std::string s = sgr_for(fg_, bg_);
-    s += utf8_ ? cp437_to_utf8(text) : std::string(text);
+    encoder_.direct(text, s);
     s += stream_sgr_;  // give standard output its own colours back
     write_all(screen_fd_, s.data(), s.size());
-    track(text);
+    if (!text.empty()) line_start_ = false;
   }
 
   void set_console_colors(int foreground, int background) override {
@@ -403,29 +515,112 @@ class PosixConsole : public Console {
   }
 
   void clear_console() override {
+    send_pending();
     if (screen_fd_ >= 0) {
       std::string s = sgr_for(fg_, bg_) + "\x1b[2J\x1b[H" + stream_sgr_;
       write_all(screen_fd_, s.data(), s.size());
     }
     row_ = 1;
+    line_start_ = true;
   }
 
   int cursor_row() override { return row_; }
-  int screen_rows() override { return 25; }
+
+  int screen_rows() override {
+    if (g_full_screen) return 25;
+    int rows, columns;
+    return terminal_size(rows, columns) ? rows : 25;
+  }
+
+  bool terminal_size(int& rows, int& columns) override {
+    if (screen_fd_ != 1) return false;
+    if (g_size_changed) {
+      g_size_changed = 0;
+      struct winsize ws{};
+      if (ioctl(1, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
+        rows_ = ws.ws_row;
+        columns_ = ws.ws_col;
+      } else {
+        rows_ = 25;
+        columns_ = 80;
+      }
+    }
+    rows = rows_;
+    columns = columns_;
+    return true;
+  }
+
+  void begin_full_screen() override {
+    if (screen_fd_ != 1 || g_full_screen) return;
+    send_pending();
+    write_all(1, kEnterFullScreen, sizeof kEnterFullScreen - 1);
+    saved_ = {row_, line_start_, stream_sgr_};
+    g_full_screen = 1;
+    row_ = 1;
+    line_start_ = true;
+  }
+
+  void end_full_screen() override {
+    if (!g_full_screen) return;
+    send_pending();
+    write_all(1, kLeaveFullScreen, sizeof kLeaveFullScreen - 1);
+    g_full_screen = 0;
+    row_ = saved_.row;
+    line_start_ = saved_.line_start;
+    stream_sgr_ = saved_.sgr;
+  }
+
+  bool at_line_start() override { return line_start_; }
+  void flush_output() override { send_pending(); }
+
+  bool poll_interrupt() override {
+    if (g_sigint) {
+      g_sigint = 0;
+      return true;
+    }
+    if (!stdin_tty_ || ended_) return false;
+    while (fill(0)) {
+    }
+    return decoder_.take_interrupt();
+  }
 
  private:
-  static void on_stdout(std::string_view text) { g_console_instance->track(text); }
+  static void on_text(std::string_view text) { g_console_instance->track_text(text); }
+  static void on_control(std::string_view seq) { g_console_instance->track_control(seq); }
 
-  // Follows the cursor row and the last colour sequence of what is written,
-  // so cursor_row() answers without asking the terminal.
-  void track(std::string_view text) {
+  void next_row() {
+    if (row_ < screen_rows()) ++row_;
+    line_start_ = true;
+  }
+
+  // Follows the cursor through ordinary text, whose control characters other
+  // than line ends are shown as visible characters.
+  void track_text(std::string_view text) {
     for (char c : text) {
+      if (c == '\n') {
+        next_row();
+      } else if (c == '\r') {
+        line_start_ = true;
+      } else {
+        line_start_ = false;
+      }
+    }
+  }
+
+  // Follows the cursor row and the last colour sequence of the screen
+  // layer's sequences, so cursor_row() answers without asking the terminal.
+  void track_control(std::string_view seq) {
+    for (char c : seq) {
       if (esc_state_ == 0) {
         if (c == '\x1b') {
           esc_state_ = 1;
           esc_.clear();
         } else if (c == '\n') {
-          if (row_ < 25) ++row_;
+          next_row();
+        } else if (c == '\r') {
+          line_start_ = true;
+        } else if (c != '\a' && c != '\b') {
+          line_start_ = false;
         }
       } else if (esc_state_ == 1) {
         esc_state_ = c == '[' ? 2 : 0;
@@ -435,8 +630,11 @@ class PosixConsole : public Console {
         } else {
           esc_state_ = 0;
           if (c == 'H') {
+            size_t semi = esc_.find(';');
             int r = std::atoi(esc_.c_str());
             if (!esc_.empty() && esc_[0] != ';') row_ = r > 0 ? r : 1;
+            int column = semi == std::string::npos ? 1 : std::atoi(esc_.c_str() + semi + 1);
+            line_start_ = column <= 1;
           } else if (c == 'm') {
             if (esc_.empty() || esc_ == "0") {
               stream_sgr_ = "\x1b[0m";
@@ -458,13 +656,25 @@ class PosixConsole : public Console {
   }
 
   // Reads what the terminal has, waiting up to timeout_ms (-1: for ever).
-  // Returns false when nothing came in time or input ended.
+  // Returns false when nothing came in time or input ended. An interrupt
+  // signal comes in as the Ctrl-C key.
   bool fill(int timeout_ms) {
+    if (g_sigint) {
+      g_sigint = 0;
+      decoder_.feed(kCtrlC);
+      return true;
+    }
     struct pollfd p = {0, POLLIN, 0};
     int r;
-    do {
+    for (;;) {
       r = poll(&p, 1, timeout_ms);
-    } while (r < 0 && errno == EINTR);
+      if (r >= 0 || errno != EINTR) break;
+      if (g_sigint) {
+        g_sigint = 0;
+        decoder_.feed(kCtrlC);
+        return true;
+      }
+    }
     if (r < 0) {
       // Standard input is unusable: that is the end of input, not a reason
       // to poll again and again.
@@ -487,16 +697,25 @@ class PosixConsole : public Console {
     return true;
   }
 
-  bool utf8_;
+  ConsoleEncoder encoder_;
   ConsoleStream out_, err_;
   int screen_fd_ = -1;
+  bool stdin_tty_ = false;
   KeyDecoder decoder_;
   bool ended_ = false;
   int fg_ = 7, bg_ = 0;
   int row_ = 1;
+  bool line_start_ = true;
+  int rows_ = 25, columns_ = 80;
   int esc_state_ = 0;
   std::string esc_;
   std::string stream_sgr_ = "\x1b[0m";
+  // The normal screen's state while full-screen work runs.
+  struct Saved {
+    int row;
+    bool line_start;
+    std::string sgr;
+  } saved_{1, true, "\x1b[0m"};
 };
 
 // ---------------------------------------------------------------- clock
@@ -522,6 +741,7 @@ class PosixClock : public Clock {
     return static_cast<long>(ms * 18.2 / 1000.0);
   }
   void sleep_seconds(int seconds) override {
+    send_pending();  // what was written is seen during the pause
     std::this_thread::sleep_for(std::chrono::seconds(seconds));
   }
 
@@ -529,11 +749,26 @@ class PosixClock : public Clock {
   std::chrono::steady_clock::time_point start_;
 };
 
+// ---------------------------------------------------------------- signals
+
 void on_signal(int sig) {
   restore_terminal();
   signal(sig, SIG_DFL);
   raise(sig);
 }
+
+// An interrupt is taken at the next key read or record boundary; a second
+// one while the first is still on its way ends the program at once.
+void on_interrupt(int sig) {
+  if (g_sigint || interrupted()) {
+    on_signal(sig);
+    return;
+  }
+  g_sigint = 1;
+  note_interrupt();
+}
+
+void on_size_change(int) { g_size_changed = 1; }
 
 // Back from a stop (kill -STOP, a debugger): the shell may have put the
 // terminal back into line mode meanwhile.
@@ -541,9 +776,26 @@ void on_continue(int) {
   if (g_raw) tcsetattr(0, TCSANOW, &g_raw_termios);
 }
 
+void handle(int sig, void (*handler)(int), bool restart) {
+  struct sigaction sa{};
+  sa.sa_handler = handler;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = restart ? SA_RESTART : 0;
+  sigaction(sig, &sa, nullptr);
+}
+
 }  // namespace
 
 void restore_terminal() {
+  send_pending();
+  if (g_full_screen) {
+    write_all(1, kLeaveFullScreen, sizeof kLeaveFullScreen - 1);
+    g_full_screen = 0;
+  }
+  if (g_stdout_tty && !g_colours_reset) {
+    write_all(1, kResetColours, sizeof kResetColours - 1);
+    g_colours_reset = 1;
+  }
   if (g_raw) {
     tcsetattr(0, TCSANOW, &g_saved_termios);
     g_raw = false;
@@ -560,6 +812,7 @@ void install_real() {
   static PosixConsole console;
   static PosixClock clock;
   install(&fs, &console, &clock);
+  g_stdout_tty = isatty(1) == 1;
   if (isatty(0) && tcgetattr(0, &g_saved_termios) == 0) {
     struct termios raw = g_saved_termios;
     // Keys one at a time, without echo; Ctrl-C, Ctrl-Z and Ctrl-Y are keys of
@@ -572,14 +825,17 @@ void install_real() {
     if (tcsetattr(0, TCSANOW, &raw) == 0) {
       g_raw_termios = raw;
       g_raw = true;
-      std::atexit(restore_terminal);
-      // SIGPIPE too: "brindle LIST | head" ends by it once head has quit.
-      for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE,
-                      SIGPIPE})
-        signal(sig, on_signal);
-      signal(SIGCONT, on_continue);
     }
   }
+  // Held-back output, the alternate screen, the colours and the keyboard
+  // mode are put right at exit and on every terminating signal. SIGPIPE too:
+  // "brindle LIST | head" ends by it once head has quit.
+  std::atexit(restore_terminal);
+  for (int sig : {SIGTERM, SIGHUP, SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGPIPE})
+    handle(sig, on_signal, false);
+  handle(SIGINT, on_interrupt, false);
+  handle(SIGWINCH, on_size_change, true);
+  handle(SIGCONT, on_continue, true);
 }
 
 }  // namespace platform

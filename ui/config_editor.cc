@@ -287,13 +287,19 @@ int edit_config() {
   db::reload_config();
   g.cfg.version = db::kRecordVersion;
   frame::log_message("Editing program configuration");
-  clear_screen();
-  platform::console().flush_input();
-  g.ansi_mode = true;
-  move_cursor(1, 30);
-  out().put("Brindle Configuration\n\n");
+  {
+    // The form is full-screen work; the directory questions and what
+    // follows are told on the normal screen, where they stay to be read.
+    FullScreen screen;
+    if (!screen.ready()) return 0;  // nothing changed
+    clear_screen();
+    platform::console().flush_input();
+    g.ansi_mode = true;
+    move_cursor(1, 30);
+    out().put("Brindle Configuration\n\n");
 
-  run_form();
+    run_form();
+  }
 
   g.cfg.SubmitFrom = g.cfg.ListKeeper;
   frame::check_directory(g.cfg.mailpath, sizeof g.cfg.mailpath);

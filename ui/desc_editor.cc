@@ -61,6 +61,16 @@ class EndOfInputWatch : public platform::Console {
   void clear_console() override { inner_.clear_console(); }
   int cursor_row() override { return inner_.cursor_row(); }
   int screen_rows() override { return inner_.screen_rows(); }
+  bool terminal_size(int& rows, int& columns) override {
+    return inner_.terminal_size(rows, columns);
+  }
+  void begin_full_screen() override { inner_.begin_full_screen(); }
+  void end_full_screen() override { inner_.end_full_screen(); }
+  bool at_line_start() override { return inner_.at_line_start(); }
+  void flush_output() override { inner_.flush_output(); }
+  bool poll_interrupt() override { return inner_.poll_interrupt(); }
+  bool keyboard_is_terminal() override { return inner_.keyboard_is_terminal(); }
+  bool wait_for_key(int milliseconds) override { return inner_.wait_for_key(milliseconds); }
 
  private:
   platform::Console& inner_;

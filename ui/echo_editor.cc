@@ -609,6 +609,8 @@ void wrap_field_index() {
 }  // namespace
 
 int edit_echo() {
+  FullScreen screen;
+  if (!screen.ready()) return 0;  // the record stays as it is, as after Esc
   clear_screen();
   platform::console().flush_input();
   g.field_index = kFirstField;

@@ -16,6 +16,13 @@ std::string read_line(size_t max, bool* ended) {
       break;
     }
     if (k == 13) break;
+    if (k == platform::kCtrlC) {
+      // Ctrl-C gives the command up: no answer, as at the end of input.
+      platform::note_interrupt();
+      if (ended) *ended = true;
+      line.clear();
+      break;
+    }
     if (k == 0) {
       // The scan code of an extended key; input that ends in between ends
       // the line all the same.
@@ -28,11 +35,11 @@ std::string read_line(size_t max, bool* ended) {
     if (k == 8) {
       if (!line.empty()) {
         line.pop_back();
-        platform::out().put("\b \b");
+        platform::out().put_control("\b \b");
       }
       continue;
     }
-    if (k == 27) continue;
+    if (k < 0x20 || k == 0x7F) continue;  // control keys are never stored
     if (line.size() < max) {
       line.push_back(static_cast<char>(k));
       platform::out().put_char(static_cast<char>(k));

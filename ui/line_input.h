@@ -10,7 +10,8 @@ namespace ui {
 // (Backspace removes the last one; extended keys are ignored). At the end of
 // input it returns what was typed so far; `ended`, when given, is set to
 // whether input ended before Enter, so a caller can tell an empty answer from
-// no answer at all.
+// no answer at all. Ctrl-C is no answer either: it notes the interrupt and
+// returns an empty line with `ended` set. Other control keys type nothing.
 std::string read_line(size_t max, bool* ended = nullptr);
 
 }  // namespace ui

@@ -29,6 +29,8 @@ TEST(LineInputTest, TypedLines) {
       {"", 10, "", "\n", true},                             // ... is not no answer
       {"par", 10, "par", "par\n", true},                     // end of input
       {std::string("p\0", 2), 10, "p", "p\n", true},         // ... inside an extended key
+      {"a\x01" "b\tc\x7f\r", 10, "abc", "abc\n", false},   // control keys type nothing
+      {"abc\x03" "def\r", 10, "", "abc\n", true},           // Ctrl-C: no answer
   };
   for (const Case& c : cases) {
     platform::FakePlatform p;
@@ -38,6 +40,7 @@ TEST(LineInputTest, TypedLines) {
     EXPECT_EQ(read_line(c.max, &ended), c.line) << c.typed;
     EXPECT_EQ(ended, c.ended) << c.typed;
     EXPECT_EQ(p.console.output(), c.echo) << c.typed;
+    EXPECT_EQ(platform::interrupted(), c.typed.find('\x03') != std::string::npos) << c.typed;
   }
 }
 

@@ -289,11 +289,15 @@ int run_list(int row, int column, std::string_view title, const std::vector<std:
 
 int pick_list(int row, int column, std::string_view title, const std::vector<std::string>& items,
               std::string_view hot_keys, int width) {
+  FullScreen screen;
+  if (!screen.ready()) return -1;
   return run_list(row, column, title, items, hot_keys, width, nullptr);
 }
 
 int tag_list(int row, int column, std::string_view title, const std::vector<std::string>& items,
              std::string_view hot_keys, std::vector<uint8_t>& marks, int width) {
+  FullScreen screen;
+  if (!screen.ready()) return -1;
   return run_list(row, column, title, items, hot_keys, width, &marks);
 }
 
@@ -355,6 +359,8 @@ int browse_database(std::string_view word) {
     db::check_version(*g.db_file);
   }
   db::build_index();
+  FullScreen screen;
+  if (!screen.ready()) return 0;
 
   std::vector<std::string> tags;
   std::string keys;

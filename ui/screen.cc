@@ -36,22 +36,22 @@ uint16_t ansi_code(int value, std::string& seq) {
 bool screen_active() { return out().is_terminal(); }
 
 void clear_screen() {
-  if (screen_active()) out().put("\x1b[2J\n");
+  if (screen_active()) out().put_control("\x1b[2J\n");
   platform::console().clear_console();
 }
 
 void clear_to_eol() {
-  if (screen_active()) out().put("\x1b[K");
+  if (screen_active()) out().put_control("\x1b[K");
 }
 
 void move_cursor(uint8_t row, uint8_t column) {
   if (!screen_active()) return;
   if (row != 0 && column != 0) {
-    platform::print(out(), "\x1b[%d;%dH", row, column);
+    out().put_control(platform::format("\x1b[%d;%dH", row, column));
   } else if (row == 0) {
-    platform::print(out(), "\x1b[;%dH", column);
+    out().put_control(platform::format("\x1b[;%dH", column));
   } else {
-    platform::print(out(), "\x1b[%dH", row);
+    out().put_control(platform::format("\x1b[%dH", row));
   }
 }
 
@@ -64,15 +64,17 @@ void set_color(int foreground, int background) {
   g.fg_code = ansi_code(foreground, seq);
   if (!screen_active()) return;
   seq += platform::format("\x1b[%dm\x1b[%dm", 30 + g.fg_code, 40 + g.bg_code);
-  out().put(seq);
+  out().put_control(seq);
 }
 
 void highlight(bool on) {
   if (on) {
-    if (screen_active()) platform::print(out(), "\x1b[%d;%dm", 30 + g.bg_code, 40 + g.fg_code);
+    if (screen_active())
+      out().put_control(platform::format("\x1b[%d;%dm", 30 + g.bg_code, 40 + g.fg_code));
     platform::console().set_console_colors(3, 0);
   } else {
-    if (screen_active()) platform::print(out(), "\x1b[%d;%dm", 30 + g.fg_code, 40 + g.bg_code);
+    if (screen_active())
+      out().put_control(platform::format("\x1b[%d;%dm", 30 + g.fg_code, 40 + g.bg_code));
     platform::console().set_console_colors(0, 3);
   }
 }
@@ -86,8 +88,63 @@ void dissolve_text(std::string_view text, uint8_t row, uint8_t column_offset) {
   size_t q = len / 5;
   size_t passes = q == 0 ? 1 : len / q;  // short texts come out in one pass
   for (size_t i = 0; i < passes; ++i)
-    for (size_t k = i; k < len; k += passes)
-      platform::print(out(), "\x1b[%d;%zuH%c", row, column_offset + k + 1, text[k]);
+    for (size_t k = i; k < len; k += passes) {
+      out().put_control(platform::format("\x1b[%d;%zuH", row, column_offset + k + 1));
+      out().put_char(text[k]);
+    }
+}
+
+void finish_output_line() {
+  if (screen_active() && !platform::console().at_line_start()) out().put("\n");
+}
+
+namespace {
+int full_screen_depth = 0;
+
+// Waits on a terminal smaller than the screens need until it is large
+// enough; false when the user gives up (Esc, Ctrl-C, the end of input).
+bool wait_for_room() {
+  auto& con = platform::console();
+  int shown_rows = 0, shown_columns = 0;
+  for (;;) {
+    int rows, columns;
+    if (!con.terminal_size(rows, columns)) return true;
+    if (rows >= kScreenRows && columns >= kScreenColumns) {
+      if (shown_rows != 0) clear_screen();
+      return true;
+    }
+    if (rows != shown_rows || columns != shown_columns) {
+      shown_rows = rows;
+      shown_columns = columns;
+      out().put_control("\x1b[0m\x1b[2J\x1b[H");
+      platform::print(out(),
+                      "Brindle needs a terminal of at least %dx%d (this one is %dx%d): "
+                      "enlarge it, or press Esc",
+                      kScreenColumns, kScreenRows, columns, rows);
+      con.flush_output();
+    }
+    if (!con.wait_for_key(200)) continue;
+    int k = con.read_key();
+    if (k == platform::kEndOfInput || k == 27) return false;
+    if (k == platform::kCtrlC) {
+      platform::note_interrupt();
+      return false;
+    }
+    if (k == 0 && con.read_key() == platform::kEndOfInput) return false;
+  }
+}
+}  // namespace
+
+FullScreen::FullScreen() {
+  if (full_screen_depth++ > 0 || !screen_active()) return;
+  outermost_ = true;
+  platform::console().begin_full_screen();
+  ready_ = wait_for_room();
+}
+
+FullScreen::~FullScreen() {
+  --full_screen_depth;
+  if (outermost_) platform::console().end_full_screen();
 }
 
 }  // namespace ui

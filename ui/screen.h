@@ -45,4 +45,31 @@ void highlight(bool on);
 // Writes text on a row in scattered passes, each character exactly once.
 void dissolve_text(std::string_view text, uint8_t row, uint8_t column_offset);
 
+// Ends the last line of output, so that what follows (the shell's prompt)
+// starts at the beginning of the next one.
+void finish_output_line();
+
+// The screen the forms are laid out for.
+constexpr int kScreenRows = 25, kScreenColumns = 80;
+
+// Full-screen work (the menu, the editors, pick lists, the browsers) holds
+// one of these while it runs: on a terminal, the work runs on the alternate
+// screen in its top-left 80x25, and the normal screen comes back when the
+// outermost one ends. A terminal smaller than 80x25 is first shown a line
+// asking for more room, until it has it or the user gives up.
+class FullScreen {
+ public:
+  FullScreen();
+  ~FullScreen();
+  FullScreen(const FullScreen&) = delete;
+  FullScreen& operator=(const FullScreen&) = delete;
+  // False when the user gave up at the size line: the work is abandoned as
+  // Esc in its form abandons it.
+  bool ready() const { return ready_; }
+
+ private:
+  bool outermost_ = false;
+  bool ready_ = true;
+};
+
 }  // namespace ui

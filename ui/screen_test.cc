@@ -154,5 +154,62 @@ TEST_F(ScreenTest, NotATerminalWritesOnlyText) {
   EXPECT_EQ(take(), "\x1b[34;41m");
 }
 
+TEST_F(ScreenTest, FullScreenNeedsAnEightyByTwentyFiveTerminal) {
+  struct Case {
+    int rows, columns;
+    std::string keys;
+    bool ready;
+    const char* shown;  // the size line, or nothing
+  } cases[] = {
+      {25, 80, "", true, ""},
+      {40, 100, "", true, ""},
+      {24, 80, "a\x1b", false,
+       "Brindle needs a terminal of at least 80x25 (this one is 80x24): enlarge it, or press Esc"},
+      {25, 79, "\x03", false, "(this one is 79x25)"},
+      {10, 40, "\x1b", false, "(this one is 40x10)"},
+  };
+  for (const Case& c : cases) {
+    p.console.clear_output();
+    p.console.rows = c.rows;
+    p.console.columns = c.columns;
+    p.console.full_screen_entries = 0;
+    p.console.type(c.keys);
+    platform::clear_interrupt();
+    {
+      FullScreen outer;
+      EXPECT_EQ(outer.ready(), c.ready) << c.rows << "x" << c.columns;
+      EXPECT_TRUE(p.console.full_screen);
+      {
+        FullScreen inner;  // nested work stays on the same screen
+        EXPECT_TRUE(inner.ready());
+      }
+      EXPECT_TRUE(p.console.full_screen);
+    }
+    EXPECT_FALSE(p.console.full_screen);
+    EXPECT_EQ(p.console.full_screen_entries, 1);
+    EXPECT_NE(p.console.output().find(c.shown), std::string::npos) << c.rows << "x" << c.columns;
+    if (c.ready) {
+      EXPECT_EQ(p.console.output().find("Brindle needs"), std::string::npos);
+    }
+    EXPECT_EQ(platform::interrupted(), c.keys == "\x03");
+  }
+  // Redirected output: no screen to switch.
+  p.console.out_is_terminal = false;
+  p.console.full_screen_entries = 0;
+  {
+    FullScreen fs;
+    EXPECT_TRUE(fs.ready());
+  }
+  EXPECT_EQ(p.console.full_screen_entries, 0);
+}
+
+TEST_F(ScreenTest, FinishOutputLineEndsAnUnfinishedLine) {
+  p.console.out().put("text");
+  finish_output_line();
+  EXPECT_EQ(take(), "text\n");
+  finish_output_line();  // at a line start already
+  EXPECT_EQ(take(), "");
+}
+
 }  // namespace
 }  // namespace ui

@@ -4,6 +4,7 @@ run()      runs it with redirected output (no terminal), like a batch job.
 Terminal   runs it on a pseudo-terminal behind a pyte terminal emulator, so a
            test can type keys and read the screen as a user sees it.
 """
+import copy
 import glob
 import os
 import shutil
@@ -58,6 +59,48 @@ KEYS = {
 }
 
 
+class EmulatedScreen(pyte.Screen):
+    """pyte's screen with xterm's alternate screen (private mode 1049): set,
+    it keeps the normal screen and its cursor and shows a clear one; reset,
+    it brings them back."""
+
+    ALTERNATE = 1049
+
+    def __init__(self, columns, lines):
+        super().__init__(columns, lines)
+        self.normal = None
+
+    def set_mode(self, *modes, **kwargs):
+        if kwargs.get("private") and self.ALTERNATE in modes:
+            if self.normal is None:
+                self.normal = (copy.deepcopy(self.buffer), copy.copy(self.cursor))
+                self.erase_in_display(2)
+            modes = tuple(m for m in modes if m != self.ALTERNATE)
+            if not modes:
+                return
+        super().set_mode(*modes, **kwargs)
+
+    def reset_mode(self, *modes, **kwargs):
+        if kwargs.get("private") and self.ALTERNATE in modes:
+            if self.normal is not None:
+                self.buffer, self.cursor = self.normal
+                self.normal = None
+                self.dirty.update(range(self.lines))
+            modes = tuple(m for m in modes if m != self.ALTERNATE)
+            if not modes:
+                return
+        super().reset_mode(*modes, **kwargs)
+
+    @property
+    def alternate(self):
+        return self.normal is not None
+
+    def normal_lines(self):
+        """The rows of the normal screen while the alternate one is shown."""
+        buf = self.normal[0]
+        return ["".join(buf[y][x].data for x in range(self.columns)) for y in range(self.lines)]
+
+
 class Terminal:
     """brindle on an 80x25 UTF-8 pseudo-terminal, rendered by pyte."""
 
@@ -66,7 +109,7 @@ class Terminal:
         e.update({"LANG": "C.UTF-8", "LC_ALL": "C.UTF-8", "TERM": "xterm"})
         if env:
             e.update(env)
-        self.screen = pyte.Screen(cols, rows)
+        self.screen = EmulatedScreen(cols, rows)
         self.stream = pyte.ByteStream(self.screen)
         self.raw = b""
         cmd = command(args, date)
@@ -105,6 +148,12 @@ class Terminal:
         for k in keys:
             self.child.send(KEYS.get(k, k))
             time.sleep(0.05)
+        self.settle()
+
+    def resize(self, rows, cols):
+        """Changes the terminal's size, as dragging its window does."""
+        self.screen.resize(rows, cols)
+        self.child.setwinsize(rows, cols)
         self.settle()
 
     def lines(self):

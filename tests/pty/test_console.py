@@ -48,9 +48,10 @@ def test_banner_rows_colours_and_sequences(tmp_path):
     # The title comes in scattered passes: indexes 0, 5, 10, 15, then 1.
     assert (b"\x1b[17;1HB\x1b[17;6Hl\x1b[17;11Hr\x1b[17;16H \x1b[17;2Hr") in t.raw
     assert t.wait_exit() == 0
-    # At the end the cursor is parked on the bottom row.
-    assert b"\x1b[25H\x1b[49H" in t.raw
-    assert t.cursor()[0] == 25
+    # At the end the cursor is at the start of the line after the last text,
+    # in the terminal's own colours.
+    assert t.raw.endswith(b"entries in selected database\r\n\x1b[0m")
+    assert t.cursor() == (22, 1)
 
 
 def test_text_field_keys_from_the_terminal(tmp_path):
@@ -130,7 +131,7 @@ def test_end_of_input_at_a_question_or_a_wait(tmp_path):
         res = run(args, cwd=tmp_path, stdin=stdin, timeout=20)
         assert time.time() - start < 10, args
         assert res.returncode == 9, args
-        assert res.stderr == message, args
+        assert res.stderr.endswith(message), args
         if args == ["-l"]:  # CONFIG alone runs before the logs are opened
             log = (tmp_path / "BRINDLE.LOG").read_bytes()
             assert b"  " + message.rstrip(b"\n") + b"\r\n" in log

@@ -32,10 +32,10 @@ def write_db(path, records):
 
 
 def listing(res):
-    """Standard output after the index message of the start-up."""
-    out = res.stdout
-    head = b" entries in selected database"
-    return out[out.index(head) + len(head):]
+    """Standard output; the index message of the start-up is on the error
+    stream when output is redirected."""
+    assert b" entries in selected database" in res.stderr
+    return res.stdout
 
 
 def test_short_long_and_deleted(tmp_path):

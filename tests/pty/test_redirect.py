@@ -37,7 +37,7 @@ def on_terminal(args, cwd):
 def test_html_fragment_file_is_exactly_the_fragment(tmp_path):
     make_demo.write_demo(str(tmp_path))
     data = to_file(["DISPLAY", TAG, "HTML"], tmp_path, "f.html")
-    assert data.startswith(NOTICE + b"\n<p>\n<a name=\"HEDGEHOG_CARE\">\n<table border=2")
+    assert data.startswith(b"\n<p>\n<a name=\"HEDGEHOG_CARE\">\n<table border=2")
     assert data.endswith(b"\n</table><p>")
     assert 27 not in data
     # Collecting fragments into one page: each run appends its own.
@@ -61,16 +61,17 @@ def test_redirected_text_is_the_terminal_text_without_sequences(tmp_path):
     for args in commands:
         data = to_file(args, tmp_path, "out.txt")
         assert 27 not in data, args
-        assert data.startswith(NOTICE), args
+        assert NOTICE not in data, args
         assert b"Brindle Version" not in data and b"Compiled on" not in data, args
 
         shown = on_terminal(args, tmp_path)
         assert shown.startswith(b"\x1b[0m\x1b[0m\x1b[37m\x1b[40m"), args
         assert b"\x1b[2J" in shown and b"\x1b[17;1HB" in shown, args
         assert b"Compiled on Jan 02 2000 at 11:39\n" in shown, args
-        # Between the banner and the parked cursor: the very same text.
-        body = shown[shown.index(NOTICE):shown.rindex(b"\x1b[25H\x1b[49H")]
-        assert body == data, args
+        # After the banner and the notice, up to the closing colour reset: the
+        # very same text, ended with a line end on the terminal.
+        body = shown[shown.index(NOTICE) + len(NOTICE):shown.rindex(b"\x1b[0m")]
+        assert body in (data, data + b"\n"), args
 
 
 def test_redirected_prompts_are_plain_text(tmp_path):

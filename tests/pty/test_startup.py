@@ -37,7 +37,7 @@ def test_fresh_directory_creates_files(tmp_path):
     res = run(["LIST"], cwd=tmp_path, stdin=b"\x1byy")
     assert res.returncode == 0
     assert b"Brindle Configuration" in res.stdout
-    assert b"No entries in selected database" in res.stdout
+    assert b"No entries in selected database" in res.stderr
     assert (tmp_path / "MAIL").is_dir() and (tmp_path / "RULES").is_dir()
     assert (tmp_path / "BRINDLE.CFG").stat().st_size == 4567
     assert (tmp_path / "BRINDLE.DAT").exists()
@@ -120,7 +120,7 @@ def test_exit_codes(tmp_path):
                                b"with upgrade3\n")
     res = run(["LIST", "/t"], cwd=tmp_path)
     assert res.returncode == 0
-    assert b"Allocating index space for 1 entries" in res.stdout
+    assert b"Allocating index space for 1 entries" in res.stderr
 
     # A configuration file that can be neither opened nor created.
     other = tmp_path / "other"
@@ -136,8 +136,10 @@ def test_illegal_option_goes_to_the_error_stream(tmp_path):
     assert res.returncode == 0
     # Slot 0 holds the program path, or only its name when the path is long.
     prog = (BIN if len(BIN) <= 39 else os.path.basename(BIN))[:39]
-    assert res.stderr == prog.encode() + b": illegal option -- x\n"
-    assert res.stdout == b"\nAllocating index space for 2 entries in selected database"
+    # Output is redirected: the start-up notice goes to the error stream too.
+    assert res.stderr == (b"\nAllocating index space for 2 entries in selected database"
+                          + prog.encode() + b": illegal option -- x\n")
+    assert res.stdout == b""
     res = run(["-d"], cwd=tmp_path)
     assert res.stderr.endswith(b": options requires an argument -- d\n")
     assert b"\nCryptic usage: Brindle -<option><option|argument>" in res.stdout
@@ -148,7 +150,7 @@ def test_demo_directory_lists(tmp_path):
     shutil.copytree(DEMO, demo, ignore=shutil.ignore_patterns("*.LOG", "*.py", "__pycache__"))
     res = run(["LIST"], cwd=demo)
     assert res.returncode == 0
-    assert b"Allocating index space for 6 entries" in res.stdout
+    assert b"Allocating index space for 6 entries" in res.stderr
     assert b"HEDGEHOG_CARE" in res.stdout
     # The committed files are what the generator writes.
     fresh = tmp_path / "fresh"
@@ -230,13 +232,14 @@ def test_keyboard_mode_is_restored(tmp_path):
         os.close(master)
         os.close(slave)
         assert after == before, how
-        assert code == (0 if how == "key" else -how)
+        # SIGINT is Ctrl-C: the run ends as interrupted.
+        assert code == {"key": 0, signal.SIGTERM: -signal.SIGTERM, signal.SIGINT: 130}[how]
 
 
 def test_keyboard_mode_is_restored_when_the_output_pipe_closes(tmp_path):
     # "brindle LIST | head" from a terminal: the reader has gone, the program
     # ends by SIGPIPE, and the terminal must not stay in raw mode.
-    prepare(tmp_path, echoes=[])
+    prepare(tmp_path)
     master, slave = pty.openpty()
     before = termios.tcgetattr(slave)
     read_end, write_end = os.pipe()
