@@ -36,7 +36,6 @@ namespace ui {
 namespace {
 
 using platform::out;
-using platform::print;
 namespace scan = platform::scan;
 
 constexpr int kFirstField = 2;
@@ -165,12 +164,12 @@ void print_description() {
 
 // How an entry of the form shows its value and, for a field, edits it.
 enum class Routine {
-  kShown,    // shown only: the entry's own drawing
-  kText,     // text field, the value cut and padded to its width
-  kMasked,   // text field shown and edited as asterisks
-  kAddress,  // the Node's address as text, parsed back after editing
-  kTraffic,  // 32-bit number field, shown blank when 0
-  kCount,    // 16-bit number field, shown as it is
+  kShown,     // shown only: the entry's own drawing
+  kText,      // text field, the value cut and padded to its width
+  kMasked,    // text field shown and edited as asterisks
+  kAddress,   // the Node's address as text, parsed back after editing
+  kNumber,    // 32-bit number field, shown right-aligned, blank when 0
+  kNumber16,  // 16-bit number field, shown as it is
 };
 
 // The record value behind an entry: one of a text field, a Node, a 32-bit
@@ -199,7 +198,7 @@ struct Entry {
   Value (*value)(Echo&) = nullptr;
   // kShown: writes what the entry shows, after its label.
   void (*draw)(Pen&, const Echo&) = nullptr;
-  int shown = 0;         // when not 0: the form shows the value this wide instead
+  int shown = 0;          // when not 0: the form shows the value this wide instead
   const char* tail = "";  // written after the value, in its colour
 };
 
@@ -257,7 +256,7 @@ constexpr Entry kForm[] = {
     {7, 38, "", 34, kPersonColor, Routine::kAddress, [](Echo& e) -> Value { return e.Mod[2]; }},
     {8, 3, "email: ", 70, kPersonColor, Routine::kText,
      [](Echo& e) -> Value { return e.Mod[2].email; }},
-    {9, 2, "Traffic: ", 5, kValueColor, Routine::kTraffic,
+    {9, 2, "Traffic: ", 5, kValueColor, Routine::kNumber,
      [](Echo& e) -> Value { return e.traffic; }, nullptr, 0, "/mo             "},
     {9, 32, "      Last Update: ", 0, kDateColor, Routine::kShown, nullptr, draw_update},
     {10, 2, "Flags: ", 0, kFlagsColor, Routine::kShown, nullptr, draw_flags},
@@ -284,7 +283,7 @@ constexpr Entry kForm[] = {
 // The two fields of row 1, reached only through F1 and F9.
 constexpr Entry kTagField = {1, 1, "", 35, kTagColor, Routine::kText,
                              [](Echo& e) -> Value { return e.areatag; }};
-constexpr Entry kWarningsField = {1, 61, "Warnings: ", 4, kWarningsColor, Routine::kCount,
+constexpr Entry kWarningsField = {1, 61, "Warnings: ", 4, kWarningsColor, Routine::kNumber16,
                                   [](Echo& e) -> Value { return e.Warnings; }};
 
 constexpr size_t length(const char* s) { return std::char_traits<char>::length(s); }
@@ -345,10 +344,11 @@ std::string shown_text(const Entry& f, Echo& e) {
     case Routine::kText: return padded(text_of(v.text), width);
     case Routine::kMasked: return padded(std::string(text_of(v.text).size(), '*'), width);
     case Routine::kAddress: return address_text(*v.node);
-    case Routine::kTraffic:
+    case Routine::kNumber:
       if (*v.number == 0) return std::string(static_cast<size_t>(width), ' ');
-      return platform::format("%*u", width, static_cast<unsigned>(static_cast<uint32_t>(*v.number)));
-    case Routine::kCount: return platform::format("%d", *v.count);
+      return platform::format("%*u", width,
+                              static_cast<unsigned>(static_cast<uint32_t>(*v.number)));
+    case Routine::kNumber16: return platform::format("%d", *v.count);
     case Routine::kShown: break;
   }
   return "";
@@ -444,8 +444,8 @@ int edit(const Entry& f) {
     case Routine::kText: return edit_text(f, v.text, false);
     case Routine::kMasked: return edit_text(f, v.text, true);
     case Routine::kAddress: return edit_address(f, *v.node);
-    case Routine::kTraffic: return edit_number(f.row, f.column, f.label, v.number, f.width);
-    case Routine::kCount: {
+    case Routine::kNumber: return edit_number(f.row, f.column, f.label, v.number, f.width);
+    case Routine::kNumber16: {
       uint16_t n = static_cast<uint16_t>(*v.count);
       int key = edit_number(f.row, f.column, f.label, &n, f.width);
       *v.count = static_cast<int16_t>(n);
