@@ -74,6 +74,8 @@ struct Value {
 
 using Config = db::Config;
 
+// One entry of the form: where it stands, its label, and how its value is
+// shown and edited.
 struct Entry {
   int row, column;
   const char* label;  // "" for none

@@ -180,15 +180,17 @@ struct Value {
   Value(char (&field)[N]) : text(field) {}
   Value(db::Node& n) : node(&n) {}
   Value(int32_t& n) : number(&n) {}
-  Value(int16_t& n) : count(&n) {}
+  Value(int16_t& n) : number16(&n) {}
   std::span<char> text;
   db::Node* node = nullptr;
   int32_t* number = nullptr;
-  int16_t* count = nullptr;
+  int16_t* number16 = nullptr;
 };
 
 using Echo = db::v3echo;
 
+// One entry of the form: where it stands, its label, and how its value is
+// shown and, for a field, edited.
 struct Entry {
   int row, column;
   const char* label;  // written before the value, in kLabelColor; "" for none
@@ -348,7 +350,7 @@ std::string shown_text(const Entry& f, Echo& e) {
       if (*v.number == 0) return std::string(static_cast<size_t>(width), ' ');
       return platform::format("%*u", width,
                               static_cast<unsigned>(static_cast<uint32_t>(*v.number)));
-    case Routine::kNumber16: return platform::format("%d", *v.count);
+    case Routine::kNumber16: return platform::format("%d", *v.number16);
     case Routine::kShown: break;
   }
   return "";
@@ -446,9 +448,9 @@ int edit(const Entry& f) {
     case Routine::kAddress: return edit_address(f, *v.node);
     case Routine::kNumber: return edit_number(f.row, f.column, f.label, v.number, f.width);
     case Routine::kNumber16: {
-      uint16_t n = static_cast<uint16_t>(*v.count);
+      uint16_t n = static_cast<uint16_t>(*v.number16);
       int key = edit_number(f.row, f.column, f.label, &n, f.width);
-      *v.count = static_cast<int16_t>(n);
+      *v.number16 = static_cast<int16_t>(n);
       return key;
     }
     case Routine::kShown: break;
