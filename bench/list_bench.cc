@@ -46,9 +46,9 @@ struct World {
       data += db::encoded(e);
     }
     fake.fs.add_file("BRINDLE.DAT", data);
-    g.db_file = platform::fs().open("BRINDLE.DAT", "r+b");
+    g.db.open("BRINDLE.DAT", false);
   }
-  ~World() { g.db_file.reset(); }
+  ~World() { g.db.close(); }
 };
 
 World& world() {

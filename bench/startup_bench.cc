@@ -54,7 +54,7 @@ void BM_StartupAndFind(benchmark::State& state) {
     reset_state();
     w.fake.fs.files.erase(platform::FakeFileSystem::key("BRINDLE.LOG"));
     if (frame::brindle_main(2, argv) != 0) state.SkipWithError("start-up failed");
-    if (g.record_count != kRecords) state.SkipWithError("index incomplete");
+    if (g.db.size() != kRecords) state.SkipWithError("index incomplete");
   }
 }
 

@@ -105,41 +105,9 @@ int16_t read_int16(const std::string& s) {
   return static_cast<int16_t>(value);
 }
 
-// Adds the record just appended to the area index.
-int grow_index() {
-  size_t n = g.name_index.size();
-  try {
-    g.name_index.emplace_back();
-  } catch (const std::bad_alloc&) {
-    out().put("Can't re-allocate space for index");
-    return 1;
-  }
-  std::memcpy(g.name_index[n].data(), g.current_echo.areatag, 36);
-  try {
-    g.key_letters.resize(n + 2, 0);
-  } catch (const std::bad_alloc&) {
-    g.name_index.pop_back();
-    out().put("Can't re-allocate space for keys");
-    return 1;
-  }
-  try {
-    g.pick_marks.resize(n + 2, 0);
-  } catch (const std::bad_alloc&) {
-    g.name_index.pop_back();
-    out().put("Can't re-allocate space for picks");
-    return 1;
-  }
-  g.key_letters[n] = static_cast<uint8_t>(g.current_echo.areatag[0]);
-  g.key_letters[n + 1] = 0;
-  g.pick_marks[n] = 0;
-  g.record_count = static_cast<decltype(g.record_count)>(n + 1);
-  return 0;
-}
-
 std::string index_tag(long n) {
-  if (n < 0 || n >= static_cast<long>(g.name_index.size())) return "";
-  const auto& entry = g.name_index[n];
-  return std::string(entry.data(), strnlen(entry.data(), entry.size()));
+  if (n < 0 || n >= static_cast<long>(g.db.size())) return "";
+  return std::string(g.db.tag(static_cast<uint32_t>(n)));
 }
 
 std::string moderator_name() { return std::string(text(g.cfg.ListKeeper.name)); }
@@ -303,14 +271,36 @@ int add_from_keyboard() {
   std::memcpy(w.Msgr.domain, me.domain, sizeof w.Msgr.domain);
 
   con.flush_input();
-  if (add_echo() != 0) {
-    print(out(), "\nCan't write area %s to the database", tag.c_str());
-    frame::log_message("Can't write area %s to the database", tag.c_str());
-    return 1;
-  }
+  if (add_echo() != 0) return 1;
   if (ask("\nView/edit entry (Y/n)? ", "YN\n") != 2) edit_echo();
   if (ask("Notify the moderator (Y/n)?", kYesNo) != 2) notify_matching(tag.c_str());
   return 0;
+}
+
+void stamp_addition(v3echo& e) {
+  e.version = kRecordVersion;
+  e.creation = today();
+  e.update = e.creation;
+  e.ActiveStatus = (g.cfg.defbit & kDefActive) ? kActive : kUnlisted;
+  e.Warnings = 0;
+}
+
+void report_addition(const v3echo& e, uint32_t record, uint32_t index_size) {
+  const std::string tag = tag_of(e);
+  g.current_echo = e;
+  g.db.set_current(record);
+  // The log line only once the record is really in the file.
+  frame::log_message("Adding echo %s", tag.c_str());
+  // The editor that may follow edits the working copy: it holds the record
+  // exactly as stored.
+  g.working_echo = e;
+  // History and the report only once the record is really in the file.
+  write_history("added", text(e.Msgr.name));
+  print(out(), "\nAdded area %s    %s", tag.c_str(), std::string(text(e.ShortDesc)).c_str());
+  if (g.cfg.defbit & kDefAnnounceAdd) mail::announce_echo();
+  const long n = static_cast<long>(index_size);
+  print(out(), "\nadd_echo check: Last echoes are %s, %s, %s\n", index_tag(n - 3).c_str(),
+        index_tag(n - 2).c_str(), index_tag(n - 1).c_str());
 }
 
 int add_echo() {
@@ -323,25 +313,12 @@ int add_echo() {
   }
   g.current_echo = w;
   v3echo& e = g.current_echo;
-  e.version = kRecordVersion;
-  std::string tag = tag_of(e);
-  frame::log_message("Adding echo %s", tag.c_str());
-  e.creation = today();
-  e.update = e.creation;
-  e.ActiveStatus = (g.cfg.defbit & kDefActive) ? kActive : kUnlisted;
-  e.Warnings = 0;
-  if (append_current() != 0) return 1;
-  // The editor that may follow edits the working copy: it holds the record
-  // exactly as stored.
-  g.working_echo = e;
-  // History and the report only once the record is really in the file.
-  write_history("added", text(e.Msgr.name));
-  print(out(), "\nAdded area %s    %s", tag.c_str(), std::string(text(e.ShortDesc)).c_str());
-  if (g.cfg.defbit & kDefAnnounceAdd) mail::announce_echo();
-  if (grow_index() != 0) return 1;
-  long n = static_cast<long>(g.name_index.size());
-  print(out(), "\nadd_echo check: Last echoes are %s, %s, %s\n", index_tag(n - 3).c_str(),
-        index_tag(n - 2).c_str(), index_tag(n - 1).c_str());
+  stamp_addition(e);
+  if (append_current() != 0) {
+    report_write_failure(tag_of(e));
+    return 1;
+  }
+  report_addition(e, *g.db.current(), g.db.size());
   return 0;
 }
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 namespace db {
 
@@ -28,6 +29,15 @@ int add_from_keyboard();
 // file positioned just after it. 0, or 1 on a write or allocation failure
 // (a failed write leaves the database as it was).
 int add_echo();
+
+// The two halves of add_echo, for an import that appends several new echoes
+// in one write: stamp_addition() makes `e` a new record as add_echo does
+// (version, dates, status, warnings); once it is in the file as `record`,
+// report_addition() makes it the current record and logs, enters in the
+// history, reports and announces it as add_echo does, `index_size` being
+// the size of the index just after it was added.
+void stamp_addition(struct v3echo& e);
+void report_addition(const struct v3echo& e, uint32_t record, uint32_t index_size);
 
 // Marks the echo `tag` (null: asked for) as deleted. 0 also when the echo is
 // not found; 1 on a write failure.

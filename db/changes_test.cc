@@ -76,7 +76,7 @@ class ChangesTest : public ::testing::Test {
     std::string bytes;
     for (const auto& r : records) bytes += db::encoded(r);
     p.fs.add_file("BRINDLE.DAT", bytes);
-    g.db_file = p.fs.open("BRINDLE.DAT", "r+b");
+    g.db.open("BRINDLE.DAT", false);
     ASSERT_EQ(db::build_index(), 0);
     p.console.clear_output();
   }
@@ -249,7 +249,7 @@ TEST_F(ChangesTest, AddGivesUpWhenInputEndsBeforeTheLastAnswer) {
       EXPECT_EQ(out.find("Added area"), std::string::npos);
       EXPECT_EQ(out.find("(Y/n)"), std::string::npos);
       EXPECT_EQ(*p.fs.contents("BRINDLE.DAT"), before);
-      EXPECT_EQ(g.name_index.size(), 1u);
+      EXPECT_EQ(g.db.size(), 1u);
     }
   }
   p.console.clear_output();
@@ -291,14 +291,14 @@ TEST_F(ChangesTest, AddEchoGrowsTheIndexAndLeavesTheRecordCurrent) {
   open_db({echo("AAA"), echo("BBB")});
   g.working_echo = echo("foo");
   ASSERT_EQ(db::add_echo(), 0);
-  EXPECT_EQ(g.record_count, 3u);
-  ASSERT_EQ(g.name_index.size(), 3u);
-  EXPECT_STREQ(g.name_index[2].data(), "foo");
-  ASSERT_EQ(g.key_letters.size(), 4u);
-  EXPECT_EQ(g.key_letters[2], 'f');
-  EXPECT_EQ(g.key_letters[3], 0);
-  ASSERT_EQ(g.pick_marks.size(), 4u);
-  EXPECT_EQ(g.pick_marks[2], 0);
+  EXPECT_EQ(g.db.size(), 3u);
+  ASSERT_EQ(g.db.size(), 3u);
+  EXPECT_EQ(g.db.tag(2), "foo");
+  ASSERT_EQ((g.db.size() + 1), 4u);
+  EXPECT_EQ(g.db.key_letter(2), 'f');
+  EXPECT_EQ(g.db.key_letter(3), 0);
+  ASSERT_EQ((g.db.size() + 1), 4u);
+  EXPECT_EQ(g.db.mark(2), 0);
   EXPECT_NE(output().find("\nadd_echo check: Last echoes are AAA, BBB, foo\n"),
             std::string::npos);
   // The working copy holds the record as stored, and the file stands just
@@ -345,8 +345,8 @@ TEST_F(ChangesTest, AddOnAFullDiskLeavesTheDatabaseAsItWas) {
   g.working_echo = echo("NEW");
   EXPECT_EQ(db::add_echo(), 1);
   EXPECT_EQ(*p.fs.contents("BRINDLE.DAT"), before);
-  EXPECT_EQ(g.record_count, 2u);
-  EXPECT_EQ(g.name_index.size(), 2u);
+  EXPECT_EQ(g.db.size(), 2u);
+  EXPECT_EQ(g.db.size(), 2u);
   EXPECT_FALSE(p.fs.contents("TALWORTH.HIS").has_value());
   EXPECT_EQ(output().find("Added area"), std::string::npos);
 

@@ -9,14 +9,380 @@
 #include "db/records.h"
 #include "db/state.h"
 #include "frame/exit.h"
+#include "frame/log.h"
 #include "frame/prompts.h"
 #include "ui/line_input.h"
 
 namespace db {
 
-using platform::Whence;
+namespace {
 
-constexpr long kRecLen = static_cast<long>(v3echo::kEncodedLength);
+// Records read at a time in the sequential passes (about 256 KiB).
+constexpr uint32_t kScanBlock = 106;
+// The tag is bytes 1 to 36 of an encoded record.
+constexpr size_t kTagOffset = 1;
+
+uint8_t upper(uint8_t c) { return c >= 'a' && c <= 'z' ? static_cast<uint8_t>(c - 32) : c; }
+
+std::string_view tag_view(const char* t) {
+  return std::string_view(t, strnlen(t, Database::kTagBytes));
+}
+
+uint32_t hash_tag(std::string_view tag) {
+  uint32_t h = 2166136261u;
+  for (char c : tag) h = (h ^ upper(static_cast<uint8_t>(c))) * 16777619u;
+  // Tags that differ only in their last characters must spread over the
+  // table as well.
+  h ^= h >> 16;
+  h *= 0x7feb352du;
+  h ^= h >> 15;
+  return h;
+}
+
+uint8_t print_of(uint32_t hash) { return static_cast<uint8_t>(hash >> 24); }
+
+bool same_tag(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
+}
+
+}  // namespace
+
+Database::Database(Database&&) noexcept = default;
+Database& Database::operator=(Database&&) noexcept = default;
+Database::~Database() = default;
+
+Database::Open Database::open(std::string_view path, bool create) {
+  close();
+  auto& fs = platform::fs();
+  platform::FileKind kind = fs.kind(path);
+  if (kind == platform::FileKind::kDirectory || kind == platform::FileKind::kOther)
+    return Open::kNotRegular;
+  auto f = fs.open_random(path, true);
+  Open result = Open::kOpened;
+  // Only a missing file is created: a new file over one that exists but
+  // could not be opened for update would empty it.
+  if (!f && create && kind == platform::FileKind::kMissing) {
+    if (auto made = fs.open(path, "w+b")) {
+      made.reset();
+      f = fs.open_random(path, true);
+      result = Open::kCreated;
+    }
+  }
+  if (!f) return fs.kind(path) == platform::FileKind::kOther ? Open::kNotRegular : Open::kFailed;
+  file_ = std::move(f);
+  path_ = std::string(path);
+  writable_ = true;
+  return result;
+}
+
+Database::Open Database::open_for_reading(std::string_view path) {
+  close();
+  auto& fs = platform::fs();
+  platform::FileKind kind = fs.kind(path);
+  if (kind == platform::FileKind::kDirectory || kind == platform::FileKind::kOther)
+    return Open::kNotRegular;
+  file_ = fs.open_random(path, false);
+  if (!file_) return Open::kFailed;
+  path_ = std::string(path);
+  writable_ = false;
+  return Open::kOpened;
+}
+
+void Database::attach(std::unique_ptr<platform::RandomFile> file, std::string path) {
+  close();
+  file_ = std::move(file);
+  path_ = std::move(path);
+  writable_ = true;
+}
+
+void Database::attach(std::unique_ptr<platform::File> file, std::string path) {
+  attach(platform::random_access(std::move(file)), std::move(path));
+}
+
+void Database::close() {
+  file_.reset();
+  path_.clear();
+  current_.reset();
+  clear_index();
+}
+
+bool Database::version_ok(v3echo* first) {
+  if (!file_ || file_->size() <= 0) return true;
+  // A file shorter than one record still has a first byte to judge by.
+  uint8_t buf[v3echo::kEncodedLength] = {};
+  size_t got = file_->read_at(0, buf, sizeof buf);
+  if (first) decode(buf, *first);
+  return got == 0 || static_cast<int8_t>(buf[0]) == kRecordVersion;
+}
+
+int64_t Database::file_bytes() { return file_ ? file_->size() : 0; }
+
+uint32_t Database::file_records() {
+  int64_t len = file_bytes();
+  return len > 0 ? static_cast<uint32_t>(len / kRecordBytes) : 0;
+}
+
+void Database::clear_index() {
+  chunks_.clear();
+  chunks_.shrink_to_fit();
+  text_.clear();
+  text_.shrink_to_fit();
+  text_used_ = 0;
+  count_ = 0;
+  table_.clear();
+  table_.shrink_to_fit();
+  table_valid_ = false;
+  table_used_ = 0;
+  unindexed_finds_ = 0;
+}
+
+uint32_t Database::store_text(const char* t, size_t len) {
+  if (text_.empty() || text_used_ + len > kTextChunk) {
+    text_.push_back(std::make_unique<char[]>(kTextChunk));
+    text_used_ = 0;
+  }
+  const uint32_t at = static_cast<uint32_t>((text_.size() - 1) * kTextChunk + text_used_);
+  std::memcpy(text_.back().get() + text_used_, t, len);
+  text_used_ += static_cast<uint32_t>(len);
+  return at;
+}
+
+void Database::set_entry(uint32_t n, const uint8_t* tag36) {
+  Entry& e = entry(n);
+  const char* t = reinterpret_cast<const char*>(tag36);
+  const size_t len = strnlen(t, kTagBytes);
+  e.at = store_text(t, len);
+  e.len = static_cast<uint8_t>(len);
+  e.key = tag36[0];
+  // The hash byte is kept only while the lookup table is.
+  if (table_valid_) e.print = print_of(hash_tag(std::string_view(t, len)));
+}
+
+void Database::push_entry(const uint8_t* tag36) {
+  if (count_ % kChunk == 0 && count_ / kChunk == chunks_.size())
+    chunks_.push_back(std::make_unique<Entry[]>(kChunk));
+  uint32_t n = count_++;
+  set_entry(n, tag36);
+  entry(n).mark = 0;
+}
+
+bool Database::load_index(v3echo* last) {
+  clear_index();
+  if (!file_) return false;
+  const uint32_t count = file_records();
+  chunks_.reserve((count + kChunk - 1) / kChunk);
+  bool ok = scan(0, [&](uint32_t n, const uint8_t* rec) {
+    push_entry(rec + kTagOffset);
+    if (last && n + 1 == count) decode(rec, *last);
+    return n + 1 < count;
+  });
+  if (!ok || count_ != count) {
+    clear_index();
+    return false;
+  }
+  return true;
+}
+
+std::string_view Database::tag(uint32_t n) const {
+  if (n >= count_) return {};
+  const Entry& e = entry(n);
+  return std::string_view(text_[e.at / kTextChunk].get() + e.at % kTextChunk, e.len);
+}
+
+uint8_t Database::key_letter(uint32_t n) const { return n < count_ ? entry(n).key : 0; }
+
+uint8_t Database::mark(uint32_t n) const { return n < count_ ? entry(n).mark : 0; }
+
+void Database::set_mark(uint32_t n, uint8_t m) {
+  if (n < count_) entry(n).mark = m;
+}
+
+void Database::table_insert(uint32_t n) const {
+  const std::string_view t = tag(n);
+  const uint32_t h = hash_tag(t);
+  const Entry& mine = entry(n);
+  mine.print = print_of(h);
+  const size_t mask = table_.size() - 1;
+  for (size_t i = h & mask;; i = (i + 1) & mask) {
+    uint32_t slot = table_[i];
+    if (slot == 0) {
+      table_[i] = n + 1;
+      ++table_used_;
+      return;
+    }
+    // An earlier record of the same tag is the one a lookup finds.
+    const Entry& e = entry(slot - 1);
+    if (e.print == mine.print && e.len == mine.len && same_tag(tag(slot - 1), t)) {
+      if (n < slot - 1) table_[i] = n + 1;
+      return;
+    }
+  }
+}
+
+void Database::build_table() const {
+  size_t cap = 16;
+  while (cap * 8 / 10 < count_ + 1) cap *= 2;
+  // The old table goes first: the two are never held at once.
+  table_.clear();
+  table_.shrink_to_fit();
+  table_.assign(cap, 0);
+  table_used_ = 0;
+  for (uint32_t n = 0; n < count_; ++n) table_insert(n);
+  table_valid_ = true;
+}
+
+std::optional<uint32_t> Database::find(std::string_view wanted) const {
+  if (count_ == 0) return std::nullopt;
+  if (!table_valid_ && ++unindexed_finds_ == 1) {
+    // One lookup alone (a start with -f) reads the index through; a second
+    // one pays for the table that all later ones use.
+    for (uint32_t n = 0; n < count_; ++n) {
+      const Entry& e = entry(n);
+      if (e.len == wanted.size() && same_tag(tag(n), wanted)) return n;
+    }
+    return std::nullopt;
+  }
+  if (!table_valid_) build_table();
+  const size_t mask = table_.size() - 1;
+  const uint32_t h = hash_tag(wanted);
+  const uint8_t print = print_of(h);
+  for (size_t i = h & mask;; i = (i + 1) & mask) {
+    uint32_t slot = table_[i];
+    if (slot == 0) return std::nullopt;
+    const Entry& e = entry(slot - 1);
+    if (e.print == print && e.len == wanted.size() && same_tag(tag(slot - 1), wanted))
+      return slot - 1;
+  }
+}
+
+bool Database::read_raw(uint32_t first, uint32_t count, uint8_t* buf) {
+  if (!file_) return false;
+  const size_t want = static_cast<size_t>(count) * v3echo::kEncodedLength;
+  return file_->read_at(static_cast<int64_t>(first) * kRecordBytes, buf, want) == want;
+}
+
+bool Database::read(uint32_t n, v3echo& rec) {
+  uint8_t buf[v3echo::kEncodedLength];
+  if (!read_raw(n, 1, buf)) return false;
+  decode(buf, rec);
+  current_ = n;
+  return true;
+}
+
+bool Database::write(uint32_t n, const v3echo& rec) {
+  if (!file_ || !writable_) return false;
+  const int64_t at = static_cast<int64_t>(n) * kRecordBytes;
+  uint8_t old[v3echo::kEncodedLength];
+  const bool had_old = at + kRecordBytes <= file_->size() && read_raw(n, 1, old);
+  uint8_t buf[v3echo::kEncodedLength];
+  encode(rec, buf);
+  if (file_->write_at(at, buf, sizeof buf) != sizeof buf) {
+    // Half a new record over half the old one is neither: put the old back.
+    if (had_old) file_->write_at(at, old, sizeof old);
+    return false;
+  }
+  current_ = n;
+  if (n < count_) {
+    const std::string_view now = tag_view(reinterpret_cast<const char*>(buf + kTagOffset));
+    // The tag store keeps the text of an unchanged tag.
+    if (tag(n) != now || entry(n).key != buf[kTagOffset]) {
+      if (!same_tag(tag(n), now)) {
+        table_valid_ = false;
+        unindexed_finds_ = 0;
+      }
+      set_entry(n, buf + kTagOffset);
+    }
+  }
+  return true;
+}
+
+bool Database::append(const v3echo& rec) {
+  uint8_t buf[v3echo::kEncodedLength];
+  encode(rec, buf);
+  return append_encoded(buf, 1) == 1;
+}
+
+uint32_t Database::append_encoded(const uint8_t* recs, uint32_t count) {
+  if (!file_ || !writable_ || count == 0) return 0;
+  const int64_t before = file_->size();
+  if (before < 0) return 0;
+  // New records start on a record boundary; a partial tail is kept aside so
+  // that a failed append can put the file back as it was.
+  const int64_t start = before - before % kRecordBytes;
+  std::string tail;
+  if (start != before) {
+    tail.resize(static_cast<size_t>(before - start));
+    if (file_->read_at(start, tail.data(), tail.size()) != tail.size()) return 0;
+  }
+  const size_t want = static_cast<size_t>(count) * v3echo::kEncodedLength;
+  const size_t done = file_->write_at(start, recs, want);
+  const uint32_t whole = static_cast<uint32_t>(done / v3echo::kEncodedLength);
+  if (done != want) {
+    // Half a record must not stay behind.
+    file_->truncate(start + static_cast<int64_t>(whole) * kRecordBytes);
+    if (whole == 0 && !tail.empty()) file_->write_at(start, tail.data(), tail.size());
+  }
+  const uint32_t first = static_cast<uint32_t>(start / kRecordBytes);
+  if (whole > 0) current_ = first + whole - 1;
+  // The index grows only when it describes the whole file.
+  if (first == count_) {
+    for (uint32_t i = 0; i < whole; ++i) {
+      push_entry(recs + static_cast<size_t>(i) * v3echo::kEncodedLength + kTagOffset);
+      if (table_valid_) {
+        if ((table_used_ + 1) * 10 > table_.size() * 8)
+          build_table();
+        else
+          table_insert(first + i);
+      }
+    }
+  }
+  return whole;
+}
+
+bool Database::scan(uint32_t first, const std::function<bool(uint32_t, const uint8_t*)>& visit) {
+  if (!file_) return false;
+  const uint32_t count = file_records();
+  if (first >= count) return true;
+  std::vector<uint8_t> buf(static_cast<size_t>(std::min(kScanBlock, count - first)) *
+                           v3echo::kEncodedLength);
+  for (uint32_t n = first; n < count;) {
+    const uint32_t k = std::min(kScanBlock, count - n);
+    const size_t want = static_cast<size_t>(k) * v3echo::kEncodedLength;
+    const size_t got = file_->read_at(static_cast<int64_t>(n) * kRecordBytes, buf.data(), want);
+    const uint32_t whole = static_cast<uint32_t>(got / v3echo::kEncodedLength);
+    for (uint32_t i = 0; i < whole; ++i)
+      if (!visit(n + i, buf.data() + static_cast<size_t>(i) * v3echo::kEncodedLength)) return true;
+    if (got != want) return false;
+    n += k;
+  }
+  return true;
+}
+
+std::optional<platform::FileError> Database::replace(
+    const std::string& work, const std::string& backup, bool keep_backup,
+    const std::function<bool(platform::File&)>& write) {
+  auto& fs = platform::fs();
+  const std::string path = path_;
+  platform::ReplacePlan plan{path, work, backup, keep_backup};
+  // The new file takes the name the old one has on disk, letter case
+  // included, whatever case the configuration or the command line used.
+  if (auto st = fs.stat(path)) {
+    size_t cut = path.find_last_of("/\\:");
+    plan.target = (cut == std::string::npos ? std::string() : path.substr(0, cut + 1)) + st->name;
+  }
+  clear_index();
+  auto e = platform::replace_file(fs, plan, [&](platform::File& f) { return write(f); });
+  // Whichever file the name now holds is opened again.
+  file_.reset();
+  current_.reset();
+  file_ = fs.open_random(path, true);
+  if (!file_) path_.clear();
+  return e;
+}
+
+std::string Database::last_error() const { return platform::fs().last_error(); }
+
+// ---------------------------------------------------------------- g.db
 
 bool read_record(platform::File& file, v3echo& rec) {
   uint8_t buf[v3echo::kEncodedLength];
@@ -31,48 +397,27 @@ bool write_record(platform::File& file, const v3echo& rec) {
   return file.write(buf, sizeof buf) == sizeof buf;
 }
 
-std::unique_ptr<platform::File> open_database(std::string_view path) {
-  auto f = platform::fs().open(path, "r+b");
-  // Only a missing file is created: "w+b" on one that exists but could not
-  // be opened for update would empty it.
-  if (!f && !platform::fs().exists(path)) f = platform::fs().open(path, "w+b");
-  return f;
+bool check_version() {
+  if (g.skip_version) return true;
+  if (g.db.version_ok(&g.current_echo)) return true;
+  platform::print(platform::out(), "This is not a version %d database", kRecordVersion);
+  platform::out().put("You need to update files with upgrade3\n");
+  return false;
 }
 
-void check_version(platform::File& file) {
-  if (g.skip_version) return;
-  if (file.length() <= 0) return;
-  file.seek(0, Whence::kSet);
-  // A file shorter than one record still has a first byte to judge by.
-  uint8_t buf[v3echo::kEncodedLength] = {};
-  size_t got = file.read(buf, sizeof buf);
-  decode(buf, g.current_echo);
-  if (got > 0 && g.current_echo.version != kRecordVersion) {
-    platform::print(platform::out(), "This is not a version %d database", kRecordVersion);
-    platform::out().put("You need to update files with upgrade3\n");
-    if (&file == g.db_file.get()) g.db_file.reset();
-    frame::end_program(13);
-  }
-  file.seek(0, Whence::kSet);
+void check_version_or_end() {
+  if (check_version()) return;
+  g.db.close();
+  frame::end_program(13);
 }
 
-void free_index() {
-  g.name_index.clear();
-  g.name_index.shrink_to_fit();
-  g.key_letters.clear();
-  g.pick_marks.clear();
-  g.record_count = 0;
-}
+void free_index() { g.db.clear_index(); }
 
-long file_record_count() {
-  if (!g.db_file) return 0;
-  int64_t len = g.db_file->length();
-  return len > 0 ? static_cast<long>(len / kRecLen) : 0;
-}
+long file_record_count() { return static_cast<long>(g.db.file_records()); }
 
 int build_index() {
   free_index();
-  if (!g.db_file || !g.db_file->seek(0, Whence::kSet)) return 2;
+  if (!g.db.is_open()) return 2;
   long count = file_record_count();
   if (count == 0) {
     platform::notices().put("\nNo entries in selected database");
@@ -81,29 +426,8 @@ int build_index() {
   }
   platform::print(platform::notices(), "\nAllocating index space for %ld entries in selected database",
                   count);
-  g.name_index.assign(count, {});
-  g.key_letters.assign(count + 1, 0);
-  g.pick_marks.assign(count + 1, 0);
-  // One sequential pass over the file, a block of records at a time.
-  constexpr long kBlock = 12;  // about 30000 bytes
-  std::vector<uint8_t> buf(kBlock * kRecLen);
-  for (long n = 0; n < count;) {
-    long k = std::min(kBlock, count - n);
-    if (g.db_file->read(buf.data(), k * kRecLen) != static_cast<size_t>(k * kRecLen)) {
-      free_index();
-      return 1;
-    }
-    for (long i = 0; i < k; ++i, ++n) {
-      const uint8_t* rec = buf.data() + i * kRecLen;
-      // The tag is bytes 1..36 of the record.
-      std::memcpy(g.name_index[n].data(), rec + 1, 36);
-      g.key_letters[n] = static_cast<uint8_t>(g.name_index[n][0]);
-      g.pick_marks[n] = 0;
-      if (n == count - 1) decode(rec, g.current_echo);
-    }
-  }
-  g.record_count = static_cast<uint32_t>(count);
-  g.key_letters[count] = 0;
+  if (!g.db.load_index(&g.current_echo)) return 1;
+  g.db.set_current(static_cast<uint32_t>(count - 1));
   return 0;
 }
 
@@ -116,30 +440,20 @@ int find_echo(const char* tag) {
     platform::out().put("\nEnter areatag to find : ");
     wanted = ui::read_line(39);
   }
-  if (!g.db_file) return 1;
-  long count = std::min<long>(file_record_count(), static_cast<long>(g.name_index.size()));
-  long n = 0;
-  for (; n < count; ++n) {
-    const auto& entry = g.name_index[n];
-    std::string_view stored(entry.data(), strnlen(entry.data(), entry.size()));
-    if (stored.size() == wanted.size() &&
-        strncasecmp(stored.data(), wanted.data(), stored.size()) == 0)
-      break;
-  }
-  if (n == count) return 1;
-  return read_echo(n) == 0 ? 0 : 1;
+  if (!g.db.is_open()) return 1;
+  auto n = g.db.find(wanted);
+  if (!n || *n >= g.db.file_records()) return 1;
+  return read_echo(*n) == 0 ? 0 : 1;
 }
 
 int read_echo(long n) {
-  if (!g.db_file || n < 0) return 1;
-  if (!g.db_file->seek(static_cast<int64_t>(n) * kRecLen, Whence::kSet)) return 1;
-  return read_record(*g.db_file, g.current_echo) ? 0 : 1;
+  if (!g.db.is_open() || n < 0) return 1;
+  return g.db.read(static_cast<uint32_t>(n), g.current_echo) ? 0 : 1;
 }
 
 int rewrite_current() {
-  if (!g.db_file) return 1;
-  if (!g.db_file->seek(-kRecLen, Whence::kCur)) return 1;
-  return write_record(*g.db_file, g.current_echo) && g.db_file->flush() ? 0 : 1;
+  if (!g.db.is_open() || !g.db.current()) return 1;
+  return g.db.write(*g.db.current(), g.current_echo) ? 0 : 1;
 }
 
 int save_working() {
@@ -147,31 +461,15 @@ int save_working() {
   return rewrite_current();
 }
 
-int append_current() {
-  if (!g.db_file) return 1;
-  int64_t before = g.db_file->length();
-  if (before < 0) return 1;
-  // A partial record left over at the end would shift every later record;
-  // new records start on a record boundary. The leftover bytes are kept
-  // aside so that a failed append can put the file back as it was.
-  int64_t start = before - before % kRecLen;
-  std::string leftover;
-  if (start != before) {
-    leftover.resize(static_cast<size_t>(before - start));
-    if (!g.db_file->seek(start, Whence::kSet) ||
-        g.db_file->read(leftover.data(), leftover.size()) != leftover.size())
-      return 1;
-  }
-  if (!g.db_file->seek(start, Whence::kSet)) return 1;
-  if (write_record(*g.db_file, g.current_echo) && g.db_file->flush()) return 0;
-  // Half a record must not stay behind: cut the file back.
-  g.db_file->truncate(start);
-  if (!leftover.empty() && g.db_file->seek(start, Whence::kSet)) {
-    g.db_file->write(leftover.data(), leftover.size());
-    g.db_file->flush();
-  }
-  g.db_file->seek(0, Whence::kEnd);
-  return 1;
+void report_write_failure(std::string_view tag) {
+  const std::string t(tag), path(text(g.cfg.database)), reason = g.db.last_error();
+  platform::print(platform::out(), "\nCan't write area %s to the database %s: %s", t.c_str(),
+                  path.c_str(), reason.c_str());
+  frame::log_message("Can't write area %s to the database %s: %s", t.c_str(), path.c_str(),
+                     reason.c_str());
+  g.write_failed = true;
 }
+
+int append_current() { return g.db.append(g.current_echo) ? 0 : 1; }
 
 }  // namespace db

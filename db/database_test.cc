@@ -4,6 +4,9 @@
 #include "db/database.h"
 
 #include <gtest/gtest.h>
+#include <strings.h>
+
+#include <optional>
 
 #include "db/records.h"
 #include "db/state.h"
@@ -30,14 +33,14 @@ class DatabaseTest : public ::testing::Test {
   // Installs `data` as BRINDLE.DAT and opens it as the database.
   void open(const std::string& data) {
     p.fs.add_file("BRINDLE.DAT", data);
-    g.db_file = open_database("BRINDLE.DAT");
-    ASSERT_TRUE(g.db_file);
+    g.db.open("BRINDLE.DAT", true);
+    ASSERT_TRUE(g.db.is_open());
   }
   std::string file() { return *p.fs.contents("BRINDLE.DAT"); }
   // The exit code check_version ends the program with, or -1.
   int version_exit() {
     try {
-      check_version(*g.db_file);
+      check_version_or_end();
     } catch (const frame::ProgramExit& e) {
       return e.code;
     }
@@ -47,13 +50,15 @@ class DatabaseTest : public ::testing::Test {
 };
 
 TEST_F(DatabaseTest, OpenCreatesAMissingFile) {
-  auto f = open_database("NEW.DAT");
-  ASSERT_TRUE(f);
+  Database d;
+  EXPECT_EQ(d.open("NEW.DAT", true), Database::Open::kCreated);
+  ASSERT_TRUE(d.is_open());
   EXPECT_EQ(*p.fs.contents("NEW.DAT"), "");
   p.fs.add_file("OLD.DAT", "keep");
-  EXPECT_TRUE(open_database("old.dat"));
+  EXPECT_EQ(d.open("old.dat", true), Database::Open::kOpened);
   EXPECT_EQ(*p.fs.contents("OLD.DAT"), "keep");  // opened for update, not emptied
-  EXPECT_FALSE(open_database("NODIR\\X.DAT"));
+  EXPECT_EQ(d.open("NODIR\\X.DAT", true), Database::Open::kFailed);
+  EXPECT_FALSE(d.is_open());
 }
 
 TEST_F(DatabaseTest, EmptyFilePassesAndWaitsForAKey) {
@@ -63,8 +68,8 @@ TEST_F(DatabaseTest, EmptyFilePassesAndWaitsForAKey) {
   EXPECT_EQ(build_index(), 0);
   EXPECT_EQ(p.console.output(), "\nNo entries in selected database");
   EXPECT_EQ(p.console.keys.size(), 1u);  // one key was taken
-  EXPECT_EQ(g.record_count, 0u);
-  EXPECT_TRUE(g.name_index.empty());
+  EXPECT_EQ(g.db.size(), 0u);
+  EXPECT_TRUE((g.db.size() == 0));
   // An extended key is one key: its scan code is taken with it.
   p.console.keys.clear();
   p.console.type_extended(80);
@@ -83,15 +88,15 @@ TEST_F(DatabaseTest, WrongVersionEndsTheProgramWith13) {
   EXPECT_EQ(version_exit(), 13);
   EXPECT_EQ(p.console.output(),
             "This is not a version 3 databaseYou need to update files with upgrade3\n");
-  EXPECT_FALSE(g.db_file);  // closed
+  EXPECT_FALSE(g.db.is_open());  // closed
 
   // "/T": no check at all; the file is indexed as it is.
   reset_state();
   g.skip_version = true;
-  g.db_file = open_database("BRINDLE.DAT");
+  g.db.open("BRINDLE.DAT", true);
   EXPECT_EQ(version_exit(), -1);
   EXPECT_EQ(build_index(), 0);
-  EXPECT_EQ(g.record_count, 2u);
+  EXPECT_EQ(g.db.size(), 2u);
   EXPECT_EQ(find_echo("old"), 0);
   EXPECT_EQ(g.current_echo.version, 2);
 }
@@ -101,24 +106,28 @@ TEST_F(DatabaseTest, VersionIsJudgedAlsoInAFileShorterThanARecord) {
   EXPECT_EQ(version_exit(), 13);
   reset_state();
   p.fs.add_file("BRINDLE.DAT", record("NEW").substr(0, 100));
-  g.db_file = open_database("BRINDLE.DAT");
+  g.db.open("BRINDLE.DAT", true);
   EXPECT_EQ(version_exit(), -1);
-  EXPECT_EQ(g.db_file->tell(), 0);
+  EXPECT_EQ(g.db.position(), 0);
 }
 
 TEST_F(DatabaseTest, PartialRecordAtTheEndIsNotCounted) {
   open(record("A") + record("B") + record("C") + std::string(100, 'z'));
   EXPECT_EQ(version_exit(), -1);
-  EXPECT_EQ(g.db_file->tell(), 0);
+  EXPECT_EQ(g.db.position(), 0);
   EXPECT_EQ(file_record_count(), 3);
   EXPECT_EQ(build_index(), 0);
   EXPECT_EQ(p.console.output(), "\nAllocating index space for 3 entries in selected database");
-  EXPECT_EQ(g.record_count, 3u);
-  ASSERT_EQ(g.key_letters.size(), 4u);
-  EXPECT_EQ(std::string(g.key_letters.begin(), g.key_letters.end()), std::string("ABC\0", 4));
-  EXPECT_EQ(g.pick_marks, std::vector<uint8_t>(4, 0));
+  EXPECT_EQ(g.db.size(), 3u);
+  ASSERT_EQ((g.db.size() + 1), 4u);
+  std::string keys;
+  for (uint32_t n = 0; n <= g.db.size(); ++n) {
+    keys.push_back(static_cast<char>(g.db.key_letter(n)));
+    EXPECT_EQ(g.db.mark(n), 0);
+  }
+  EXPECT_EQ(keys, std::string("ABC\0", 4));
   EXPECT_EQ(text(g.current_echo.areatag), "C");  // the last record read
-  EXPECT_EQ(g.db_file->tell(), static_cast<int64_t>(3 * kRec));
+  EXPECT_EQ(g.db.position(), static_cast<int64_t>(3 * kRec));
 }
 
 TEST_F(DatabaseTest, FindMatchesTheWholeTagIgnoringCase) {
@@ -147,7 +156,52 @@ TEST_F(DatabaseTest, FindMatchesTheWholeTagIgnoringCase) {
     }
   }
   EXPECT_EQ(find_echo("ECHOES"), 0);
-  EXPECT_EQ(g.db_file->tell(), static_cast<int64_t>(2 * kRec));  // just past it
+  EXPECT_EQ(g.db.position(), static_cast<int64_t>(2 * kRec));  // just past it
+}
+
+// The lookup by tag answers what a scan of the index from the first record
+// would, also after appends that grow its table and writes that change tags.
+TEST_F(DatabaseTest, FindAgreesWithAScanThroughAppendsAndChangedTags) {
+  std::string data;
+  for (int i = 0; i < 300; ++i) data += record(("T" + std::to_string(i % 250)).c_str());
+  open(data);
+  ASSERT_EQ(build_index(), 0);
+  auto scan = [](std::string_view wanted) -> std::optional<uint32_t> {
+    for (uint32_t n = 0; n < g.db.size(); ++n) {
+      std::string_view t = g.db.tag(n);
+      if (t.size() == wanted.size() && strncasecmp(t.data(), wanted.data(), t.size()) == 0)
+        return n;
+    }
+    return std::nullopt;
+  };
+  auto check = [&](const char* when) {
+    SCOPED_TRACE(when);
+    for (int i = 0; i < 700; i += 7) {
+      for (std::string t : {"T" + std::to_string(i), "t" + std::to_string(i), "X" + std::to_string(i)})
+        EXPECT_EQ(g.db.find(t), scan(t)) << t;
+    }
+  };
+  check("loaded");
+  v3echo e;
+  e.version = 3;
+  for (int i = 200; i < 700; ++i) {
+    set_text(e.areatag, "t" + std::to_string(i));
+    ASSERT_TRUE(g.db.append(e));
+  }
+  EXPECT_EQ(g.db.size(), 800u);
+  check("appended");
+  for (uint32_t n : {0u, 5u, 251u, 799u}) {
+    set_text(e.areatag, "X" + std::to_string(n));
+    ASSERT_TRUE(g.db.write(n, e));
+  }
+  check("renamed");
+  EXPECT_EQ(g.db.find("x251"), 251u);
+  EXPECT_EQ(g.db.find("T0"), 250u);  // record 0 no longer holds it
+  EXPECT_EQ(g.db.key_letter(5), 'X');
+  // The file holds what the index says.
+  std::string bytes = file();
+  for (uint32_t n = 0; n < g.db.size(); ++n)
+    ASSERT_EQ(std::string_view(bytes.data() + n * kRec + 1, g.db.tag(n).size()), g.db.tag(n));
 }
 
 TEST_F(DatabaseTest, FindWithoutATag) {
@@ -183,7 +237,7 @@ TEST_F(DatabaseTest, RewriteGoesBackOverTheRecordFound) {
 
   EXPECT_NE(read_echo(3), 0);   // past the end
   EXPECT_NE(read_echo(-1), 0);
-  g.db_file->seek(0, platform::Whence::kSet);
+  g.db.set_current(std::nullopt);
   EXPECT_NE(rewrite_current(), 0);  // nothing before the position
   EXPECT_EQ(file().size(), 3 * kRec);
 }
@@ -217,13 +271,13 @@ TEST_F(DatabaseTest, MoreRecordsThanSixteenBitsCount) {
   }
   p.fs.files[platform::FakeFileSystem::key("BIG.DAT")].data = std::move(data);
   p.fs.files[platform::FakeFileSystem::key("BIG.DAT")].name = "BIG.DAT";
-  g.db_file = open_database("BIG.DAT");
+  g.db.open("BIG.DAT", true);
   ASSERT_EQ(build_index(), 0);
-  EXPECT_EQ(g.record_count, kCount);
+  EXPECT_EQ(g.db.size(), kCount);
   EXPECT_EQ(find_echo("e65539"), 0);
   EXPECT_EQ(text(g.current_echo.areatag), "E65539");
   EXPECT_EQ(find_echo("E3"), 0);
-  EXPECT_EQ(g.db_file->tell(), static_cast<int64_t>(4 * kRec));
+  EXPECT_EQ(g.db.position(), static_cast<int64_t>(4 * kRec));
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <cctype>
 #include <cstdarg>
 #include <cstring>
+#include <functional>
 #include <new>
 #include <set>
 #include <strings.h>
@@ -87,97 +88,27 @@ enum class Outcome {
 };
 
 // Opens `name` as the database for the rest of the run, in place of the open
-// one. The open database is kept when the new one cannot be opened or is not
-// a version-3 database. 0, or 1 (reported).
+// one. The open database is kept when the new one cannot be opened, is no
+// regular file or is not a version-3 database. 0, or 1 (reported).
 int switch_database(std::string_view name) {
   std::string path(name);
-  auto f = platform::fs().open(path, "r+b");
-  if (!f) {
-    print(out(), "Error encountered while opening %s", path.c_str());
-    frame::log_message("Error encountered while opening %s", path.c_str());
+  Database next;
+  const Database::Open r = next.open(path, false);
+  if (r != Database::Open::kOpened) {
+    const char* why = r == Database::Open::kNotRegular ? ": not a regular file" : "";
+    print(out(), "Error encountered while opening %s%s", path.c_str(), why);
+    frame::log_message("Error encountered while opening %s%s", path.c_str(), why);
     return 1;
   }
-  if (!g.skip_version && f->length() > 0) {
-    uint8_t version = 0;
-    if (!f->seek(0, Whence::kSet) || f->read(&version, 1) != 1 ||
-        static_cast<int8_t>(version) != kRecordVersion) {
-      print(out(), "This is not a version %d database", kRecordVersion);
-      out().put("You need to update files with upgrade3\n");
-      return 1;
-    }
+  if (!g.skip_version && !next.version_ok()) {
+    print(out(), "This is not a version %d database", kRecordVersion);
+    out().put("You need to update files with upgrade3\n");
+    return 1;
   }
   // The index described the database that is closed now.
-  free_index();
-  g.db_file = std::move(f);
+  g.db = std::move(next);
   set_text(g.cfg.database, path);
   return 0;
-}
-
-// Opens the database path again after a swap; kClosed when that fails.
-Outcome reopen(Outcome wanted) {
-  std::string path = database_path();
-  // Only for update: a missing file here is a fault to report, not a reason
-  // to start an empty database under the moderator's name.
-  g.db_file = platform::fs().open(path, "r+b");
-  if (g.db_file) return wanted;
-  print(out(), "Error encountered while opening %s", path.c_str());
-  frame::log_message("Error encountered while opening %s", path.c_str());
-  return Outcome::kClosed;
-}
-
-// Puts the complete work file in place of the database (closing it first).
-Outcome swap_in(const std::string& work) {
-  auto& fs = platform::fs();
-  std::string path = database_path();
-  std::string backup = work_file_path(path, kBackupFile);
-  // The new file takes the name the old one has on disk, letter case
-  // included, whatever case the configuration or the command line used.
-  std::string target = path;
-  if (auto st = fs.stat(path)) target = work_file_path(path, st->name.c_str());
-  g.db_file.reset();
-  if (!fs.rename(path, backup)) {
-    if (fs.exists(backup))
-      report("%s already exists: move it away and try again", backup.c_str());
-    else
-      report("Can't rename %s to %s", path.c_str(), backup.c_str());
-    fs.remove(work);
-    return reopen(Outcome::kUnchanged);
-  }
-  if (!fs.rename(work, target)) {
-    report("Can't rename %s to %s", work.c_str(), target.c_str());
-    if (fs.rename(backup, target)) {
-      fs.remove(work);
-      return reopen(Outcome::kUnchanged);
-    }
-    report("The old database is kept as %s", backup.c_str());
-    return Outcome::kClosed;
-  }
-  if (!fs.remove(backup)) report("Can't delete %s", backup.c_str());
-  return reopen(Outcome::kReplaced);
-}
-
-// Creates the work file, refusing a name that is the database itself.
-std::unique_ptr<platform::File> create_work_file(const std::string& work) {
-  if (same_file(work, database_path())) {
-    report("The database may not be named %s", work.c_str());
-    return nullptr;
-  }
-  auto f = platform::fs().open(work, "w+b");
-  if (!f) report("Can't create %s", work.c_str());
-  return f;
-}
-
-// Makes sure the work file holds all it was given before it replaces the
-// database; removes it and reports otherwise.
-bool finish_work_file(std::unique_ptr<platform::File>& f, const std::string& work,
-                      int64_t records) {
-  bool ok = f->flush() && f->length() == records * kRecLen;
-  f.reset();
-  if (!ok) {
-    report("Can't write %s", work.c_str());
-    platform::fs().remove(work);
-  }
-  return ok;
 }
 
 // The common end of SORT and PACK: the index is rebuilt whenever the open
@@ -187,7 +118,7 @@ int finish(Outcome r, bool switched) {
     case Outcome::kReplaced:
       return build_index() == 0 ? 0 : 1;
     case Outcome::kUnchanged:
-      if (switched) build_index();
+      if (switched || g.db.size() != g.db.file_records()) build_index();
       return 1;
     case Outcome::kClosed:
       free_index();
@@ -196,97 +127,157 @@ int finish(Outcome r, bool switched) {
   return 1;
 }
 
-// Checks that a database is open and positions it at its start.
+// Checks that a database is open.
 bool at_start() {
-  if (g.db_file && g.db_file->seek(0, Whence::kSet)) return true;
+  if (g.db.is_open()) return true;
   report("No database to work on");
   return false;
 }
 
-struct SortKey {
-  char tag[kKeyBytes];
-  int64_t position;
+// Records gathered for one write to the work file (about 256 KiB).
+constexpr size_t kOutBlock = 106;
+
+// Writes the records it is given to the new file in large pieces.
+class BlockWriter {
+ public:
+  explicit BlockWriter(platform::File& f) : f_(f) { buf_.reserve(kOutBlock * kRecLen); }
+  bool add(const uint8_t* rec) {
+    buf_.insert(buf_.end(), rec, rec + kRecLen);
+    return buf_.size() < kOutBlock * kRecLen || flush();
+  }
+  bool flush() {
+    const bool ok = buf_.empty() || f_.write(buf_.data(), buf_.size()) == buf_.size();
+    buf_.clear();
+    return ok;
+  }
+
+ private:
+  platform::File& f_;
+  std::vector<uint8_t> buf_;
 };
 
+// Puts a new version of the open database in place through the durable
+// replace; `fill` writes the records (reporting its own failures) and
+// returns false when it could not. The old database stays whole under its
+// name until the new one is complete and on disk.
+Outcome rewrite(const char* work_name, const std::function<bool(BlockWriter&)>& fill) {
+  const std::string path = database_path();
+  const std::string work = work_file_path(path, work_name);
+  const std::string backup = work_file_path(path, kBackupFile);
+  if (same_file(work, path)) {
+    report("The database may not be named %s", work.c_str());
+    return Outcome::kUnchanged;
+  }
+  if (same_file(backup, path)) {
+    report("The database may not be named %s", backup.c_str());
+    return Outcome::kUnchanged;
+  }
+  bool started = false, filled = false;
+  auto e = g.db.replace(work, backup, false, [&](platform::File& f) {
+    started = true;
+    BlockWriter w(f);
+    filled = fill(w);
+    if (filled && !w.flush()) {
+      report("Can't write %s: %s", work.c_str(), platform::fs().last_error().c_str());
+      filled = false;
+    }
+    return filled;
+  });
+  if (!g.db.is_open()) {
+    print(out(), "Error encountered while opening %s", path.c_str());
+    frame::log_message("Error encountered while opening %s", path.c_str());
+    return Outcome::kClosed;
+  }
+  if (!e) return Outcome::kReplaced;
+  const char* at = e->path.c_str();
+  const char* why = e->reason.c_str();
+  if (!started && e->path == backup && e->reason == "already exists")
+    report("%s already exists: move it away and try again", at);
+  else if (!started && e->path == work)
+    report("Can't create %s: %s", at, why);
+  else if (!started)
+    report("Can't rewrite %s: it %s", at, why);
+  else if (e->path == work && filled)
+    report("Can't write %s: %s", at, why);
+  else if (e->path == backup)
+    report("Can't make the backup %s: %s", at, why);
+  else if (e->path != work)
+    report("Can't rename %s to %s: %s", work.c_str(), at, why);
+  return Outcome::kUnchanged;
+}
+
 Outcome sort_open_database() {
-  const int64_t count = file_record_count();
-  std::vector<SortKey> keys;
+  // The index holds the tags the order is taken from; it must describe the
+  // whole file.
+  const uint32_t count = g.db.file_records();
+  if (g.db.size() != count && !g.db.load_index()) {
+    report("Can't read area #%lld", static_cast<long long>(g.db.size()));
+    return Outcome::kUnchanged;
+  }
+  std::vector<uint32_t> order;
   try {
-    keys.resize(static_cast<size_t>(count));
+    order.resize(count);
   } catch (const std::bad_alloc&) {
     out().put("can't mallocate");
     frame::wait_key();
     return Outcome::kUnchanged;
   }
-
-  // One sequential pass collects the keys.
-  std::vector<uint8_t> buf(static_cast<size_t>(kBlock * kRecLen));
-  if (!g.db_file->seek(0, Whence::kSet)) {
-    report("Can't set file pointer (%d)", 0);
-    return Outcome::kUnchanged;
-  }
-  for (int64_t n = 0; n < count;) {
-    int64_t k = std::min(kBlock, count - n);
-    if (g.db_file->read(buf.data(), k * kRecLen) != static_cast<size_t>(k * kRecLen)) {
-      report("Can't read area #%lld", static_cast<long long>(n));
-      return Outcome::kUnchanged;
+  // The sort key: the first 30 characters of the tag.
+  auto key = [](uint32_t n) { return g.db.tag(n).substr(0, kKeyBytes); };
+  {
+    std::string progress;
+    for (uint32_t n = 0; n < count; ++n) {
+      if (platform::check_interrupt()) return Outcome::kUnchanged;  // Ctrl-C
+      order[n] = n;
+      const std::string_view k = key(n);
+      progress.append(k.data(), k.size());
+      progress += platform::format(" (%lld)\r", static_cast<long long>(n) * kRecLen);
+      if (progress.size() >= 4096) {
+        out().put(progress);
+        progress.clear();
+      }
     }
-    if (platform::check_interrupt()) return Outcome::kUnchanged;  // Ctrl-C
-    for (int64_t i = 0; i < k; ++i, ++n) {
-      const uint8_t* rec = buf.data() + i * kRecLen;
-      SortKey& key = keys[n];
-      std::memcpy(key.tag, rec + kTagOffset, kKeyBytes);
-      // A tag's text ends at its first NUL: what follows is no part of it.
-      size_t len = strnlen(key.tag, kKeyBytes);
-      std::memset(key.tag + len, 0, kKeyBytes - len);
-      key.position = n * kRecLen;
-      print(out(), "%.*s (%lld)\r", static_cast<int>(len), key.tag,
-            static_cast<long long>(key.position));
-    }
+    out().put(progress);
   }
 
   // Byte order of the first 30 characters; keys that agree there keep their
   // file order.
-  std::sort(keys.begin(), keys.end(), [](const SortKey& a, const SortKey& b) {
-    int c = std::memcmp(a.tag, b.tag, kKeyBytes);
-    return c != 0 ? c < 0 : a.position < b.position;
+  std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+    int c = key(a).compare(key(b));
+    return c != 0 ? c < 0 : a < b;
   });
 
-  std::string work = work_file_path(database_path(), kSortWorkFile);
-  auto tmp = create_work_file(work);
-  if (!tmp) return Outcome::kUnchanged;
-  auto fail = [&] {
-    tmp.reset();
-    platform::fs().remove(work);
-    return Outcome::kUnchanged;
-  };
-
-  // The records in key order, written one after the other. Each is copied
-  // byte for byte.
-  std::vector<uint8_t> rec(static_cast<size_t>(kRecLen));
-  for (size_t i = 0; i < keys.size(); ++i) {
-    // Ctrl-C: the work file goes, the database stays as it was.
-    if (platform::check_interrupt()) return fail();
-    const SortKey& key = keys[i];
-    long long pos = static_cast<long long>(key.position);
-    if (!g.db_file->seek(key.position, Whence::kSet)) {
-      // Going on would copy another record in its place.
-      report("Can't set file pointer (%lld)", pos);
-      return fail();
+  // The records in key order, written one after the other, each copied byte
+  // for byte.
+  return rewrite(kSortWorkFile, [&](BlockWriter& w) {
+    std::vector<uint8_t> rec(static_cast<size_t>(kRecLen));
+    std::string progress;
+    for (size_t i = 0; i < order.size(); ++i) {
+      // Ctrl-C: the work file goes, the database stays as it was.
+      if (platform::check_interrupt()) return false;
+      const uint32_t n = order[i];
+      const long long pos = static_cast<long long>(n) * kRecLen;
+      if (!g.db.read_raw(n, 1, rec.data())) {
+        out().put(progress);
+        std::string t(key(n));
+        report("Can't read area #%zu (%s) (%lld)", i, t.c_str(), pos);
+        return false;
+      }
+      if (!w.add(rec.data())) {
+        out().put(progress);
+        report("Can't write area #%zu", i);
+        return false;
+      }
+      progress += tag_text(rec.data(), kTagBytes);
+      progress += platform::format(" (%lld)\r", pos);
+      if (progress.size() >= 4096) {
+        out().put(progress);
+        progress.clear();
+      }
     }
-    if (g.db_file->read(rec.data(), rec.size()) != rec.size()) {
-      std::string t(key.tag, strnlen(key.tag, kKeyBytes));
-      report("Can't read area #%zu (%s) (%lld)", i, t.c_str(), pos);
-      return fail();
-    }
-    if (tmp->write(rec.data(), rec.size()) != rec.size()) {
-      report("Can't write area #%zu", i);
-      return fail();
-    }
-    print(out(), "%s (%lld)\r", tag_text(rec.data(), kTagBytes).c_str(), pos);
-  }
-  if (!finish_work_file(tmp, work, count)) return Outcome::kUnchanged;
-  return swap_in(work);
+    out().put(progress);
+    return true;
+  });
 }
 
 // What PACK needs of a burned echo once the packed file is in place.
@@ -295,45 +286,47 @@ struct Burned {
   std::string rule_file;
 };
 
-Outcome pack_open_database(std::unique_ptr<platform::File> tmp, const std::string& work) {
-  auto fail = [&] {
-    tmp.reset();
-    platform::fs().remove(work);
-    return Outcome::kUnchanged;
-  };
-  const int64_t count = file_record_count();
+Outcome pack_open_database() {
   std::vector<Burned> burned;
   std::set<std::string> kept_rules;  // rule files of the echoes that stay
-  std::vector<uint8_t> buf(static_cast<size_t>(kBlock * kRecLen));
-  int64_t kept = 0;
-  v3echo e;
-  for (int64_t n = 0; n < count;) {
-    int64_t k = std::min(kBlock, count - n);
-    if (g.db_file->read(buf.data(), k * kRecLen) != static_cast<size_t>(k * kRecLen)) {
-      report("Can't read area #%lld", static_cast<long long>(n));
-      return fail();
-    }
-    if (platform::check_interrupt()) return fail();  // Ctrl-C: the database stays as it was
-    for (int64_t i = 0; i < k; ++i, ++n) {
-      const uint8_t* rec = buf.data() + i * kRecLen;
+  Outcome r = rewrite(kPackWorkFile, [&](BlockWriter& w) {
+    v3echo e;
+    bool written = true;
+    int64_t failed_at = -1;
+    bool interrupted = false;
+    const bool whole = g.db.scan(0, [&](uint32_t n, const uint8_t* rec) {
+      if (platform::check_interrupt()) {  // Ctrl-C: the database stays as it was
+        interrupted = true;
+        return false;
+      }
       decode(rec, e);
       if (e.ActiveStatus == kDeleted) {
         Burned b;
         std::memcpy(b.tag, e.areatag, kTagBytes);
         b.rule_file = text(e.RuleFile);
         burned.push_back(std::move(b));
-        continue;
+        return true;
       }
       if (!text(e.RuleFile).empty()) kept_rules.insert(upper(text(e.RuleFile)));
-      if (tmp->write(rec, static_cast<size_t>(kRecLen)) != static_cast<size_t>(kRecLen)) {
-        report("Can't write area #%lld", static_cast<long long>(n));
-        return fail();
+      if (!w.add(rec)) {
+        written = false;
+        failed_at = n;
+        return false;
       }
-      ++kept;
+      return true;
+    });
+    if (interrupted) return false;
+    if (!written) {
+      report("Can't write area #%lld", static_cast<long long>(failed_at));
+      return false;
     }
-  }
-  if (!finish_work_file(tmp, work, kept)) return Outcome::kUnchanged;
-  Outcome r = swap_in(work);
+    if (!whole) {
+      report("Can't read area #%lld",
+             static_cast<long long>(g.db.file_records() > 0 ? g.db.file_records() - 1 : 0));
+      return false;
+    }
+    return true;
+  });
   if (r != Outcome::kReplaced) return r;
 
   for (const Burned& b : burned) {
@@ -380,16 +373,7 @@ int pack_database_named(std::string_view name) {
   if (strncasecmp(std::string(name).c_str(), "GROUPS", 7) == 0) return 0;
   bool switched = !name.empty();
   if (switched ? switch_database(name) != 0 : !at_start()) return 1;
-  std::string work = work_file_path(database_path(), kPackWorkFile);
-  auto tmp = create_work_file(work);
-  if (!tmp) return finish(Outcome::kUnchanged, switched);
-  if (!g.db_file->seek(0, Whence::kSet)) {
-    report("Can't set file pointer (%d)", 0);
-    tmp.reset();
-    platform::fs().remove(work);
-    return finish(Outcome::kUnchanged, switched);
-  }
-  return finish(pack_open_database(std::move(tmp), work), switched);
+  return finish(pack_open_database(), switched);
 }
 
 int sort_database() { return sort_database_named(arg(2)); }
@@ -424,10 +408,8 @@ int update_outdated() {
     e.update = now;
     std::string tag(text(e.areatag));
     if (rewrite_current() != 0) {
-      // Half a new record over half the old one is neither: the old bytes go
-      // back, so a failed write changes nothing.
-      if (g.db_file->seek(n * kRecLen, Whence::kSet) && write_record(*g.db_file, as_read))
-        g.db_file->flush();
+      // The database puts the old bytes back, so a failed write changes
+      // nothing.
       g.current_echo = as_read;
       report("Can't write area %s", tag.c_str());
       return 1;

@@ -3,12 +3,15 @@
 // confirms every echo whose last update is older than the configured update
 // period, sending a submission and a notification for each.
 //
-// SORT and PACK write the new database beside the old one under a work name,
-// then swap the names. Until the new file is complete and in place the old
-// database is not touched; whatever fails, the moderator keeps either the old
-// or the new database under its own name, g.db_file is open on it (or closed
-// and reported when even the old one cannot be opened again), and the area
-// index describes the open file.
+// SORT and PACK write the new database beside the old one under a work name
+// (created exclusively, never through a link) and put it in place through
+// the durable replace (platform/durable.h): the old file is not touched, and
+// at every instant the database's name holds the whole old file or the whole
+// new one. fernholm.bak names the old file while the names change and goes
+// once the new one is in place; an existing fernholm.bak stops the rewrite.
+// Whatever fails, g.db is open on the file the name holds (or closed and
+// reported when even that cannot be opened again), and the area index
+// describes it.
 #pragma once
 
 #include <string>

@@ -89,12 +89,25 @@ class FlakyFile : public File {
 };
 
 // The fake file system with renames that can be made to fail (by their
-// number, counting from 1) and one file whose reads can be made to fail.
+// number, counting from 1; the backup link and the replace of the durable
+// rewrite count as renames) and one file whose reads can be made to fail.
 class FlakyFs : public platform::FakeFileSystem {
  public:
   bool rename(std::string_view from, std::string_view to) override {
     if (failing_renames.count(++renames)) return false;
     return FakeFileSystem::rename(from, to);
+  }
+  bool link(std::string_view from, std::string_view to) override {
+    if (failing_renames.count(++renames)) return false;
+    return FakeFileSystem::link(from, to);
+  }
+  bool replace(std::string_view from, std::string_view to) override {
+    if (failing_renames.count(++renames)) return false;
+    return FakeFileSystem::replace(from, to);
+  }
+  std::unique_ptr<File> create_new(std::string_view path) override {
+    if (refused.count(key(path))) return nullptr;
+    return FakeFileSystem::create_new(path);
   }
   std::unique_ptr<File> open(std::string_view path, std::string_view mode) override {
     if (refused.count(key(path))) return nullptr;
@@ -152,7 +165,7 @@ class MaintenanceTest : public ::testing::Test {
   void open_db(const std::vector<v3echo>& records, const std::string& path = "BRINDLE.DAT") {
     fs.add_file(path, bytes_of(records));
     db::set_text(g.cfg.database, path);
-    g.db_file = fs.open(path, "r+b");
+    g.db.open(path, false);
     ASSERT_EQ(db::build_index(), 0);
   }
 
@@ -160,15 +173,15 @@ class MaintenanceTest : public ::testing::Test {
 
   // The open database, the index and the configured path agree.
   void expect_consistent() {
-    ASSERT_TRUE(g.db_file) << "database closed";
+    ASSERT_TRUE(g.db.is_open()) << "database closed";
     std::vector<std::string> tags = tags_in(db_bytes());
-    ASSERT_EQ(g.name_index.size(), tags.size());
-    EXPECT_EQ(g.record_count, tags.size());
+    ASSERT_EQ(g.db.size(), tags.size());
+    EXPECT_EQ(g.db.size(), tags.size());
     if (!tags.empty()) {
-      EXPECT_EQ(g.key_letters.size(), tags.size() + 1);
+      EXPECT_EQ((g.db.size() + 1), tags.size() + 1);
     }
-    for (size_t i = 0; i < tags.size(); ++i) EXPECT_EQ(g.name_index[i].data(), tags[i]);
-    EXPECT_EQ(g.db_file->length(), static_cast<int64_t>(db_bytes().size()));
+    for (size_t i = 0; i < tags.size(); ++i) EXPECT_EQ(std::string(g.db.tag(i)), tags[i]);
+    EXPECT_EQ(g.db.file_bytes(), static_cast<int64_t>(db_bytes().size()));
     if (!tags.empty()) {
       EXPECT_EQ(db::find_echo(tags.back().c_str()), 0);
       ASSERT_EQ(db::read_echo(static_cast<long>(tags.size()) - 1), 0);
@@ -267,7 +280,10 @@ class RewriteFailureTest : public MaintenanceTest {
          }},
         {"work file cannot be created", [work](FlakyFs& f) { f.refused.insert(f.key(work)); }},
         {"backup exists", [](FlakyFs& f) { f.add_file("fernholm.bak", "someone's file"); }},
-        {"database cannot be renamed", [](FlakyFs& f) { f.failing_renames = {1}; }},
+        {"no backup can be made", [](FlakyFs& f) {
+           f.failing_renames = {1};
+           f.refused.insert(f.key("fernholm.bak"));
+         }},
         {"work file cannot be renamed", [](FlakyFs& f) { f.failing_renames = {2}; }},
     };
     const std::vector<v3echo> records = {echo("ZED"), echo("OLD", db::kDeleted, "OLD.RUL"),
@@ -289,14 +305,15 @@ class RewriteFailureTest : public MaintenanceTest {
       fs.renames = 0;
       f.arrange(fs);
       // The read budget applies to the database opened from now on.
-      if (fs.read_budget >= 0) g.db_file = fs.open("BRINDLE.DAT", "r+b");
+      if (fs.read_budget >= 0) g.db.open("BRINDLE.DAT", false);
 
       EXPECT_EQ(command(), 1);
       fs.fail_writes_after(-1);
-      ASSERT_TRUE(g.db_file);
+      ASSERT_TRUE(g.db.is_open());
       if (fs.read_budget >= 0) {  // what is read from now on reads well again
         fs.read_budget = -1;
-        g.db_file = fs.open("BRINDLE.DAT", "r+b");
+        g.db.open("BRINDLE.DAT", false);
+        ASSERT_EQ(db::build_index(), 0);
       }
       EXPECT_EQ(db_bytes(), before);
       EXPECT_FALSE(fs.exists(work));
@@ -361,18 +378,19 @@ TEST_F(MaintenanceTest, InterruptedRewritesKeepTheDatabase) {
 TEST_F(RewriteFailureTest, SortKeepsTheDatabase) { check(db::sort_database, "fernholm.srt"); }
 TEST_F(RewriteFailureTest, PackKeepsTheDatabase) { check(db::pack_database, "fernholm.upd"); }
 
-TEST_F(MaintenanceTest, WhenNoRenameWorksTheOldDataStayInTheBackup) {
+TEST_F(MaintenanceTest, WhenTheNewFileCannotTakeTheNameTheDatabaseStaysWhole) {
+  // The old file keeps its name until the new one replaces it in one step:
+  // there is no moment without a database under the moderator's name.
   open_db({echo("B"), echo("A")});
   std::string before = db_bytes();
-  fs.failing_renames = {2, 3};  // the work file in place, and the way back
+  fs.failing_renames = {2};  // the backup is made, the replace fails
   EXPECT_EQ(db::sort_database(), 1);
-  EXPECT_EQ(fs.contents("fernholm.bak"), before);
-  // No empty database is made under the moderator's name.
-  EXPECT_FALSE(fs.exists("BRINDLE.DAT"));
-  EXPECT_FALSE(g.db_file);
-  EXPECT_TRUE(g.name_index.empty());
-  EXPECT_NE(output().find("The old database is kept as fernholm.bak"), std::string::npos);
-  EXPECT_NE(log().find("The old database is kept as fernholm.bak"), std::string::npos);
+  EXPECT_EQ(db_bytes(), before);
+  EXPECT_FALSE(fs.exists("fernholm.bak"));
+  EXPECT_FALSE(fs.exists("fernholm.srt"));
+  EXPECT_NE(output().find("Can't rename fernholm.srt to BRINDLE.DAT"), std::string::npos);
+  EXPECT_NE(log().find("Can't rename fernholm.srt to BRINDLE.DAT"), std::string::npos);
+  expect_consistent();
 }
 
 TEST_F(MaintenanceTest, ADatabaseNamedLikeTheWorkFileIsRefused) {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "db/database.h"
 #include "db/records.h"
 #include "mail/netmail_header.h"
 #include "platform/platform.h"
@@ -21,13 +22,13 @@ struct State {
   // --- database (the open file, its two record buffers and the index) ---
   db::v3echo current_echo;
   db::v3echo working_echo;
-  std::unique_ptr<platform::File> db_file;
-  // Records known to the index. Wider than the 16 bits of old: it is only an
-  // in-memory count, and a database of more than 65535 records must not wrap.
-  uint32_t record_count = 0;
-  std::vector<std::array<char, 36>> name_index;  // entry n: areatag of record n
-  std::vector<uint8_t> key_letters;              // record_count + 1 bytes
-  std::vector<uint8_t> pick_marks;               // record_count + 1 bytes
+  // The open database with its record count and index (db/database.h).
+  // The count is wider than the 16 bits of old: it is only an in-memory
+  // count, and a database of more than 65535 records must not wrap.
+  db::Database db;
+  // A write to one of the program's files failed during this run (it was
+  // reported): the run then ends with exit code 1.
+  bool write_failed = false;
 
   // --- configuration (BRINDLE.CFG) ---
   db::Config cfg;
@@ -63,9 +64,6 @@ struct State {
   bool keyboard_seen = false;
   // The history file, opened at its first entry and kept open for the run.
   std::unique_ptr<platform::File> history_file;
-  // A write to one of the program's files failed during this run (it was
-  // reported); the run then ends with a non-zero exit code.
-  bool write_failed = false;
   // Set by the program frame: a failed append to the history or a log stops
   // the running command instead of letting it go on (unit tests that call
   // the writers on their own see their results instead).

@@ -1,4 +1,4 @@
-// Switch words, the in-memory tag lookup, safe record writes and the test
+// Switch words, safe record appends and the test
 // for the open database's path (see common.h).
 #include "exchange/common.h"
 
@@ -85,25 +85,6 @@ bool names_open_database(std::string_view path) {
   return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
 }
 
-void TagLookup::load_index() {
-  records_.clear();
-  records_.reserve(g.name_index.size());
-  for (size_t n = 0; n < g.name_index.size(); ++n) {
-    const auto& entry = g.name_index[n];
-    add(std::string_view(entry.data(), strnlen(entry.data(), entry.size())),
-        static_cast<long>(n));
-  }
-}
-
-void TagLookup::add(std::string_view tag, long record) {
-  records_.emplace(upper(tag), record);
-}
-
-long TagLookup::find(std::string_view tag) const {
-  auto it = records_.find(upper(tag));
-  return it == records_.end() ? -1 : it->second;
-}
-
 void terminate_text_fields(db::v3echo& r) {
   terminate(r.areatag);
   terminate(r.ShortDesc);
@@ -119,23 +100,6 @@ void terminate_text_fields(db::v3echo& r) {
   terminate(r.password);
   terminate(r.Language);
   terminate(r.LongDesc);
-}
-
-bool overwrite_record(platform::File& file, long n, const db::v3echo& rec,
-                      const db::v3echo& old) {
-  const int64_t at = static_cast<int64_t>(n) * kRecLen;
-  if (n < 0 || !file.seek(at, platform::Whence::kSet)) return false;
-  uint8_t buf[db::v3echo::kEncodedLength];
-  db::encode(rec, buf);
-  if (file.write(buf, sizeof buf) == sizeof buf && file.flush()) return true;
-  // Half a new record over half the old one is neither: put the old back.
-  db::encode(old, buf);
-  if (file.seek(at, platform::Whence::kSet)) {
-    file.write(buf, sizeof buf);
-    file.flush();
-  }
-  file.seek(at + kRecLen, platform::Whence::kSet);
-  return false;
 }
 
 bool append_record(platform::File& file, const db::v3echo& rec) {

@@ -1,15 +1,13 @@
 // Pieces shared by the commands that move records between databases (COPY,
-// IMPORT, TRAFFIC): the switch words of their command lines, a tag lookup
-// that answers in memory what a scan of the index or of a file would, making
-// a record read from someone else's file safe to keep, record writes that
-// do not leave half a record behind when they fail, and the test for a path
-// that names the open database.
+// IMPORT, TRAFFIC, ROSTA): the switch words of their command lines, making a
+// record read from someone else's file safe to keep, an append that does not
+// leave half a record behind when it fails, and the test for a path that
+// names the open database.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 
 #include "db/records.h"
 #include "platform/platform.h"
@@ -30,31 +28,10 @@ bool is_switch_word(std::string_view word);
 // and writing that one file through a second stream is never wanted.
 bool names_open_database(std::string_view path);
 
-// Area tags compared as the index compares them: whole text, letter case
-// ignored. Keeps the first record number stored under each tag, so a lookup
-// gives the record a front-to-back scan would have found first.
-class TagLookup {
- public:
-  // Every tag of the open database's index.
-  void load_index();
-  // Adds a record; a tag already known keeps its earlier record.
-  void add(std::string_view tag, long record);
-  // The record number of the tag, or -1.
-  long find(std::string_view tag) const;
-
- private:
-  std::unordered_map<std::string, long> records_;
-};
-
 // Ends every text field of the record (and of its people) with a NUL, so a
 // field from a foreign file holds at most its width less one characters, as
 // every field written by this program does.
 void terminate_text_fields(db::v3echo& rec);
-
-// Writes `rec` over record n of `file`. When the write fails part-way the old
-// bytes are put back. True when the new record is in place and flushed.
-bool overwrite_record(platform::File& file, long n, const db::v3echo& rec,
-                      const db::v3echo& old);
 
 // Appends `rec` on the record boundary after the last whole record. On a
 // failure the file is cut back and any partial tail it had restored. True

@@ -28,16 +28,5 @@ TEST(ExchangeSwitches, OnlySwitchWordsCount) {
   for (const auto& c : cases) EXPECT_EQ(switch_given(c.line, c.letter), c.given) << c.line;
 }
 
-TEST(ExchangeTagLookup, WholeTagsCaseIgnoredFirstRecordKept) {
-  TagLookup t;
-  t.add("FIDO_CHAT", 0);
-  t.add("fido_chat", 5);
-  t.add("FIDO", 1);
-  EXPECT_EQ(t.find("Fido_Chat"), 0);
-  EXPECT_EQ(t.find("FIDO"), 1);
-  EXPECT_EQ(t.find("FID"), -1);
-  EXPECT_EQ(t.find("FIDO "), -1);
-}
-
 }  // namespace
 }  // namespace exchange

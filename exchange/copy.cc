@@ -1,10 +1,10 @@
 // Copying records of the open database into another database (see copy.h).
 //
-// The destination's tags are read once into memory when the command opens
-// it, and kept up to date as records are appended, so each copied record
-// costs one lookup instead of a pass over the destination. The source is
-// read record by record from its first; a move writes the record back in
-// place just behind the read position.
+// The destination's tags are read once into its index when the command
+// opens it, and kept up to date as records are appended, so each copied
+// record costs one lookup instead of a pass over the destination. The source
+// is read in blocks from its first record; a move writes the record back in
+// place.
 #include "exchange/copy.h"
 
 #include <strings.h>
@@ -34,6 +34,9 @@ namespace {
 using platform::out;
 using platform::print;
 
+// Copies gathered for one write to the destination.
+constexpr size_t kGatheredCopies = 64;
+
 bool same_text(std::string_view a, std::string_view b) {
   return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
 }
@@ -54,22 +57,32 @@ void announce(const std::string& text) {
   print(out(), "\n%s", text.c_str());
 }
 
+// Reports a record that could not be written to `database` and stops the
+// command.
+void write_failure(CopyTarget& target, const std::string& tag, const char* database,
+                   const std::string& reason) {
+  print(out(), "\nCan't write record %s to database %s: %s", tag.c_str(), database,
+        reason.c_str());
+  frame::log_message("Can't write record %s to database %s: %s", tag.c_str(), database,
+                     reason.c_str());
+  target.write_failed = true;
+  g.write_failed = true;
+}
+
 // Marks the source record deleted (the record just copied, still in
 // g.current_echo, read from `source_record`). The record written back is the
 // record as copied, so a move without passwords leaves no password behind in
 // the source either. `original` is the record as it stood in the source: it
 // is put back when the write fails part-way.
-int mark_moved(const CopyTarget& target, long source_record, const db::v3echo& original) {
+int mark_moved(CopyTarget& target, long source_record, const db::v3echo& original) {
   db::v3echo moved = g.current_echo;
   moved.ActiveStatus = db::kDeleted;
   moved.deletion = db::today();
-  if (!g.db_file || !overwrite_record(*g.db_file, source_record, moved, original)) {
+  if (!g.db.is_open() || !g.db.write(static_cast<uint32_t>(source_record), moved)) {
     // The copy is made, but the source record is still there as it was: say
     // so, or the moderator takes the echo for moved.
-    const std::string tag = tag_of(original);
     const std::string source(db::text(g.cfg.database));
-    print(out(), "\nCan't write record %s to database %s", tag.c_str(), source.c_str());
-    frame::log_message("Can't write record %s to database %s", tag.c_str(), source.c_str());
+    write_failure(target, tag_of(original), source.c_str(), g.db.last_error());
     return 1;
   }
   g.current_echo = moved;
@@ -88,20 +101,24 @@ struct CopyRun {
   void copy(long n) { copy_record(target, options, n); }
 
   // Reads every source record in order and copies it as many times as
-  // times() says (0: not chosen). 1 when a record cannot be read whole.
+  // times() says (0: not chosen). 1 when a record cannot be read whole or
+  // written.
   template <class Times>
   int each_record(long count, Times times) {
-    for (long n = 0; n < count; ++n) {
-      if (platform::check_interrupt()) return 0;  // Ctrl-C: stop between two records
-      if (db::read_echo(n) != 0) return 1;
-      for (int k = times(); k > 0; --k) copy(n);
-    }
-    return 0;
+    const uint32_t records = static_cast<uint32_t>(count);
+    bool whole = records == 0 || g.db.scan(0, [&](uint32_t n, const uint8_t* rec) {
+      if (platform::check_interrupt()) return false;  // Ctrl-C: stop between two records
+      db::decode(rec, g.current_echo);
+      g.db.set_current(n);
+      for (int k = times(); k > 0 && !target.write_failed; --k) copy(static_cast<long>(n));
+      return n + 1 < records && !target.write_failed;
+    });
+    return whole && !target.write_failed ? 0 : 1;
   }
 };
 
 // "#node": the areas of AREAS.BBS linked to the node, in file order.
-int select_node(CopyRun& run, std::string_view address, const TagLookup& source) {
+int select_node(CopyRun& run, std::string_view address) {
   const std::string key = listing::node_key(address);
   announce(platform::format("Copying records for node \"%s\" to database %s", key.c_str(),
                             run.target.name.c_str()));
@@ -125,11 +142,11 @@ int select_node(CopyRun& run, std::string_view address, const TagLookup& source)
     if (linked.add(entry.tag)) break;
   }
   file.close();
-  for (size_t i = 0; i < linked.size(); ++i) {
-    long n = source.find(linked[i]);
-    if (n >= 0 && db::read_echo(n) == 0) run.copy(n);
+  for (size_t i = 0; i < linked.size() && !run.target.write_failed; ++i) {
+    const auto n = g.db.find(linked[i]);
+    if (n && db::read_echo(*n) == 0) run.copy(*n);
   }
-  return 0;
+  return run.target.write_failed ? 1 : 0;
 }
 
 bool is_letter(char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; }
@@ -170,24 +187,24 @@ int select_areas_file(CopyRun& run, std::string_view word, long count) {
 
 }  // namespace
 
-bool CopyTarget::load_tags() {
-  if (!file || !file->seek(0, platform::Whence::kSet)) return false;
-  const int64_t length = file->length();
-  if (length < 0) return false;
-  const long count = static_cast<long>(length / kRecLen);
-  std::vector<uint8_t> buf(static_cast<size_t>(kRecLen) * 32);
-  for (long n = 0; n < count;) {
-    const long k = std::min<long>(32, count - n);
-    const size_t want = static_cast<size_t>(k * kRecLen);
-    if (file->read(buf.data(), want) != want) return false;
-    for (long i = 0; i < k; ++i) {
-      // The tag is bytes 1 to 36 of a record.
-      const char* t = reinterpret_cast<const char*>(buf.data() + i * kRecLen + 1);
-      tags.add(std::string_view(t, strnlen(t, 36)), n + i);
-    }
-    n += k;
+bool CopyTarget::load_tags() { return db.is_open() && db.load_index(); }
+
+bool CopyTarget::flush() {
+  const uint32_t n = static_cast<uint32_t>(pending_tags.size());
+  if (n == 0) return true;
+  const uint32_t whole = db.append_encoded(pending.data(), n);
+  const char* dest = name.c_str();
+  for (uint32_t i = 0; i < whole; ++i) {
+    const char* tag = pending_tags[i].c_str();
+    frame::log_message("Copied record %s to database %s", tag, dest);
+    print(out(), "\nCopied record %s to database %s", tag, dest);
   }
-  return true;
+  const bool ok = whole == n;
+  if (!ok) write_failure(*this, pending_tags[whole], dest, db.last_error());
+  pending.clear();
+  pending_tags.clear();
+  pending_upper.clear();
+  return ok;
 }
 
 int copy_record(CopyTarget& target, const CopyOptions& o, long source_record) {
@@ -196,21 +213,19 @@ int copy_record(CopyTarget& target, const CopyOptions& o, long source_record) {
   if (!o.copy_passwords) std::memset(e.password, 0, sizeof e.password);
   const std::string tag = tag_of(e);
   const char* dest = target.name.c_str();
-  platform::File& file = *target.file;
-
-  long existing = o.auto_append ? -1 : target.tags.find(tag);
-  if (existing >= 0) {
+  // A tag still waiting to be written is looked up in the file.
+  if (!o.auto_append && target.pending_upper.count(upper(tag)) && !target.flush()) return 1;
+  const auto existing = o.auto_append ? std::nullopt : target.db.find(tag);
+  if (existing) {
+    // What is said about this record comes after the copies before it.
+    if (!target.flush()) return 1;
     print(out(), "\nArea %s already exists in database %s, ", tag.c_str(), dest);
     if (o.auto_skip) return 1;
     if (!o.auto_update && frame::ask("Skip/Update? (S/u)", "SU\r") != 2) return 1;
-    // The update goes over the record found; its old bytes are kept so that a
-    // failed write can put it back.
-    if (!file.seek(static_cast<int64_t>(existing) * kRecLen, platform::Whence::kSet)) return 99;
-    db::v3echo old;
-    if (!db::read_record(file, old)) return 99;
-    if (!overwrite_record(file, existing, e, old)) {
-      print(out(), "\nCan't write record %s to database %s", tag.c_str(), dest);
-      frame::log_message("Can't write record %s to database %s", tag.c_str(), dest);
+    // The update goes over the record found; a failed write puts its old
+    // bytes back.
+    if (!target.db.write(*existing, e)) {
+      write_failure(target, tag, dest, target.db.last_error());
       return 1;
     }
     frame::log_message("Updating record %s in database %s", tag.c_str(), dest);
@@ -219,13 +234,22 @@ int copy_record(CopyTarget& target, const CopyOptions& o, long source_record) {
     return 2;
   }
 
-  const int64_t length = file.length();
-  if (!append_record(file, e)) {
-    print(out(), "\nCan't write record %s to database %s", tag.c_str(), dest);
-    frame::log_message("Can't write record %s to database %s", tag.c_str(), dest);
+  // Copies that are not moved wait to be appended together, a few dozen in
+  // one write; each is reported once the write that holds it has worked.
+  if (!o.delete_after_copy) {
+    const size_t at = target.pending.size();
+    target.pending.resize(at + db::v3echo::kEncodedLength);
+    db::encode(e, target.pending.data() + at);
+    target.pending_tags.push_back(tag);
+    target.pending_upper.insert(upper(tag));
+    if (target.pending_tags.size() >= kGatheredCopies && !target.flush()) return 1;
+    return 0;
+  }
+  if (!target.flush()) return 1;
+  if (!target.db.append(e)) {
+    write_failure(target, tag, dest, target.db.last_error());
     return 1;
   }
-  target.tags.add(tag, static_cast<long>(length / kRecLen));
   frame::log_message("Copied record %s to database %s", tag.c_str(), dest);
   print(out(), "\nCopied record %s to database %s", tag.c_str(), dest);
   if (o.delete_after_copy) return mark_moved(target, source_record, original);
@@ -235,7 +259,7 @@ int copy_record(CopyTarget& target, const CopyOptions& o, long source_record) {
 namespace {
 
 // The other selections, each deciding on the record in g.current_echo.
-int select_records(CopyRun& run, std::string word, long count, const TagLookup& source) {
+int select_records(CopyRun& run, std::string word, long count) {
   const char* dest = run.target.name.c_str();
   auto when = [](bool chosen) { return chosen ? 1 : 0; };
   if (same_text(word, "DELETED")) {
@@ -266,7 +290,7 @@ int select_records(CopyRun& run, std::string word, long count, const TagLookup& 
       });
     }
     case '#':
-      return select_node(run, rest, source);
+      return select_node(run, rest);
     case '!':
       return select_areas_file(run, rest, count);
     default:
@@ -291,22 +315,27 @@ int select_records(CopyRun& run, std::string word, long count, const TagLookup& 
 bool open_target(CopyRun& run) {
   CopyTarget& t = run.target;
   auto& fs = platform::fs();
-  t.file = fs.open(t.name, "r+b");
-  if (!t.file) {
+  db::Database::Open r = t.db.open(t.name, false);
+  if (r == db::Database::Open::kFailed && fs.kind(t.name) == platform::FileKind::kMissing) {
     run.options.auto_append = true;
-    if (!fs.exists(t.name)) t.file = fs.open(t.name, "w+b");
-    if (!t.file) {
-      print(out(), "\nCan't create database %s", t.name.c_str());
-      frame::log_message("Can't create database %s", t.name.c_str());
-      return false;
-    }
-    return true;
+    r = t.db.open(t.name, true);
+  }
+  if (r == db::Database::Open::kNotRegular) {
+    print(out(), "\n%s is not a regular file", t.name.c_str());
+    frame::log_message("%s is not a regular file", t.name.c_str());
+    return false;
+  }
+  if (r == db::Database::Open::kCreated) return true;
+  if (r != db::Database::Open::kOpened) {
+    run.options.auto_append = true;
+    print(out(), "\nCan't create database %s", t.name.c_str());
+    frame::log_message("Can't create database %s", t.name.c_str());
+    return false;
   }
   // Records of this layout must not be appended to a file of another kind
   // (an older database, a text file named by mistake).
-  if (t.file->length() > 0 && !g.skip_version) {
-    uint8_t first = 0;
-    if (t.file->read(&first, 1) != 1 || static_cast<int8_t>(first) != db::kRecordVersion) {
+  if (t.db.file_bytes() > 0 && !g.skip_version) {
+    if (!t.db.version_ok()) {
       print(out(), "\n%s is not a version %d database", t.name.c_str(), db::kRecordVersion);
       frame::log_message("%s is not a version %d database", t.name.c_str(), db::kRecordVersion);
       return false;
@@ -355,7 +384,7 @@ int copy_echoes() {
     return 1;
   }
 
-  if (!g.db_file || !g.db_file->seek(0, platform::Whence::kSet)) return 1;
+  if (!g.db.is_open()) return 1;
   const long count = db::file_record_count();
   run.target.name = std::string(arg(3));
   // Copying into the open database would read and write one file through
@@ -367,11 +396,16 @@ int copy_echoes() {
   }
   if (!open_target(run)) return 1;
 
-  TagLookup source;
-  if (!arg(2).empty() && arg(2)[0] == '#') source.load_index();
-  int result = select_records(run, std::string(arg(2)), count, source);
-  run.target.file.reset();
-  return result;
+  // Only the node selection looks records of the source up by tag; the
+  // others read them in order. For those the source's index is let go while
+  // the destination's is held, and read again afterwards.
+  const bool lookups = !arg(2).empty() && arg(2)[0] == '#';
+  if (!lookups) g.db.clear_index();
+  int result = select_records(run, std::string(arg(2)), count);
+  run.target.flush();
+  run.target.db.close();
+  if (!lookups) g.db.load_index();
+  return run.target.write_failed ? 1 : result;
 }
 
 }  // namespace exchange

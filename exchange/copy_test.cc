@@ -172,7 +172,7 @@ TEST_F(CopyTest, QuestionsWhenTheDestinationIsNotGiven) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.keys);
-    g.db_file.reset();
+    g.db.close();
     p.fs.remove("OUT.DAT");
     open_db(source);
     p.console.type(c.keys);
@@ -225,7 +225,7 @@ TEST_F(CopyTest, MovingMarksTheSourceOnlyOnceCopied) {
   EXPECT_EQ(records("OUT.DAT")[2].ActiveStatus, db::kDeleted);
 
   // An update moves too.
-  g.db_file.reset();
+  g.db.close();
   open_db(source);
   EXPECT_EQ(copy({"OTHER", "OUT.DAT", "/D", "/U"}), 0);
   EXPECT_EQ(records()[3].ActiveStatus, db::kDeleted);
@@ -237,7 +237,8 @@ TEST_F(CopyTest, AFailedCopyNeverMovesNorLeavesHalfARecord) {
   p.fs.add_file("OUT.DAT", dest);
   const std::string src = *p.fs.contents("BRINDLE.DAT");
   p.fs.fail_writes_after(1000);
-  EXPECT_EQ(copy({"ALL", "OUT.DAT", "/D"}), 0);
+  // A record that cannot be written stops the copy with 1.
+  EXPECT_EQ(copy({"ALL", "OUT.DAT", "/D"}), 1);
   EXPECT_EQ(*p.fs.contents("OUT.DAT"), dest);
   EXPECT_EQ(*p.fs.contents("BRINDLE.DAT"), src);
   EXPECT_TRUE(shows("\nCan't write record FIDO_CHAT to database OUT.DAT"));
@@ -248,8 +249,9 @@ TEST_F(CopyTest, AFailedCopyNeverMovesNorLeavesHalfARecord) {
   p.fs.fail_writes_after(-1);
   p.fs.add_file("OUT.DAT", bytes_of({echo("GER_TALK")}));
   const std::string one = *p.fs.contents("OUT.DAT");
-  CopyTarget target{"OUT.DAT", std::make_unique<testing::HalfWriteFile>(
-                                   p.fs.open("OUT.DAT", "r+b"), 1), {}};
+  CopyTarget target;
+  target.name = "OUT.DAT";
+  target.db.attach(std::make_unique<testing::HalfWriteFile>(p.fs.open("OUT.DAT", "r+b"), 1));
   ASSERT_TRUE(target.load_tags());
   ASSERT_EQ(db::read_echo(2), 0);
   CopyOptions o;
@@ -261,9 +263,11 @@ TEST_F(CopyTest, AFailedCopyNeverMovesNorLeavesHalfARecord) {
   // A copy made whose source record cannot be marked deleted: the source is
   // put back whole, and the console says the echo was not moved.
   p.fs.remove("OUT.DAT");
-  g.db_file = std::make_unique<testing::HalfWriteFile>(std::move(g.db_file), 1);
+  g.db.attach(std::make_unique<testing::HalfWriteFile>(p.fs.open("BRINDLE.DAT", "r+b"), 1),
+              "BRINDLE.DAT");
+  ASSERT_TRUE(g.db.load_index());
   p.console.clear_output();
-  EXPECT_EQ(copy({"FIDO_CHAT", "OUT.DAT", "/D"}), 0);
+  EXPECT_EQ(copy({"FIDO_CHAT", "OUT.DAT", "/D"}), 1);
   EXPECT_EQ(tags("OUT.DAT"), Tags{"FIDO_CHAT"});
   EXPECT_EQ(*p.fs.contents("BRINDLE.DAT"), src);
   EXPECT_TRUE(shows("\nCopied record FIDO_CHAT to database OUT.DAT"

@@ -1,14 +1,18 @@
 // Import of another echo database into the open one (see import.h).
 //
 // The source is read once, front to back, a block of records at a time; each
-// incoming tag is looked up in an in-memory table built from the area index,
-// so an import costs one pass over the source and one record read per echo
-// that already exists, whatever the size of the open database.
+// incoming tag is looked up in the open database's index, so an import costs
+// one pass over the source and one record read per echo that already exists,
+// whatever the size of the open database. New echoes that follow one
+// another are appended together, a few dozen in one write, and each is then
+// reported (log, history, console) in order as if added on its own: every
+// line still follows the write that put its record in the file.
 #include "exchange/import.h"
 
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "db/changes.h"
@@ -30,34 +34,94 @@ namespace {
 using platform::out;
 using platform::print;
 
-constexpr int64_t kBlockRecords = 32;
-
 enum class Step { kNext, kStop, kFailed };
+
+// New echoes gathered for one write.
+constexpr size_t kGather = 64;
+
+std::string upper(std::string_view s) {
+  std::string u(s);
+  for (char& c : u)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return u;
+}
 
 struct Import {
   std::string source;
   bool auto_update = false;
   bool auto_skip = false;
-  TagLookup lookup;
+  // New echoes not yet written, in the order they came, and their tags in
+  // capitals (a second copy of a tag must find the first as existing).
+  std::vector<db::v3echo> pending;
+  std::unordered_set<std::string> pending_tags;
 
   std::string moderator() const { return std::string(db::text(g.cfg.ListKeeper.name)); }
 
-  // Merges g.working_echo into record n (already in g.current_echo). A failed
-  // write puts the old record back.
-  bool merge(long n) {
+  // Merges g.working_echo into the record in g.current_echo. A failed write
+  // leaves the old record in place (the database puts its bytes back).
+  bool merge() {
     const db::v3echo old = g.current_echo;
     if (db::merge_update() == 0) return true;
-    overwrite_record(*g.db_file, n, old, old);
     g.current_echo = old;
-    std::string tag(db::text(old.areatag));
-    print(out(), "\nCan't write area %s to the database", tag.c_str());
-    frame::log_message("Can't write area %s to the database", tag.c_str());
+    db::report_write_failure(db::text(old.areatag));
     return false;
+  }
+
+  // Writes the gathered new echoes in one piece and reports each that went
+  // in as add_echo would. false when not all of them could be written (the
+  // first that could not is reported).
+  bool flush() {
+    if (pending.empty()) return true;
+    const uint32_t n = static_cast<uint32_t>(pending.size());
+    std::vector<uint8_t> buf(static_cast<size_t>(n) * db::v3echo::kEncodedLength);
+    for (uint32_t i = 0; i < n; ++i)
+      db::encode(pending[i], buf.data() + static_cast<size_t>(i) * db::v3echo::kEncodedLength);
+    const uint32_t first = g.db.file_records();
+    const uint32_t index_before = g.db.size();
+    const bool grows = index_before == first;  // the index follows only a whole file
+    const uint32_t whole = g.db.append_encoded(buf.data(), n);
+    for (uint32_t i = 0; i < whole; ++i) {
+      db::report_addition(pending[i], first + i, grows ? index_before + i + 1 : g.db.size());
+      db::write_history("added", moderator());
+    }
+    const bool ok = whole == n;
+    if (!ok) {
+      g.current_echo = pending[whole];
+      db::report_write_failure(db::text(pending[whole].areatag));
+    }
+    pending.clear();
+    pending_tags.clear();
+    return ok;
+  }
+
+  // True when the incoming record is a new echo that can wait to be written
+  // with the ones after it: nothing is printed for it before its addition.
+  bool can_gather(const db::v3echo& in, const std::string& tag) const {
+    return (in.version == db::kRecordVersion || g.skip_version) && !tag.empty() &&
+           in.RuleFile[0] == '\0' && !pending_tags.count(upper(tag)) && !g.db.find(tag);
   }
 
   // One incoming record, in g.working_echo; `number` counts from 1.
   Step take(long number) {
     db::v3echo& in = g.working_echo;
+    {
+      // Every field of a record from someone else's file is cut to its width.
+      db::v3echo cut = in;
+      terminate_text_fields(cut);
+      const std::string tag(db::text(cut.areatag));
+      if (can_gather(cut, tag)) {
+        db::stamp_addition(cut);
+        pending.push_back(cut);
+        pending_tags.insert(upper(tag));
+        if (pending.size() >= kGather && !flush()) return Step::kFailed;
+        return Step::kNext;
+      }
+    }
+    // Whatever this record brings is shown after the additions before it
+    // (whose reports leave their own record in g.working_echo).
+    const db::v3echo incoming = in;
+    if (!flush()) return Step::kFailed;
+    in = incoming;
     if (in.version != db::kRecordVersion && !g.skip_version) {
       print(out(), "\nSkipping record %ld of %s: not a version %d record", number,
             source.c_str(), db::kRecordVersion);
@@ -70,21 +134,20 @@ struct Import {
       print(out(), "\nSkipping record %ld of %s: no area tag", number, source.c_str());
       return Step::kNext;
     }
-    const long n = lookup.find(tag);
-    if (n < 0) {
+    const auto n = g.db.find(tag);
+    if (!n) {
       if (db::add_echo() != 0) return Step::kFailed;
-      lookup.add(tag, static_cast<long>(g.name_index.size()) - 1);
       db::write_history("added", moderator());
       return Step::kNext;
     }
-    if (db::read_echo(n) != 0) return Step::kFailed;
+    if (db::read_echo(*n) != 0) return Step::kFailed;
     const std::string path(db::text(g.cfg.database));
     print(out(), "\nArea %s already exists in database %s, ", tag.c_str(), path.c_str());
     if (auto_skip) return Step::kNext;
-    if (auto_update) return merge(n) ? Step::kNext : Step::kFailed;
+    if (auto_update) return merge() ? Step::kNext : Step::kFailed;
     switch (frame::ask("\nSkip/Update/Quit? (S/u/q)", "SUQ\r")) {
       case 2:
-        if (!merge(n)) return Step::kFailed;
+        if (!merge()) return Step::kFailed;
         db::write_history("updated", moderator());
         return Step::kNext;
       case 3:
@@ -126,55 +189,41 @@ int db_import() {
   }
 
   g.current_echo = db::v3echo{};
-  std::unique_ptr<platform::File> file = platform::fs().open(run.source, "rb");
-  if (!file) {
+  db::Database source;
+  const db::Database::Open opened = source.open_for_reading(run.source);
+  if (opened == db::Database::Open::kNotRegular) {
+    print(out(), "\n%s is not a regular file", name);
+    frame::log_message("%s is not a regular file", name);
+    return 1;
+  }
+  if (opened != db::Database::Open::kOpened) {
     print(out(), "Can't find file %s\n", name);
     out().put("Please check your files or read\n");
     out().put("the documentation for more information.\n");
     return 1;
   }
-  if (!g.db_file) return 1;
+  if (!g.db.is_open()) return 1;
 
   // Records of an older layout read as version 3 would be garbage: a file
   // whose first record is not version 3 is refused whole ("/T" reads it as
   // it is, as it does for the open database).
-  const int64_t length = file->length();
-  const int64_t count = length > 0 ? length / kRecLen : 0;
-  std::vector<uint8_t> buf(static_cast<size_t>(std::min(std::max<int64_t>(count, 1),
-                                                         kBlockRecords) * kRecLen));
-  if (count > 0 && !g.skip_version) {
-    uint8_t first = 0;
-    if (file->read(&first, 1) == 1 && static_cast<int8_t>(first) != db::kRecordVersion) {
-      print(out(), "\n%s is not a version %d database\n", name, db::kRecordVersion);
-      frame::log_message("%s is not a version %d database", name, db::kRecordVersion);
-      return 1;
-    }
-    file->seek(0, platform::Whence::kSet);
+  if (source.file_records() > 0 && !g.skip_version && !source.version_ok()) {
+    print(out(), "\n%s is not a version %d database\n", name, db::kRecordVersion);
+    frame::log_message("%s is not a version %d database", name, db::kRecordVersion);
+    return 1;
   }
 
-  run.lookup.load_index();
-  for (int64_t n = 0; n < count;) {
-    const int64_t k = std::min(kBlockRecords, count - n);
-    const size_t want = static_cast<size_t>(k * kRecLen);
-    const size_t got = file->read(buf.data(), want);
-    const int64_t whole = static_cast<int64_t>(got) / kRecLen;
-    for (int64_t i = 0; i < whole; ++i) {
-      if (platform::check_interrupt()) return 0;  // Ctrl-C: stop between two records
-      db::decode(buf.data() + i * kRecLen, g.working_echo);
-      switch (run.take(static_cast<long>(n + i + 1))) {
-        case Step::kNext:
-          break;
-        case Step::kStop:
-          return 0;
-        case Step::kFailed:
-          return 1;
-      }
-    }
-    // A short read ends the import quietly; what was read stays imported.
-    if (got != want) break;
-    n += k;
-  }
-  return 0;
+  // Every incoming record in order; a short read ends the import quietly,
+  // and what was read stays imported.
+  Step last = Step::kNext;
+  source.scan(0, [&](uint32_t n, const uint8_t* rec) {
+    if (platform::check_interrupt()) return false;  // Ctrl-C: stop between two records
+    db::decode(rec, g.working_echo);
+    last = run.take(static_cast<long>(n) + 1);
+    return last == Step::kNext;
+  });
+  if (last != Step::kFailed && !run.flush()) last = Step::kFailed;
+  return last == Step::kFailed ? 1 : 0;
 }
 
 }  // namespace exchange

@@ -41,7 +41,7 @@ TEST_F(DbImportTest, SwitchesDecideForExistingEchoes) {
   // Both switches together: skipping wins.
   for (Case c : {Case{"/S", false}, Case{"/u", true}, Case{"/U /S", false}}) {
     SCOPED_TRACE(c.sw);
-    g.db_file.reset();
+    g.db.close();
     p.fs.remove("TALWORTH.HIS");
     open_db({echo("AAA"), echo("BBB"), echo("CCC")});
     p.fs.add_file("THEIRS.DAT", bytes_of(theirs));
@@ -206,14 +206,17 @@ TEST_F(DbImportTest, AWriteFailureStopsWithTheDatabaseWhole) {
   p.fs.add_file("THEIRS.DAT", bytes_of(theirs));
   const std::string before = *p.fs.contents("BRINDLE.DAT");
   // The merge of BBB, the first write, stops half-way.
-  g.db_file = std::make_unique<testing::HalfWriteFile>(p.fs.open("BRINDLE.DAT", "r+b"), 1);
+  g.db.attach(std::make_unique<testing::HalfWriteFile>(p.fs.open("BRINDLE.DAT", "r+b"), 1),
+              "BRINDLE.DAT");
+  ASSERT_TRUE(g.db.load_index());
   EXPECT_EQ(import({"THEIRS.DAT", "/U"}), 1);
   EXPECT_EQ(*p.fs.contents("BRINDLE.DAT"), before);
   EXPECT_FALSE(shows("NEW1"));
   expect_index_matches_file();
 
   // A full disk at the first add: nothing is appended, nothing follows.
-  g.db_file = p.fs.open("BRINDLE.DAT", "r+b");
+  g.db.open("BRINDLE.DAT", false);
+  ASSERT_TRUE(g.db.load_index());
   p.console.clear_output();
   p.fs.fail_writes_after(1000);
   EXPECT_EQ(import({"THEIRS.DAT", "/S"}), 1);
@@ -221,6 +224,76 @@ TEST_F(DbImportTest, AWriteFailureStopsWithTheDatabaseWhole) {
   EXPECT_FALSE(shows("Added area"));
   EXPECT_FALSE(shows("CCC"));
   expect_index_matches_file();
+}
+
+// A database file that cannot grow past a limit, as on a full disk.
+class SizeLimitedFile : public platform::RandomFile {
+ public:
+  SizeLimitedFile(std::unique_ptr<platform::RandomFile> inner, int64_t limit)
+      : inner_(std::move(inner)), limit_(limit) {}
+  size_t read_at(int64_t o, void* b, size_t n) override { return inner_->read_at(o, b, n); }
+  size_t write_at(int64_t o, const void* b, size_t n) override {
+    if (o >= limit_) return 0;
+    return inner_->write_at(o, b, std::min<size_t>(n, static_cast<size_t>(limit_ - o)));
+  }
+  int64_t size() override { return inner_->size(); }
+  bool truncate(int64_t len) override { return inner_->truncate(len); }
+  bool sync() override { return inner_->sync(); }
+
+ private:
+  std::unique_ptr<platform::RandomFile> inner_;
+  int64_t limit_;
+};
+
+// New echoes that follow one another go to the file together; a disk that
+// fills in the middle of them keeps the ones written whole, reports exactly
+// those, and names the first that did not fit.
+TEST_F(DbImportTest, GatheredAdditionsOnAFullDisk) {
+  std::vector<db::v3echo> many;
+  for (int i = 0; i < 150; ++i) many.push_back(echo(("N" + std::to_string(i)).c_str()));
+  many.insert(many.begin() + 5, echo("N2"));  // a second copy: found as existing
+  for (int room : {3, 100, 149, 1000}) {
+    SCOPED_TRACE(room);
+    g.db.close();
+    p.fs.remove("TALWORTH.HIS");
+    p.fs.remove("BRINDLE.LOG");
+    frame::open_log();
+    open_db({echo("AAA")});
+    p.fs.add_file("THEIRS.DAT", bytes_of(many));
+    p.console.clear_output();
+    const std::string before = *p.fs.contents("BRINDLE.DAT");
+    g.db.attach(std::make_unique<SizeLimitedFile>(
+                    platform::random_access(p.fs.open("BRINDLE.DAT", "r+b")),
+                    static_cast<int64_t>(before.size()) + room * 2481 + 100),
+                "BRINDLE.DAT");
+    ASSERT_TRUE(g.db.load_index());
+    const bool fits = room >= 150;
+    EXPECT_EQ(import({"THEIRS.DAT", "/S"}), fits ? 0 : 1);
+    const size_t added = fits ? 150 : static_cast<size_t>(room);
+    const std::string now = *p.fs.contents("BRINDLE.DAT");
+    ASSERT_EQ(now.size(), before.size() + added * 2481);
+    EXPECT_EQ(now.substr(0, before.size()), before);
+    std::vector<std::string> want{"AAA"};
+    for (size_t i = 0; i < added; ++i) want.push_back("N" + std::to_string(i));
+    EXPECT_EQ(tags("BRINDLE.DAT"), want);
+    expect_index_matches_file();
+    // Each added echo: its lines in order, and nothing for the ones after.
+    EXPECT_EQ(history_lines().size(), 2 * added);
+    const std::string last = "N" + std::to_string(added - 1);
+    EXPECT_TRUE(shows("\nAdded area " + last + " "));
+    EXPECT_TRUE(shows("\nadd_echo check: Last echoes are " +
+                      (added >= 3 ? "N" + std::to_string(added - 3) : std::string("AAA")) + ", " +
+                      (added >= 2 ? "N" + std::to_string(added - 2) : std::string("AAA")) + ", " +
+                      last + "\n"));
+    EXPECT_TRUE(shows("\nArea N2 already exists in database BRINDLE.DAT, ") == (added > 5));
+    if (!fits) {
+      const std::string next = "N" + std::to_string(added);
+      EXPECT_TRUE(shows("\nCan't write area " + next + " to the database BRINDLE.DAT: "));
+      EXPECT_FALSE(shows("\nAdded area " + next + " "));
+      EXPECT_EQ(log().find("Adding echo " + next + "\r"), std::string::npos);
+    }
+    EXPECT_NE(log().find("Adding echo " + last), std::string::npos);
+  }
 }
 
 }  // namespace

@@ -507,28 +507,19 @@ class OneRecordFile : public platform::File {
 // echo-list entry, and back afterwards, however the editor is left.
 class DatabaseAside {
  public:
-  explicit DatabaseAside(std::unique_ptr<platform::File> stand_in) {
-    saved_file_ = std::exchange(g.db_file, std::move(stand_in));
-    std::swap(saved_index_, g.name_index);
-    std::swap(saved_keys_, g.key_letters);
-    std::swap(saved_marks_, g.pick_marks);
-    saved_count_ = std::exchange(g.record_count, 1);
+  explicit DatabaseAside(std::unique_ptr<platform::File> stand_in) : saved_(std::move(g.db)) {
+    g.db = db::Database();
+    g.db.attach(std::move(stand_in));
+    // The stand-in index names the entry, as the index of its one record.
+    g.db.load_index();
+    g.db.set_current(0);
   }
-  ~DatabaseAside() {
-    g.db_file = std::move(saved_file_);
-    std::swap(saved_index_, g.name_index);
-    std::swap(saved_keys_, g.key_letters);
-    std::swap(saved_marks_, g.pick_marks);
-    g.record_count = saved_count_;
-  }
+  ~DatabaseAside() { g.db = std::move(saved_); }
   DatabaseAside(const DatabaseAside&) = delete;
   DatabaseAside& operator=(const DatabaseAside&) = delete;
 
  private:
-  std::unique_ptr<platform::File> saved_file_;
-  std::vector<std::array<char, 36>> saved_index_;
-  std::vector<uint8_t> saved_keys_, saved_marks_;
-  uint32_t saved_count_ = 0;
+  db::Database saved_;
 };
 
 // Lets the user edit the entry in g.current_echo with the echo editor. The
@@ -539,11 +530,6 @@ void edit_entry() {
   OneRecordFile* entry = sandbox.get();
   {
     DatabaseAside aside(std::move(sandbox));
-    // The stand-in index names the entry, as the index of its one record.
-    g.name_index.assign(1, {});
-    db::text(g.current_echo.areatag).copy(g.name_index[0].data(), 35);
-    g.key_letters.assign({static_cast<uint8_t>(g.name_index[0][0]), 0});
-    g.pick_marks.assign(2, 0);
     ui::edit_echo();
     g.current_echo = entry->record();
   }

@@ -346,10 +346,9 @@ TEST_F(RostaTest, EditedEntryGoesToConvertsNotToTheDatabase) {
   db::set_text(existing.areatag, "A");
   std::string db_bytes = db::encoded(existing) + db::encoded(existing);
   p.fs.add_file("BRINDLE.DAT", db_bytes);
-  g.db_file = db::open_database("BRINDLE.DAT");
+  g.db.open("BRINDLE.DAT", true);
   ASSERT_EQ(db::build_index(), 0);
-  platform::File* open_db = g.db_file.get();
-  open_db->seek(kRec, platform::Whence::kSet);
+  g.db.set_current(0);  // standing just past the first record
 
   p.fs.add_file("ROSTA.CUT", entry("A K") + entry("B K"));
   // Entry A: edit, PgDn (no record to move to: the editor ends), then
@@ -369,10 +368,10 @@ TEST_F(RostaTest, EditedEntryGoesToConvertsNotToTheDatabase) {
   EXPECT_EQ(v[1].ActiveStatus, db::kUnlisted);
   EXPECT_EQ(v[1].version, 3);
   // The open database is the same file, untouched, at the same position.
-  EXPECT_EQ(g.db_file.get(), open_db);
+  EXPECT_EQ(g.db.path(), "BRINDLE.DAT");
   EXPECT_EQ(*p.fs.contents("BRINDLE.DAT"), db_bytes);
-  EXPECT_EQ(g.db_file->tell(), static_cast<int64_t>(kRec));
-  EXPECT_EQ(g.record_count, 2u);
+  EXPECT_EQ(g.db.position(), static_cast<int64_t>(kRec));
+  EXPECT_EQ(g.db.size(), 2u);
   EXPECT_EQ(db::find_echo("A"), 0);
 }
 

@@ -76,8 +76,8 @@ class ExchangeTest : public ::testing::Test {
 
   void open_db(const std::vector<db::v3echo>& records) {
     p.fs.add_file("BRINDLE.DAT", bytes_of(records));
-    g.db_file = p.fs.open("BRINDLE.DAT", "r+b");
-    ASSERT_TRUE(g.db_file);
+    g.db.open("BRINDLE.DAT", false);
+    ASSERT_TRUE(g.db.is_open());
     ASSERT_EQ(db::build_index(), 0);
     p.console.clear_output();
   }
@@ -127,10 +127,10 @@ class ExchangeTest : public ::testing::Test {
   // The index must always describe the file.
   void expect_index_matches_file() {
     auto stored = records();
-    ASSERT_EQ(g.name_index.size(), stored.size());
-    EXPECT_EQ(g.record_count, stored.size());
+    ASSERT_EQ(g.db.size(), stored.size());
+    EXPECT_EQ(g.db.size(), stored.size());
     for (size_t i = 0; i < stored.size(); ++i)
-      EXPECT_EQ(std::string(g.name_index[i].data()), std::string(db::text(stored[i].areatag)));
+      EXPECT_EQ(std::string(std::string(g.db.tag(i))), std::string(db::text(stored[i].areatag)));
   }
   std::string log() { return p.fs.contents("BRINDLE.LOG").value_or(""); }
   std::string output() { return p.console.output(); }

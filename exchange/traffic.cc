@@ -89,10 +89,6 @@ int traffic_import() {
   }
   print(out(), "\nReading %s . . .", name.c_str());
 
-  // One lookup table for the whole file instead of a scan of the index for
-  // every line.
-  TagLookup lookup;
-  lookup.load_index();
   std::string line, part;
   for (;;) {
     line.clear();
@@ -107,13 +103,14 @@ int traffic_import() {
     if (!entry) continue;
     const char* tag = entry->tag.c_str();
     print(out(), "\n%s got %d messages", tag, entry->count);
-    long n = lookup.find(entry->tag);
+    const auto found = g.db.find(entry->tag);
+    const long n = found ? static_cast<long>(*found) : -1;
     if (n < 0 || db::read_echo(n) != 0) continue;
     const db::v3echo old = g.current_echo;
     g.current_echo.traffic = static_cast<int32_t>(static_cast<uint16_t>(entry->count));
     frame::log_message("Updating traffic count (%d) for area %s", entry->count, tag);
     print(out(), "\nUpdating traffic count (%d) for area %s", entry->count, tag);
-    if (!overwrite_record(*g.db_file, n, g.current_echo, old)) {
+    if (!g.db.write(static_cast<uint32_t>(n), g.current_echo)) {
       g.current_echo = old;
       print(out(), "\nCan't write area %s to the database", tag);
       frame::log_message("Can't write area %s to the database", tag);

@@ -108,7 +108,9 @@ TEST_F(TrafficImportTest, AFailedWriteStopsAndLeavesNoHalfRecord) {
   p.fs.add_file("COUNTS.TXT", "AAA 1\nBBB 2\n");
   const std::string before = *p.fs.contents("BRINDLE.DAT");
   // The first record write stops half-way; the old bytes go back.
-  g.db_file = std::make_unique<testing::HalfWriteFile>(p.fs.open("BRINDLE.DAT", "r+b"), 1);
+  g.db.attach(std::make_unique<testing::HalfWriteFile>(p.fs.open("BRINDLE.DAT", "r+b"), 1),
+              "BRINDLE.DAT");
+  ASSERT_TRUE(g.db.load_index());
   EXPECT_EQ(traffic("COUNTS.TXT"), 1);
   EXPECT_EQ(*p.fs.contents("BRINDLE.DAT"), before);
   EXPECT_TRUE(shows("\nCan't write area AAA to the database"));

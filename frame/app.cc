@@ -129,6 +129,34 @@ bool answer_help_request(int argc, const char* const* argv) {
   return false;
 }
 
+// A database that is missing while the files of a SORT or PACK lie beside
+// it was lost in the middle of a rewrite: a new, empty database would hide
+// the records. Says which files are there and how to get the records back.
+// True when the start must stop.
+bool left_behind_by_a_rewrite(const std::string& path) {
+  auto& fs = platform::fs();
+  if (fs.kind(path) != platform::FileKind::kMissing) return false;
+  std::string found;
+  for (const char* name : {db::kBackupFile, db::kSortWorkFile, db::kPackWorkFile}) {
+    const std::string p = db::work_file_path(path, name);
+    if (fs.kind(p) == platform::FileKind::kMissing) continue;
+    if (!found.empty()) found += ", ";
+    found += p;
+  }
+  if (found.empty()) return false;
+  print(out(), "\n%s is missing, but %s is there.", path.c_str(), found.c_str());
+  print(out(),
+        "\n%s is the database as it was before a SORT or PACK; %s and %s are the new file"
+        " of a SORT or PACK that did not finish, and may be incomplete.",
+        db::kBackupFile, db::kSortWorkFile, db::kPackWorkFile);
+  print(out(),
+        "\nRename the file that holds your records to %s and start again, or move these"
+        " files away to start a new, empty database.\n",
+        path.c_str());
+  log_message("%s is missing, but %s is there", path.c_str(), found.c_str());
+  return true;
+}
+
 int start(int argc, const char* const* argv) {
   g.ansi_mode = true;
   if (answer_help_request(argc, argv)) return 0;
@@ -203,22 +231,33 @@ int start(int argc, const char* const* argv) {
     ui::edit_config();
   }
   std::string path(db::text(g.cfg.database));
-  if (!g.db_file) g.db_file = db::open_database(path);
-  if (!g.db_file) {
-    print(out(), "Error encountered while opening %s", path.c_str());
-    log_message("Error encountered while opening %s", path.c_str());
-    return 1;
+  if (!g.db.is_open() && left_behind_by_a_rewrite(path)) return 1;
+  if (!g.db.is_open()) {
+    const db::Database::Open r = g.db.open(path, true);
+    if (r == db::Database::Open::kNotRegular) {
+      print(out(), "Error encountered while opening %s: not a regular file", path.c_str());
+      log_message("Error encountered while opening %s: not a regular file", path.c_str());
+      return 1;
+    }
+    if (r == db::Database::Open::kFailed) {
+      print(out(), "Error encountered while opening %s", path.c_str());
+      log_message("Error encountered while opening %s", path.c_str());
+      return 1;
+    }
   }
   db::free_index();
-  db::check_version(*g.db_file);
+  if (!db::check_version()) {
+    g.db.close();
+    return 13;
+  }
   if (db::build_index() != 0) return 1;
 
   run_front_end();
 
-  g.db_file.reset();
+  g.db.close();
   db::close_history();
   close_logs();
-  return 0;
+  return g.write_failed ? 1 : 0;
 }
 
 }  // namespace
@@ -245,7 +284,7 @@ int brindle_main(int argc, const char* const* argv) {
     out().put("\nInterrupted\n");
     code = kInterruptedExit;
   }
-  g.db_file.reset();
+  g.db.close();
   db::close_history();
   close_logs();
   // The shell's prompt comes on a line of its own, after the last text.

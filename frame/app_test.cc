@@ -445,7 +445,7 @@ TEST_F(CommandTest, MatchingAndHelpWalk) {
 
 TEST_F(CommandTest, EditOfAMissingEcho) {
   p.fs.add_file("BRINDLE.DAT", "");
-  g.db_file = p.fs.open("BRINDLE.DAT", "r+b");
+  g.db.open("BRINDLE.DAT", false);
   p.console.type("k");
   EXPECT_EQ(command({"EDIT", "NOPE"}), 0);
   EXPECT_EQ(p.console.output(), "Can't find area NOPE; get short list and retry\n\n - any key - ");

@@ -69,7 +69,7 @@ int run_fixes() {
   check_directory(g.cfg.rulepath, sizeof g.cfg.rulepath);
   write_list_keeper_config();
 
-  if (!g.db_file || !g.db_file->seek(0, platform::Whence::kSet)) return 1;
+  if (!g.db.is_open()) return 1;
   long count = db::file_record_count();
 
   announce("Running FIX: Trimming spaces from areatags & moderator names");
@@ -85,15 +85,8 @@ int run_fixes() {
     if (db::read_echo(n) != 0) return 1;
     repair_current();
     if (db::rewrite_current() != 0) return 1;
-    // The index keeps describing the file, so a trimmed tag is found under
+    // The database keeps its index in step, so a trimmed tag is found under
     // its new form for the rest of this run too.
-    if (n < static_cast<long>(g.name_index.size())) {
-      auto& slot = g.name_index[n];
-      slot.fill(0);
-      std::string_view tag = db::text(g.current_echo.areatag);
-      tag.copy(slot.data(), slot.size() - 1);
-      g.key_letters[n] = static_cast<uint8_t>(slot[0]);
-    }
     std::string_view rule = db::text(g.current_echo.RuleFile);
     // A rule file is listed only under a plain file name: FILES.BBS offers
     // the files of the rules directory, never a path leading out of it.

@@ -42,8 +42,8 @@ class FixTest : public ::testing::Test {
     std::string data;
     for (const auto& r : records) data += db::encoded(r);
     p.fs.add_file("BRINDLE.DAT", data);
-    g.db_file = db::open_database("BRINDLE.DAT");
-    ASSERT_TRUE(g.db_file);
+    g.db.open("BRINDLE.DAT", true);
+    ASSERT_TRUE(g.db.is_open());
     ASSERT_EQ(db::build_index(), 0);
   }
   db::v3echo stored(size_t n) {

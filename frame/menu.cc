@@ -51,12 +51,12 @@ void show_menu() {
 int change_database() {
   listing::choose_database();
   std::string path(db::text(g.cfg.database));
-  auto file = platform::fs().open(path, "r+b");
-  if (!file) {
+  db::Database next;
+  if (next.open(path, false) != db::Database::Open::kOpened) {
     platform::print(out(), "Error encountered while opening %s", path.c_str());
     return 13;
   }
-  g.db_file = std::move(file);
+  g.db = std::move(next);
   db::build_index();
   return 0;
 }

@@ -49,7 +49,7 @@ class MenuTest : public ::testing::Test {
     db::set_text(g.cfg.logfile, "BRINDLE.LOG");
     open_log();
     p.fs.add_file("BRINDLE.DAT", echo_record("HOME") + echo_record("GARDEN"));
-    g.db_file = p.fs.open("BRINDLE.DAT", "r+b");
+    g.db.open("BRINDLE.DAT", false);
     ASSERT_EQ(db::build_index(), 0);
     p.console.clear_output();
   }
@@ -172,7 +172,7 @@ TEST_F(MenuTest, ChangeDatabaseOpensTheChosenFile) {
   p.console.type("\r q");  // BRINDLE.DAT, OTHER.DAT: the second
   EXPECT_EQ(mainmenu(), 0);
   EXPECT_EQ(db::text(g.cfg.database), "OTHER.DAT");
-  EXPECT_EQ(g.record_count, 1u);
+  EXPECT_EQ(g.db.size(), 1u);
   EXPECT_NE(out().find("C - Change database (OTHER.DAT)"), std::string::npos);
   EXPECT_EQ(db::find_echo("AWAY"), 0);
 }

@@ -40,15 +40,15 @@ int choose_database() {
   // The new file is opened before the old one is closed: when it cannot be
   // opened, the database in use stays open and every later command still
   // has one to work on.
-  std::unique_ptr<platform::File> file;
-  if (path.size() < sizeof g.cfg.database) file = platform::fs().open(path, "r+b");
-  if (!file) {
+  db::Database next;
+  if (path.size() >= sizeof g.cfg.database ||
+      next.open(path, false) != db::Database::Open::kOpened) {
     platform::print(platform::out(), "Error encountered while opening %s", path.c_str());
     return 13;
   }
   db::set_text(g.cfg.database, path);
-  g.db_file = std::move(file);
-  db::check_version(*g.db_file);
+  g.db = std::move(next);
+  db::check_version_or_end();
   return 0;
 }
 

@@ -28,7 +28,7 @@ class ChooseDatabaseTest : public ::testing::Test {
     p.fs.add_file("OTHER.DAT", db::encoded(echo("AWAY")) + db::encoded(echo("ABROAD")));
     p.fs.make_directory("OLD");
     p.fs.add_file("OLD/ARCHIVE.DAT", db::encoded(echo("BYGONE")));
-    g.db_file = p.fs.open("BRINDLE.DAT", "r+b");
+    g.db.open("BRINDLE.DAT", false);
     ASSERT_EQ(db::build_index(), 0);
     p.console.clear_output();
   }
@@ -49,7 +49,7 @@ TEST_F(ChooseDatabaseTest, TheChosenFileBecomesTheOpenAndConfiguredDatabase) {
   p.console.type("\r");  // BRINDLE.DAT, OTHER.DAT: the second
   EXPECT_EQ(listing::database_command(), 0);
   EXPECT_EQ(db::text(g.cfg.database), "OTHER.DAT");
-  EXPECT_EQ(g.record_count, 2u);
+  EXPECT_EQ(g.db.size(), 2u);
   EXPECT_EQ(db::find_echo("ABROAD"), 0);
   EXPECT_NE(p.console.output().find("Files: "), std::string::npos);
 }
@@ -94,7 +94,7 @@ TEST_F(ChooseDatabaseTest, AFileThatCannotBeOpenedLeavesTheOldOneInUse) {
   EXPECT_NE(p.console.output().find("Error encountered while opening OTHER.DAT"),
             std::string::npos);
   EXPECT_EQ(db::text(g.cfg.database), "BRINDLE.DAT");
-  ASSERT_TRUE(g.db_file);
+  ASSERT_TRUE(g.db.is_open());
   EXPECT_EQ(db::find_echo("HOME"), 0);
 }
 

@@ -339,8 +339,8 @@ class DisplayCommandTest : public DisplayTest {
       data += db::encoded(e);
     }
     p.fs.add_file("BRINDLE.DAT", data);
-    g.db_file = db::open_database("BRINDLE.DAT");
-    ASSERT_TRUE(g.db_file);
+    g.db.open("BRINDLE.DAT", true);
+    ASSERT_TRUE(g.db.is_open());
     ASSERT_EQ(db::build_index(), 0);
   }
   int display(std::initializer_list<const char*> words) {

@@ -27,8 +27,6 @@ namespace {
 using platform::File;
 using platform::print;
 
-constexpr int64_t kRecLen = static_cast<int64_t>(db::v3echo::kEncodedLength);
-constexpr int64_t kBlockRecords = 32;  // about 80 KB a read
 
 // Collects what a listing writes and hands it on to the real stream in large
 // pieces (and whenever the listing halts or ends).
@@ -101,25 +99,19 @@ struct Pause {
 // before it have been visited), else 0.
 template <class Visit>
 int for_each_record(Visit visit) {
-  if (!g.db_file || !g.db_file->seek(0, platform::Whence::kSet)) return 1;
-  int64_t len = g.db_file->length();
-  if (len < 0) return 1;
-  const int64_t count = len / kRecLen;
-  std::vector<uint8_t> buf(static_cast<size_t>(std::min(count, kBlockRecords) * kRecLen));
-  for (int64_t n = 0; n < count;) {
-    const int64_t k = std::min(kBlockRecords, count - n);
-    const size_t want = static_cast<size_t>(k * kRecLen);
-    const size_t got = g.db_file->read(buf.data(), want);
-    const int64_t whole = static_cast<int64_t>(got) / kRecLen;
-    for (int64_t i = 0; i < whole; ++i) {
-      if (platform::check_interrupt()) return 0;  // Ctrl-C: the listing stops here
-      db::decode(buf.data() + i * kRecLen, g.current_echo);
-      visit();
+  if (!g.db.is_open()) return 1;
+  bool interrupted = false;
+  const bool whole = g.db.scan(0, [&](uint32_t n, const uint8_t* rec) {
+    if (platform::check_interrupt()) {  // Ctrl-C: the listing stops here
+      interrupted = true;
+      return false;
     }
-    if (got != want) return 1;
-    n += k;
-  }
-  return 0;
+    db::decode(rec, g.current_echo);
+    g.db.set_current(n);
+    visit();
+    return true;
+  });
+  return whole || interrupted ? 0 : 1;
 }
 
 // The whole-database listers: every record the filter takes, shown, then the

@@ -47,8 +47,8 @@ class ListTest : public ::testing::Test {
       data += db::encoded(e);
     }
     p.fs.add_file("BRINDLE.DAT", data);
-    g.db_file = platform::fs().open("BRINDLE.DAT", "r+b");
-    ASSERT_TRUE(g.db_file);
+    g.db.open("BRINDLE.DAT", false);
+    ASSERT_TRUE(g.db.is_open());
   }
 
   // Runs LIST with the given operands; returns its result.
@@ -214,8 +214,7 @@ TEST_F(ListTest, OutdatedShowsTheFourDigitYear) {
   EXPECT_NE(p.console.output().find("Last changed: 5-Jan-1999 by"), std::string::npos);
   // Only the record in memory is changed, never the file.
   db::v3echo stored;
-  ASSERT_TRUE(g.db_file->seek(0, platform::Whence::kSet));
-  ASSERT_TRUE(db::read_record(*g.db_file, stored));
+  ASSERT_TRUE(g.db.read(0, stored));
   EXPECT_EQ(stored.update.da_year, 99);
 }
 
@@ -341,7 +340,7 @@ TEST_F(ListTest, ReadFailureStopsWithResultOne) {
   }
   // The file claims five records; the third is cut short.
   const int64_t rec = static_cast<int64_t>(db::v3echo::kEncodedLength);
-  g.db_file = std::make_unique<BrokenFile>(data.substr(0, data.size() - 10), 5 * rec);
+  g.db.attach(std::make_unique<BrokenFile>(data.substr(0, data.size() - 10), 5 * rec));
   EXPECT_EQ(list({}), 1);
   EXPECT_EQ(shown(), (Tags{"ONE", "TWO"}));
 
@@ -351,12 +350,12 @@ TEST_F(ListTest, ReadFailureStopsWithResultOne) {
 
   auto unseekable = std::make_unique<BrokenFile>(data, 3 * rec);
   unseekable->seekable = false;
-  g.db_file = std::move(unseekable);
+  g.db.attach(std::unique_ptr<platform::File>(std::move(unseekable)));
   p.console.clear_output();
   EXPECT_EQ(list({"LONG"}), 1);
   EXPECT_EQ(p.console.output(), "");
 
-  g.db_file.reset();
+  g.db.close();
   EXPECT_EQ(list_short(), 1);
 }
 

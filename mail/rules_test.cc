@@ -63,8 +63,8 @@ class RulesTest : public ::testing::Test {
   size_t mail_files() { return p.fs.find("MAIL\\*.*").size(); }
   // Puts the current echo into a fresh database so POST can find it.
   void store_echo() {
-    g.db_file = db::open_database("BRINDLE.DAT");
-    ASSERT_TRUE(g.db_file);
+    g.db.open("BRINDLE.DAT", true);
+    ASSERT_TRUE(g.db.is_open());
     ASSERT_EQ(db::append_current(), 0);
     ASSERT_EQ(db::build_index(), 0);
   }

@@ -122,11 +122,10 @@ int submit_matching(const char* pattern) {
   print(out(), "\n  Submitting echo information for the echo %s", pat.c_str());
   frame::log_message("Submitting echo information for the echo %s", pat.c_str());
 
-  if (!g.db_file || !g.db_file->seek(0, platform::Whence::kSet)) return 1;
+  if (!g.db.is_open()) return 1;
   long count = db::file_record_count();
-  g.db_file->seek(0, platform::Whence::kSet);
   for (long i = 0; i < count; ++i) {
-    if (!db::read_record(*g.db_file, g.current_echo)) return 1;
+    if (db::read_echo(i) != 0) return 1;
     if (stop_requested()) break;
     const db::v3echo& e = g.current_echo;
     bool match = !pat.empty() && pat[0] == '@'
@@ -257,13 +256,12 @@ int notify_matching(const char* tag) {
   frame::log_message("Sending notification to the moderator of echo %s", pat.c_str());
   load_hdrftr("NOTIFY");
 
-  if (!g.db_file || !g.db_file->seek(0, platform::Whence::kSet)) return 1;
+  if (!g.db.is_open()) return 1;
   long count = db::file_record_count();
-  g.db_file->seek(0, platform::Whence::kSet);
   std::string_view rest = std::string_view(pat).substr(pat.empty() ? 0 : 1);
   std::string name_rest = blanks_for_underscores(rest);
   for (long i = 0; i < count; ++i) {
-    if (!db::read_record(*g.db_file, g.current_echo)) return 1;
+    if (db::read_echo(i) != 0) return 1;
     if (stop_requested()) break;
     const db::v3echo& e = g.current_echo;
     bool match;

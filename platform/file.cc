@@ -123,6 +123,28 @@ class TextFile : public File {
   bool ended_ = false;
 };
 
+// Known offsets over a stream: a seek before every read and write.
+class StreamAtOffsets : public RandomFile {
+ public:
+  explicit StreamAtOffsets(std::unique_ptr<File> f) : f_(std::move(f)) {}
+  size_t read_at(int64_t offset, void* buf, size_t n) override {
+    if (!f_->seek(offset, Whence::kSet)) return 0;
+    return f_->read(buf, n);
+  }
+  size_t write_at(int64_t offset, const void* buf, size_t n) override {
+    if (!f_->seek(offset, Whence::kSet)) return 0;
+    size_t done = f_->write(buf, n);
+    if (done == n && !f_->flush()) return 0;
+    return done;
+  }
+  int64_t size() override { return f_->length(); }
+  bool truncate(int64_t len) override { return f_->truncate(len); }
+  bool sync() override { return f_->sync(); }
+
+ private:
+  std::unique_ptr<File> f_;
+};
+
 FileSystem* g_fs = nullptr;
 Console* g_console = nullptr;
 Clock* g_clock = nullptr;
@@ -132,6 +154,11 @@ Clock* g_clock = nullptr;
 std::unique_ptr<File> make_text_file(std::unique_ptr<File> binary) {
   if (!binary) return nullptr;
   return std::make_unique<TextFile>(std::move(binary));
+}
+
+std::unique_ptr<RandomFile> random_access(std::unique_ptr<File> stream) {
+  if (!stream) return nullptr;
+  return std::make_unique<StreamAtOffsets>(std::move(stream));
 }
 
 bool Console::wait_for_key(int milliseconds) {

@@ -58,6 +58,29 @@ class File {
   bool get_line(std::string& line, size_t max);
 };
 
+// A file read and written at known offsets, with no stream position and no
+// buffer of its own: what is written goes to the file in one call, and
+// nothing is read back for a write. The length is kept as the file grows,
+// not asked of the system. The database works on one of these.
+class RandomFile {
+ public:
+  virtual ~RandomFile() = default;
+  // Reads up to n bytes at `offset`; returns how many were read (fewer only
+  // at the end of the file or on an error).
+  virtual size_t read_at(int64_t offset, void* buf, size_t n) = 0;
+  // Writes n bytes at `offset`; returns how many were written.
+  virtual size_t write_at(int64_t offset, const void* buf, size_t n) = 0;
+  // The length of the file in bytes.
+  virtual int64_t size() = 0;
+  virtual bool truncate(int64_t len) = 0;
+  // Waits until the disk holds what was written (fsync).
+  virtual bool sync() = 0;
+};
+
+// Offsets over a stream: for the fakes, and for the fault-injecting files
+// of tests.
+std::unique_ptr<RandomFile> random_access(std::unique_ptr<File> stream);
+
 // printf-style output to a file. The format must be a literal of the program:
 // user text is always passed as an argument, never as the format.
 __attribute__((format(printf, 2, 3))) bool print(File& f, const char* fmt, ...);
@@ -118,6 +141,13 @@ class FileSystem {
   virtual bool replace(std::string_view from, std::string_view to) = 0;
   // Waits until the directory that holds `path` has its entries on disk.
   virtual bool sync_directory(std::string_view path) = 0;
+  // Opens an existing regular file at known offsets, for reading and
+  // writing or for reading only. Null when there is none, or when the name
+  // is no regular file (a fifo, a device, a directory), which is never
+  // opened. The plain form goes through open().
+  virtual std::unique_ptr<RandomFile> open_random(std::string_view path, bool writable) {
+    return random_access(open(path, writable ? "r+b" : "rb"));
+  }
   // The system's reason for the last call that failed ("No space left on
   // device"), for messages that name it.
   virtual std::string last_error() { return "failed"; }

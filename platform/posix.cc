@@ -85,6 +85,54 @@ class PosixFile : public File {
   FILE* f_;
 };
 
+// A regular file on a raw descriptor, read and written with pread and pwrite
+// at known offsets. The length is taken once and kept as writes extend it.
+class PosixRandomFile : public RandomFile {
+ public:
+  PosixRandomFile(int fd, int64_t size) : fd_(fd), size_(size) {}
+  ~PosixRandomFile() override { ::close(fd_); }
+  size_t read_at(int64_t offset, void* buf, size_t n) override {
+    auto* p = static_cast<char*>(buf);
+    size_t done = 0;
+    while (done < n) {
+      ssize_t k = ::pread(fd_, p + done, n - done, static_cast<off_t>(offset + done));
+      if (k < 0 && errno == EINTR) continue;
+      if (k < 0) failed();
+      if (k <= 0) break;
+      done += static_cast<size_t>(k);
+    }
+    return done;
+  }
+  size_t write_at(int64_t offset, const void* buf, size_t n) override {
+    const auto* p = static_cast<const char*>(buf);
+    size_t done = 0;
+    while (done < n) {
+      ssize_t k = ::pwrite(fd_, p + done, n - done, static_cast<off_t>(offset + done));
+      if (k < 0 && errno == EINTR) continue;
+      if (k <= 0) {
+        // A write that takes nothing is a full disk without saying so.
+        if (k == 0) errno = ENOSPC;
+        failed();
+        break;
+      }
+      done += static_cast<size_t>(k);
+    }
+    size_ = std::max<int64_t>(size_, offset + static_cast<int64_t>(done));
+    return done;
+  }
+  int64_t size() override { return size_; }
+  bool truncate(int64_t len) override {
+    if (::ftruncate(fd_, static_cast<off_t>(len)) != 0) return failed();
+    size_ = len;
+    return true;
+  }
+  bool sync() override { return ::fsync(fd_) == 0 || failed(); }
+
+ private:
+  int fd_;
+  int64_t size_;
+};
+
 bool equal_ignoring_case(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
@@ -156,6 +204,28 @@ class PosixFileSystem : public FileSystem {
     }
     std::unique_ptr<File> file = std::make_unique<PosixFile>(f);
     return text ? make_text_file(std::move(file)) : std::move(file);
+  }
+  std::unique_ptr<RandomFile> open_random(std::string_view path, bool writable) override {
+    std::string real = resolve(path);
+    // Not blocking: a fifo opened for reading would wait for a writer.
+    int fd = ::open(real.c_str(), (writable ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+      failed();
+      return nullptr;
+    }
+    struct stat st;
+    bool ok = fstat(fd, &st) == 0;
+    if (ok && !S_ISREG(st.st_mode)) {
+      errno = EINVAL;
+      ok = false;
+    }
+    if (!ok) {
+      failed();
+      ::close(fd);
+      return nullptr;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return std::make_unique<PosixRandomFile>(fd, static_cast<int64_t>(st.st_size));
   }
   bool exists(std::string_view path) override {
     return access(resolve(path).c_str(), F_OK) == 0;

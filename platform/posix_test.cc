@@ -187,8 +187,8 @@ TEST_F(RealFiles, AppendOnAFullDiskLeavesTheFileAsItWas) {
   write_file("BRINDLE.DAT", before);
 
   reset_state();
-  g.db_file = fs.open("BRINDLE.DAT", "r+b");
-  ASSERT_TRUE(g.db_file);
+  g.db.attach(fs.open_random("BRINDLE.DAT", true), "BRINDLE.DAT");
+  ASSERT_TRUE(g.db.is_open());
   db::set_text(g.current_echo.areatag, "THREE");
   g.current_echo.version = 3;
 
@@ -204,13 +204,13 @@ TEST_F(RealFiles, AppendOnAFullDiskLeavesTheFileAsItWas) {
   signal(SIGXFSZ, old_handler);
 
   EXPECT_NE(result, 0);
-  g.db_file.reset();
+  g.db.close();
   EXPECT_EQ(read_file("BRINDLE.DAT"), before);
 
   // With room, the record lands on the record boundary.
-  g.db_file = fs.open("BRINDLE.DAT", "r+b");
+  g.db.attach(fs.open_random("BRINDLE.DAT", true), "BRINDLE.DAT");
   EXPECT_EQ(db::append_current(), 0);
-  g.db_file.reset();
+  g.db.close();
   std::string after = read_file("BRINDLE.DAT");
   EXPECT_EQ(after.size(), 3 * db::v3echo::kEncodedLength);
   EXPECT_EQ(after.substr(2 * 2481 + 1, 6), std::string("THREE\0", 6));

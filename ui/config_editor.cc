@@ -309,16 +309,16 @@ int edit_config() {
   frame::check_directory(g.cfg.secure, sizeof g.cfg.secure);
   db::save_config();
 
-  bool was_open = g.db_file != nullptr;
-  g.db_file.reset();
+  bool was_open = g.db.is_open();
+  g.db.close();
   std::string path(db::text(g.cfg.database));
-  g.db_file = db::open_database(path);
-  if (!g.db_file) {
+  if (g.db.open(path, true) != db::Database::Open::kOpened &&
+      !g.db.is_open()) {
     print(out(), "Error encountered while opening %s", path.c_str());
     return 13;
   }
   if (was_open) {
-    db::check_version(*g.db_file);
+    db::check_version_or_end();
     db::build_index();
   }
   return 0;

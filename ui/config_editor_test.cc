@@ -26,7 +26,7 @@ class ConfigEditorTest : public ::testing::Test {
     p.fs.dirs.insert("RULES");
     write_file(db::default_config());
   }
-  void TearDown() override { g.db_file.reset(); }
+  void TearDown() override { g.db.close(); }
 
   void write_file(const db::Config& c) { p.fs.add_file(db::kConfigFile, db::encoded(c)); }
   db::Config saved() {
@@ -305,23 +305,23 @@ TEST_F(ConfigEditorTest, DatabaseIsReopenedAndReindexed) {
   two += db::encoded(e);
   p.fs.add_file("OTHER.DAT", two);
   p.fs.add_file("BRINDLE.DAT", "");
-  g.db_file = platform::fs().open("BRINDLE.DAT", "r+b");
-  ASSERT_TRUE(g.db_file);
+  g.db.open("BRINDLE.DAT", false);
+  ASSERT_TRUE(g.db.is_open());
 
   go_to(3);
   p.console.type("\x19OTHER.DAT\r\x1b");
   ASSERT_EQ(edit_config(), 0);
-  ASSERT_TRUE(g.db_file);
-  EXPECT_EQ(g.record_count, 2u);
-  ASSERT_EQ(g.name_index.size(), 2u);
-  EXPECT_STREQ(g.name_index[1].data(), "SECOND");
+  ASSERT_TRUE(g.db.is_open());
+  EXPECT_EQ(g.db.size(), 2u);
+  ASSERT_EQ(g.db.size(), 2u);
+  EXPECT_EQ(g.db.tag(1), "SECOND");
 }
 
 TEST_F(ConfigEditorTest, DatabaseThatCannotBeOpenedGivesThirteen) {
   p.fs.deny_open("BRINDLE.DAT");
   p.console.type("\x1b");
   EXPECT_EQ(edit_config(), 13);
-  EXPECT_FALSE(g.db_file);
+  EXPECT_FALSE(g.db.is_open());
   EXPECT_NE(p.console.output().find("Error encountered while opening BRINDLE.DAT"),
             std::string::npos);
   EXPECT_EQ(saved().version, 3);  // the record was saved before
@@ -333,8 +333,8 @@ TEST_F(ConfigEditorTest, NoDatabaseOpenBeforeMeansNoIndex) {
   p.fs.add_file("BRINDLE.DAT", db::encoded(e));
   p.console.type("\x1b");
   ASSERT_EQ(edit_config(), 0);
-  EXPECT_TRUE(g.db_file);
-  EXPECT_EQ(g.record_count, 0u);
+  EXPECT_TRUE(g.db.is_open());
+  EXPECT_EQ(g.db.size(), 0u);
 }
 
 }  // namespace

@@ -43,7 +43,6 @@ constexpr int kLastField = 22;
 constexpr int kEsc = 27;
 constexpr int kF1 = scan::kF1, kF2 = kF1 + 1, kF3 = kF1 + 2, kF4 = kF1 + 3, kF5 = kF1 + 4,
               kF6 = kF1 + 5, kF7 = kF1 + 6, kF8 = kF1 + 7, kF9 = kF1 + 8;
-constexpr int64_t kRecLen = static_cast<int64_t>(db::v3echo::kEncodedLength);
 constexpr int kDescriptionRows = 6;  // rows 18 to 23
 
 template <size_t N>
@@ -484,19 +483,7 @@ void note_update() {
 // Writes the working copy over the current record. The area index follows a
 // changed tag, so that later commands of the same run find the record under
 // the tag it now has (and not under the old one).
-int save_record() {
-  if (db::save_working() != 0) return 1;
-  const int64_t end = g.db_file ? g.db_file->tell() : -1;
-  if (end >= kRecLen) {
-    const size_t n = static_cast<size_t>(end / kRecLen - 1);
-    if (n < g.name_index.size()) {
-      std::memcpy(g.name_index[n].data(), g.current_echo.areatag, g.name_index[n].size());
-      if (n < g.key_letters.size())
-        g.key_letters[n] = static_cast<uint8_t>(g.current_echo.areatag[0]);
-    }
-  }
-  return 0;
-}
+int save_record() { return db::save_working(); }
 
 void save_check() {
   if (db::encoded(g.working_echo) == db::encoded(g.current_echo)) return;
@@ -512,17 +499,18 @@ void save_check() {
 // record. On failure the current record and the database position stay as
 // they were.
 bool move_record(bool back) {
-  if (!g.db_file) return false;
-  platform::File& f = *g.db_file;
-  const int64_t at = f.tell();
-  if (at < 0) return false;
-  if (back && (at < 2 * kRecLen || !f.seek(-2 * kRecLen, platform::Whence::kCur))) {
-    f.seek(at, platform::Whence::kSet);
-    return false;
+  if (!g.db.is_open()) return false;
+  const auto at = g.db.current();
+  uint32_t n;
+  if (back) {
+    if (!at || *at == 0) return false;
+    n = *at - 1;
+  } else {
+    n = at ? *at + 1 : 0;
   }
   db::v3echo rec;
-  if (!db::read_record(f, rec)) {
-    f.seek(at, platform::Whence::kSet);
+  if (!g.db.read(n, rec)) {
+    g.db.set_current(at);
     return false;
   }
   g.current_echo = rec;

@@ -72,7 +72,7 @@ class EchoEditorTest : public ::testing::Test {
     records = {echo("A"), echo("B"), echo("C")};
   }
   void TearDown() override {
-    g.db_file.reset();
+    g.db.close();
     g.system_log.reset();
   }
 
@@ -81,8 +81,8 @@ class EchoEditorTest : public ::testing::Test {
     std::string data;
     for (const auto& r : records) data += db::encoded(r);
     p.fs.add_file("BRINDLE.DAT", data);
-    g.db_file = db::open_database("BRINDLE.DAT");
-    ASSERT_TRUE(g.db_file);
+    g.db.open("BRINDLE.DAT", true);
+    ASSERT_TRUE(g.db.is_open());
     mail::highmail();
     ASSERT_EQ(db::read_echo(n), 0);
     p.console.clear_output();
@@ -195,7 +195,7 @@ TEST_F(EchoEditorTest, PageKeysMoveThroughTheDatabase) {
   EXPECT_EQ(db::text(g.current_echo.areatag), "B");
   EXPECT_EQ(stored(1), records[1]);
   // The position still stands just past the current record.
-  EXPECT_EQ(g.db_file->tell(), 2 * 2481);
+  EXPECT_EQ(g.db.position(), 2 * 2481);
 
   // A change saved on the way to the next record; the field is kept.
   p.console.type("\r!");
@@ -224,7 +224,7 @@ TEST_F(EchoEditorTest, PageKeysAtTheEndsLeaveWithOne) {
     EXPECT_EQ(db::text(stored(c.record).ShortDesc),
               std::string(db::text(records[c.record].ShortDesc)) + "!");
     EXPECT_EQ(db::text(g.current_echo.areatag), db::text(records[c.record].areatag));
-    EXPECT_EQ(g.db_file->tell(), (c.record + 1) * 2481);
+    EXPECT_EQ(g.db.position(), (c.record + 1) * 2481);
   }
 }
 
@@ -451,8 +451,8 @@ TEST_F(EchoEditorTest, TagAndWarningsThroughFunctionKeys) {
   // Later commands find the record under its new tag only.
   EXPECT_NE(db::find_echo("B"), 0);
   ASSERT_EQ(db::find_echo("newtag"), 0);
-  EXPECT_EQ(g.db_file->tell(), 2 * 2481);
-  EXPECT_EQ(g.key_letters[1], 'N');
+  EXPECT_EQ(g.db.position(), 2 * 2481);
+  EXPECT_EQ(g.db.key_letter(1), 'N');
 }
 
 TEST_F(EchoEditorTest, RulePagerShowsTheWorkingCopysFileAndKeysStayInIt) {

@@ -348,15 +348,15 @@ int browse_database(std::string_view word) {
       return 0;
     }
     std::string name(word);
-    auto file = platform::fs().open(name, "r+b");
-    if (!file) {
+    db::Database next;
+    if (next.open(name, false) != db::Database::Open::kOpened) {
       platform::print(platform::out(), "Error encountered while opening %s", name.c_str());
       frame::wait_key();
       return 1;
     }
-    g.db_file = std::move(file);
+    g.db = std::move(next);
     db::set_text(g.cfg.database, name);
-    db::check_version(*g.db_file);
+    db::check_version_or_end();
   }
   db::build_index();
   FullScreen screen;
@@ -364,12 +364,11 @@ int browse_database(std::string_view word) {
 
   std::vector<std::string> tags;
   std::string keys;
-  tags.reserve(g.record_count);
-  keys.reserve(g.record_count);
-  for (size_t n = 0; n < g.record_count && n < g.name_index.size(); ++n) {
-    const auto& entry = g.name_index[n];
-    tags.emplace_back(entry.data(), strnlen(entry.data(), entry.size()));
-    keys.push_back(static_cast<char>(n < g.key_letters.size() ? g.key_letters[n] : 0));
+  tags.reserve(g.db.size());
+  keys.reserve(g.db.size());
+  for (uint32_t n = 0; n < g.db.size(); ++n) {
+    tags.emplace_back(g.db.tag(n));
+    keys.push_back(static_cast<char>(g.db.key_letter(n)));
   }
   const std::string title(db::text(g.cfg.database));
   for (;;) {

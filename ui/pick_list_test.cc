@@ -317,7 +317,7 @@ class BrowseTest : public PickListTest {
     db::set_text(g.cfg.logfile, "BRINDLE.LOG");
     frame::open_log();
     p.fs.add_file("BRINDLE.DAT", db::encoded(echo("FIRST")) + db::encoded(echo("SECOND")));
-    g.db_file = p.fs.open("BRINDLE.DAT", "r+b");
+    g.db.open("BRINDLE.DAT", false);
     ASSERT_EQ(db::build_index(), 0);
     p.console.clear_output();
   }
@@ -340,7 +340,7 @@ TEST_F(BrowseTest, ANamedDatabaseBecomesTheOpenOne) {
   p.console.type("\r\x1b\x1b");
   EXPECT_EQ(ui::browse_database("OTHER.DAT"), 0);
   EXPECT_EQ(db::text(g.cfg.database), "OTHER.DAT");
-  EXPECT_EQ(g.record_count, 1u);
+  EXPECT_EQ(g.db.size(), 1u);
   EXPECT_EQ(db::text(g.current_echo.areatag), "ELSEWHERE");
 }
 
@@ -351,7 +351,7 @@ TEST_F(BrowseTest, ADatabaseThatCannotBeOpenedChangesNothing) {
             std::string::npos);
   EXPECT_TRUE(p.console.keys.empty());  // the key was waited for
   EXPECT_EQ(db::text(g.cfg.database), "BRINDLE.DAT");
-  ASSERT_TRUE(g.db_file);
+  ASSERT_TRUE(g.db.is_open());
   EXPECT_EQ(db::find_echo("SECOND"), 0);  // later commands use the old database
 }
 

@@ -142,8 +142,11 @@ def test_add_on_a_full_disk_leaves_the_database_as_it_was(tmp_path):
     keys = b"NEW\rdesc\r\r\r\r\r\r\r\r\rnn"
     res = subprocess.run([BIN, "ADD"], cwd=tmp_path, input=keys, capture_output=True,
                          timeout=30, preexec_fn=full_disk(len(before) + 1000))
-    assert res.returncode == 0
-    assert b"Can't write area NEW to the database" in res.stdout
+    # A record that could not be written ends the run with 1, and the
+    # console and the log name the database and the system's reason.
+    assert res.returncode == 1
+    assert b"Can't write area NEW to the database BRINDLE.DAT: File too large" in res.stdout
+    assert "Can't write area NEW to the database BRINDLE.DAT: File too large" in log(tmp_path)
     assert b"Added area" not in res.stdout
     assert (tmp_path / "BRINDLE.DAT").read_bytes() == before
     assert not (tmp_path / "TALWORTH.HIS").exists()
