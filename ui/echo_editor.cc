@@ -1,8 +1,7 @@
-// The echo record editor (see echo_editor.h). The form is one table of
-// entries, which both the drawing and the editing read. Every pass prints the
-// whole form from the working copy, then one field routine edits its value in
-// place and moves g.field_index; the key that ended the field decides what
-// happens before the next pass.
+// The echo record editor (see echo_editor.h). Every pass prints the whole
+// form from the working copy, then one field routine edits its value in place
+// and moves g.field_index; the key that ended the field decides what happens
+// before the next pass.
 #include "ui/echo_editor.h"
 
 #include <algorithm>
