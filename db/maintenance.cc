@@ -203,6 +203,9 @@ Outcome rewrite(const char* work_name, const std::function<bool(BlockWriter&)>& 
     report("Can't make the backup %s: %s", at, why);
   else if (e->path != work)
     report("Can't rename %s to %s: %s", work.c_str(), at, why);
+  // The database stays as it was, but the command did not do its work: the
+  // run must not end as if it had.
+  if (started) g.write_failed = true;
   return Outcome::kUnchanged;
 }
 

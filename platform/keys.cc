@@ -10,6 +10,9 @@ namespace platform {
 
 namespace {
 
+// The scan code of Ctrl-@ on the DOS keyboard.
+constexpr int kCtrlAtScan = 3;
+
 // "ESC [ n ~" sequences (VT220, xterm, linux console, tmux).
 int tilde_key(int n) {
   switch (n) {
@@ -64,8 +67,10 @@ void KeyDecoder::feed(unsigned char b) {
     if ((b & 0xC0) == 0x80) {
       utf8_code_ = (utf8_code_ << 6) | (b & 0x3F);
       if (--utf8_need_ == 0) {
+        // A long form of U+0000 is no character either: a key code 0 on its
+        // own would make the reader take the next key as a scan code.
         int c = unicode_to_cp437(utf8_code_);
-        if (c >= 0) keys_.push_back(c);
+        if (c > 0) keys_.push_back(c);
       }
       return;
     }
@@ -82,6 +87,11 @@ void KeyDecoder::feed(unsigned char b) {
     keys_.push_back(8);  // the Backspace key of most terminals
   } else if (b == '\n') {
     keys_.push_back(13);  // Enter from a pipe or a cooked terminal
+  } else if (b == 0) {
+    // Ctrl-@ (Ctrl-Space), or a NUL byte in piped input: the DOS keyboard
+    // gives 0 and scan code 3 for it. A bare 0 would begin an extended key
+    // and swallow the next key typed as its scan code.
+    extended(kCtrlAtScan);
   } else {
     keys_.push_back(b);
   }

@@ -161,6 +161,14 @@ TEST(KeyDecoder, SingleByteCharacterSet) {
   EXPECT_EQ(got, "\x82t\x82!");
 }
 
+TEST(KeyDecoder, NulIsAnExtendedKeyOfItsOwn) {
+  // A lone 0 would begin an extended key and take the next key as its scan
+  // code: Ctrl-@ followed by "H" (72) would read as the Up arrow.
+  EXPECT_EQ(decode(std::string("\0H", 2)), (std::vector<int>{0, 3, 'H'}));
+  // A long UTF-8 form of U+0000 is dropped, as is any other broken sequence.
+  EXPECT_EQ(decode("\xe0\x80\x80H"), (std::vector<int>{'H'}));
+}
+
 TEST(KeyDecoder, ClearDropsEverything) {
   KeyDecoder d;
   d.feed('a');

@@ -111,7 +111,6 @@ OPERATIONS = [
 ]
 # The database writes of these are being rebuilt elsewhere; until then their
 # failures are shown, not held against the suite.
-PENDING = {"SORT", "PACK", "COPY", "IMPORT", "ADD"}
 
 WATCHED = ["BRINDLE.DAT", "BRINDLE.CFG", "TALWORTH.HIS", "OTHER.DAT", "CONVERTS.DAT",
            "fernholm.bak"]
@@ -278,9 +277,6 @@ def trial_dir(tmp_path, fixture, label):
 @pytest.mark.parametrize("op", OPERATIONS, ids=[o[0] for o in OPERATIONS])
 def test_crash_and_full_disk_leave_whole_files(op, tmp_path, request, capsys):
     name, setup, args, stdin, watched = op
-    if name in PENDING:
-        request.applymarker(pytest.mark.xfail(
-            reason="database writes of this operation are rebuilt elsewhere", strict=False))
     fixture = tmp_path / "fixture"
     fixture.mkdir()
     setup(fixture)
