@@ -4,8 +4,11 @@
 // before the next pass.
 #include "commands/echo_editor.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -34,7 +37,6 @@ using namespace ui;
 namespace {
 
 using platform::out;
-using platform::print;
 namespace scan = platform::scan;
 
 constexpr int kFirstField = 2;
@@ -54,8 +56,6 @@ void color(int foreground) { set_color(foreground, 0); }
 std::string date_text(const db::date& d) {
   return platform::format("%d/%d/%d ", d.da_mon, d.da_day, d.da_year);
 }
-
-void print_date(const db::date& d) { out().put(date_text(d)); }
 
 // Row 1 is written through this: nothing goes past column 80. A deleted
 // echo's two dates of ten characters each end the row with the date's
@@ -81,29 +81,44 @@ class FirstRow {
   int column_ = 1;
 };
 
+// Writes rows 2 to 17 of the form in order: it knows the row the text has
+// reached, so an entry on a later row starts with the newlines that bring it
+// there, and the colour last chosen, so a value that goes on in the same
+// colour (an address after its name) is written without a colour change.
+class Pen {
+ public:
+  explicit Pen(int row) : row_(row) {}
+  void color(int foreground) {
+    if (foreground == color_) return;
+    ui::color(foreground);
+    color_ = foreground;
+  }
+  // The text that moves from where the pen stands to `column` of `row`:
+  // nothing for an entry that follows on the same row.
+  std::string lead(int row, int column) {
+    if (row == row_) return "";
+    std::string s(static_cast<size_t>(row - row_), '\n');
+    s.append(static_cast<size_t>(column - 1), ' ');
+    row_ = row;
+    return s;
+  }
+  void put(std::string_view text) { out().put(text); }
+
+ private:
+  int row_;
+  int color_ = -1;
+};
+
 // The address written after a name on the form.
-void print_address(const db::Node& n) {
+std::string address_text(const db::Node& n) {
+  std::string s;
   if (n.net != 0) {
-    print(out(), "%d:%d/%d", n.zone, n.net, n.node);
-    if (n.point != 0) print(out(), ".%d", n.point);
+    s += platform::format("%d:%d/%d", n.zone, n.net, n.node);
+    if (n.point != 0) s += platform::format(".%d", n.point);
   }
   std::string domain = str(n.domain);
-  if (!domain.empty()) print(out(), "%s%s  ", n.net != 0 ? "@" : "", domain.c_str());
-}
-
-void print_person(const char* label, const db::Node& n) {
-  color(7);
-  out().put(label);
-  color(2);
-  print(out(), "%-25.25s", str(n.name).c_str());
-  print_address(n);
-}
-
-void print_email(const db::Node& n) {
-  color(7);
-  out().put("\n  email: ");
-  color(2);
-  print(out(), "%-70.70s", str(n.email).c_str());
+  if (!domain.empty()) s += platform::format("%s%s  ", n.net != 0 ? "@" : "", domain.c_str());
+  return s;
 }
 
 // Passes output on until a given number of lines has been written, each
@@ -145,72 +160,71 @@ void print_description() {
   listing::wrap_description(first, kPrefix, 55, "");
 }
 
-void draw_form() {
-  const db::v3echo& e = g.working_echo;
-  FirstRow row;
-  row.move(1);
-  color(14);
-  row.put(platform::format("%-35.35s", str(e.areatag).c_str()));
-  color(7);
-  row.put("     Listed: ");
-  color(5);
-  row.put(date_text(e.creation));
-  // What an earlier pass showed after the date (a deletion date the status
-  // key has since taken away) must not stay on the screen.
-  clear_to_eol();
-  if (e.ActiveStatus == db::kDeleted) {
-    color(7);
-    row.put("  Deleted: ");
-    color(5);
-    row.put(date_text(e.deletion));
-  } else if (e.Warnings != 0) {
-    color(7);
-    row.move(61);
-    row.put("Warnings: ");
-    color(4);
-    row.put(platform::format("%d", e.Warnings));
-  }
+// --- the form ----------------------------------------------------------------
 
-  color(11);
-  print(out(), "\n %-70.70s", str(e.ShortDesc).c_str());
-  print_person("\n Moderator: ", e.Mod[0]);
-  print_email(e.Mod[0]);
-  print_person("\n CoMod:     ", e.Mod[1]);
-  print_email(e.Mod[1]);
-  print_person("\n CoMod:     ", e.Mod[2]);
-  print_email(e.Mod[2]);
+// How an entry of the form shows its value and, for a field, edits it.
+enum class Routine {
+  kShown,     // shown only: the entry's own drawing
+  kText,      // text field, the value cut and padded to its width
+  kMasked,    // text field shown and edited as asterisks
+  kAddress,   // the Node's address as text, parsed back after editing
+  kNumber,    // 32-bit number field, shown right-aligned, blank when 0
+  kNumber16,  // 16-bit number field, shown as it is
+};
 
-  color(7);
-  out().put("\n Traffic: ");
-  color(6);
-  if (e.traffic != 0)
-    print(out(), "%5u/mo             ", static_cast<unsigned>(static_cast<uint32_t>(e.traffic)));
-  else
-    out().put("     /mo             ");
-  color(7);
-  out().put("      Last Update: ");
-  color(5);
-  print_date(e.update);
+// The record value behind an entry: one of a text field, a Node, a 32-bit
+// or a 16-bit number.
+struct Value {
+  Value() = default;
+  template <size_t N>
+  Value(char (&field)[N]) : text(field) {}
+  Value(db::Node& n) : node(&n) {}
+  Value(int32_t& n) : number(&n) {}
+  Value(int16_t& n) : number16(&n) {}
+  std::span<char> text;
+  db::Node* node = nullptr;
+  int32_t* number = nullptr;
+  int16_t* number16 = nullptr;
+};
+
+using Echo = db::v3echo;
+
+// One entry of the form: where it stands, its label, and how its value is
+// shown and, for a field, edited.
+struct Entry {
+  int row, column;
+  const char* label;  // written before the value, in kLabelColor; "" for none
+  int width;          // of the input field, and of the value as the form shows it
+  int color;          // of the value
+  Routine routine;
+  Value (*value)(Echo&) = nullptr;
+  // kShown: writes what the entry shows, after its label.
+  void (*draw)(Pen&, const Echo&) = nullptr;
+  int shown = 0;          // when not 0: the form shows the value this wide instead
+  const char* tail = "";  // written after the value, in its colour
+};
+
+void draw_update(Pen& pen, const Echo& e) {
+  pen.put(date_text(e.update));
   switch (e.ActiveStatus) {
     case db::kActive:
-      color(10);
-      out().put("(Active)  ");
+      pen.color(kActiveColor);
+      pen.put("(Active)  ");
       break;
     case db::kUnlisted:
-      color(1);
-      out().put("(Unlisted)");
+      pen.color(kUnlistedColor);
+      pen.put("(Unlisted)");
       break;
     case db::kDeleted:
-      color(12);
-      out().put("(Deleted) ");
+      pen.color(kDeletedColor);
+      pen.put("(Deleted) ");
       break;
     default:
       break;
   }
+}
 
-  color(7);
-  out().put("\n Flags: ");
-  color(12);
+void draw_flags(Pen& pen, const Echo& e) {
   static constexpr struct {
     uint8_t bit;
     const char* word;
@@ -220,46 +234,176 @@ void draw_form() {
                 {db::kReadOnly, "<Read Only> "},
                 {db::kRealNamesOnly, "<Real Names> "}};
   for (const auto& f : kFlags)
-    if (e.RestFlag & f.bit) out().put(f.word);
-  if (e.RuleFile[0] != '\0') out().put("[Has Rules] ");
+    if (e.RestFlag & f.bit) pen.put(f.word);
+  if (e.RuleFile[0] != '\0') pen.put("[Has Rules] ");
+}
 
-  color(7);
-  out().put("\n Notes: ");
-  color(6);
-  print(out(), "%-65.65s   ", str(e.Restr).c_str());
-  color(7);
-  out().put("\n Origin: ");
-  color(6);
-  print(out(), "%-28.28s", str(e.OrigNetw).c_str());
-  color(7);
-  out().put("Group: ");
-  color(6);
-  print(out(), "%-5.5s", str(e.group).c_str());
-  color(7);
-  out().put("\n Distribution: ");
-  color(6);
-  print(out(), "%-55.55s", str(e.distribution).c_str());
-  color(7);
-  out().put("\n Gateways:     ");
-  color(6);
-  print(out(), "%-55.55s", str(e.gates).c_str());
-  print_person("\n Messenger: ", e.Msgr);
-  print_email(e.Msgr);
+// Rows 2 to 17 in the order they are drawn. The entries with an input
+// routine are the fields walked with Enter and the arrow keys, numbered from
+// kFirstField in this order.
+constexpr Entry kForm[] = {
+    {2, 2, "", 70, kSummaryColor, Routine::kText, [](Echo& e) -> Value { return e.ShortDesc; }},
+    {3, 2, "Moderator: ", 25, kPersonColor, Routine::kText,
+     [](Echo& e) -> Value { return e.Mod[0].name; }},
+    {3, 38, "", 34, kPersonColor, Routine::kAddress, [](Echo& e) -> Value { return e.Mod[0]; }},
+    {4, 3, "email: ", 70, kPersonColor, Routine::kText,
+     [](Echo& e) -> Value { return e.Mod[0].email; }},
+    {5, 2, "CoMod:     ", 25, kPersonColor, Routine::kText,
+     [](Echo& e) -> Value { return e.Mod[1].name; }},
+    {5, 38, "", 34, kPersonColor, Routine::kAddress, [](Echo& e) -> Value { return e.Mod[1]; }},
+    {6, 3, "email: ", 70, kPersonColor, Routine::kText,
+     [](Echo& e) -> Value { return e.Mod[1].email; }},
+    {7, 2, "CoMod:     ", 25, kPersonColor, Routine::kText,
+     [](Echo& e) -> Value { return e.Mod[2].name; }},
+    {7, 38, "", 34, kPersonColor, Routine::kAddress, [](Echo& e) -> Value { return e.Mod[2]; }},
+    {8, 3, "email: ", 70, kPersonColor, Routine::kText,
+     [](Echo& e) -> Value { return e.Mod[2].email; }},
+    {9, 2, "Traffic: ", 5, kValueColor, Routine::kNumber,
+     [](Echo& e) -> Value { return e.traffic; }, nullptr, 0, "/mo             "},
+    {9, 32, "      Last Update: ", 0, kDateColor, Routine::kShown, nullptr, draw_update},
+    {10, 2, "Flags: ", 0, kFlagsColor, Routine::kShown, nullptr, draw_flags},
+    {11, 2, "Notes: ", 65, kValueColor, Routine::kText, [](Echo& e) -> Value { return e.Restr; },
+     nullptr, 0, "   "},
+    {12, 2, "Origin: ", 28, kValueColor, Routine::kText,
+     [](Echo& e) -> Value { return e.OrigNetw; }},
+    {12, 38, "Group: ", 5, kValueColor, Routine::kText, [](Echo& e) -> Value { return e.group; }},
+    {13, 2, "Distribution: ", 55, kValueColor, Routine::kText,
+     [](Echo& e) -> Value { return e.distribution; }},
+    {14, 2, "Gateways:     ", 55, kValueColor, Routine::kText,
+     [](Echo& e) -> Value { return e.gates; }},
+    {15, 2, "Messenger: ", 25, kPersonColor, Routine::kText,
+     [](Echo& e) -> Value { return e.Msgr.name; }},
+    {15, 38, "", 34, kPersonColor, Routine::kAddress, [](Echo& e) -> Value { return e.Msgr; }},
+    {16, 3, "email: ", 70, kPersonColor, Routine::kText,
+     [](Echo& e) -> Value { return e.Msgr.email; }},
+    {17, 2, "Password: ", 26, kPasswordColor, Routine::kMasked,
+     [](Echo& e) -> Value { return e.password; }},
+    {17, 38, "Rule file: ", 13, kRuleFileColor, Routine::kText,
+     [](Echo& e) -> Value { return e.RuleFile; }, nullptr, 14},
+};
 
-  color(7);
-  out().put("\n Password: ");
-  color(9);
-  print(out(), "%-26.26s", std::string(db::text(e.password).size(), '*').c_str());
-  color(7);
-  out().put("Rule file: ");
-  color(15);
-  print(out(), "%-14.14s", str(e.RuleFile).c_str());
+// The two fields of row 1, reached only through F1 and F9.
+constexpr Entry kTagField = {1, 1, "", 35, kTagColor, Routine::kText,
+                             [](Echo& e) -> Value { return e.areatag; }};
+constexpr Entry kWarningsField = {1, 61, "Warnings: ", 4, kWarningsColor, Routine::kNumber16,
+                                  [](Echo& e) -> Value { return e.Warnings; }};
 
-  color(3);
+constexpr size_t length(const char* s) { return std::char_traits<char>::length(s); }
+
+// The columns the form gives an entry's label, value and tail; 0 when the
+// value's width varies (an address).
+constexpr int columns(const Entry& f) {
+  if (f.routine == Routine::kAddress || f.routine == Routine::kShown) return 0;
+  return static_cast<int>(length(f.label) + length(f.tail)) + (f.shown ? f.shown : f.width);
+}
+
+// Every entry that follows another on its row starts where the one before
+// it ends, so the field text of an input field lines up with the value the
+// form shows; rows only ever go down.
+constexpr bool lined_up() {
+  for (size_t i = 1; i < std::size(kForm); ++i) {
+    const Entry &a = kForm[i - 1], &b = kForm[i];
+    if (b.row < a.row) return false;
+    if (b.row == a.row && (columns(a) == 0 || a.column + columns(a) != b.column)) return false;
+  }
+  return true;
+}
+static_assert(lined_up());
+
+constexpr int field_count() {
+  int n = 0;
+  for (const Entry& f : kForm) n += f.routine != Routine::kShown;
+  return n;
+}
+static_assert(field_count() == kLastField - kFirstField + 1);
+
+// The entry of field `index`; null outside the form.
+const Entry* field(int index) {
+  int n = kFirstField;
+  for (const Entry& f : kForm) {
+    if (f.routine == Routine::kShown) continue;
+    if (n++ == index) return &f;
+  }
+  return nullptr;
+}
+
+std::string_view text_of(std::span<const char> field) {
+  size_t n = 0;
+  while (n < field.size() && field[n] != '\0') ++n;
+  return std::string_view(field.data(), n);
+}
+
+std::string padded(std::string_view text, int width) {
+  std::string s(text);
+  return platform::format("%-*.*s", width, width, s.c_str());
+}
+
+// A field's value as the form shows it (without its tail).
+std::string shown_text(const Entry& f, Echo& e) {
+  Value v = f.value(e);
+  const int width = f.shown ? f.shown : f.width;
+  switch (f.routine) {
+    case Routine::kText: return padded(text_of(v.text), width);
+    case Routine::kMasked: return padded(std::string(text_of(v.text).size(), '*'), width);
+    case Routine::kAddress: return address_text(*v.node);
+    case Routine::kNumber:
+      if (*v.number == 0) return std::string(static_cast<size_t>(width), ' ');
+      return platform::format("%*u", width,
+                              static_cast<unsigned>(static_cast<uint32_t>(*v.number)));
+    case Routine::kNumber16: return platform::format("%d", *v.number16);
+    case Routine::kShown: break;
+  }
+  return "";
+}
+
+void draw_form() {
+  db::v3echo& e = g.working_echo;
+  FirstRow row;
+  row.move(kTagField.column);
+  color(kTagField.color);
+  row.put(shown_text(kTagField, e));
+  color(kLabelColor);
+  row.put("     Listed: ");
+  color(kDateColor);
+  row.put(date_text(e.creation));
+  // What an earlier pass showed after the date (a deletion date the status
+  // key has since taken away) must not stay on the screen.
+  clear_to_eol();
+  if (e.ActiveStatus == db::kDeleted) {
+    color(kLabelColor);
+    row.put("  Deleted: ");
+    color(kDateColor);
+    row.put(date_text(e.deletion));
+  } else if (e.Warnings != 0) {
+    color(kLabelColor);
+    row.move(kWarningsField.column);
+    row.put(kWarningsField.label);
+    color(kWarningsField.color);
+    row.put(shown_text(kWarningsField, e));
+  }
+
+  Pen pen(1);
+  for (const Entry& f : kForm) {
+    std::string lead = pen.lead(f.row, f.column);
+    if (f.label[0] != '\0') {
+      pen.color(kLabelColor);
+      pen.put(lead + f.label);
+      lead.clear();
+    }
+    pen.color(f.color);
+    if (f.routine == Routine::kShown) {
+      pen.put(lead);
+      f.draw(pen, e);
+    } else {
+      pen.put(lead + shown_text(f, e) + f.tail);
+    }
+  }
+
+  color(kLongDescriptionColor);
   print_description();
 
   move_cursor(24, 1);
-  color(14);
+  color(kKeyBarColor);
   out().put("\nF1-Tag F2-Status F3-Upd F4-Desc F5-Rules F6-Subm F7-Flags F8-ImpDesc F9-WarnCnt");
 }
 
@@ -267,58 +411,57 @@ void draw_form() {
 // field that fills its whole width on disk (no terminator) is read safely,
 // and it is stored back only when the text changed, so passing through a
 // field leaves the record's bytes alone.
-template <size_t N>
-int edit_text(int row, int column, const char* label, char (&field)[N], int width,
-              bool masked = false) {
-  char buf[N + 1] = {};
-  std::string_view before = db::text(field);
-  before.copy(buf, N);
-  int key = edit_string(row, column, label, buf, width, masked);
-  if (std::string_view(buf) != before) db::set_text(field, buf);
+int edit_text(const Entry& f, std::span<char> field, bool masked) {
+  std::string buf(field.size() + 1, '\0');
+  std::string_view before = text_of(field);
+  before.copy(buf.data(), field.size());
+  int key = edit_string(f.row, f.column, f.label, buf.data(), f.width, masked);
+  std::string_view after(buf.c_str());
+  if (after != before) {
+    // Cut to the field's width minus one, the rest zero-filled.
+    const size_t n = std::min(after.size(), field.size() - 1);
+    std::fill(std::copy_n(after.begin(), n, field.begin()), field.end(), '\0');
+  }
   return key;
 }
 
 // An address field: prefilled with the address as text and always parsed
 // back, so a text without a zone takes the configured zone.
-int edit_address(int row, db::Node& n) {
-  constexpr int kWidth = 34;
-  char text[kWidth + 1] = {};
-  address_field_text(n, false).copy(text, kWidth);
-  int key = edit_string(row, 38, "", text, kWidth);
-  db::parse_address(text, n);
+int edit_address(const Entry& f, db::Node& n) {
+  std::string text(static_cast<size_t>(f.width) + 1, '\0');
+  address_field_text(n, false).copy(text.data(), static_cast<size_t>(f.width));
+  int key = edit_string(f.row, f.column, f.label, text.data(), f.width);
+  db::parse_address(text.c_str(), n);
   // An emptied field takes the address away; the parser keeps the domain of
   // an empty text, which would bring it back.
   if (text[0] == '\0') db::set_text(n.domain, "");
   return key;
 }
 
-// Edits field `index` of the form; returns the key that ended it.
-int edit_field(int index) {
-  db::v3echo& e = g.working_echo;
-  switch (index) {
-    case 2: return edit_text(2, 2, "", e.ShortDesc, 70);
-    case 3: return edit_text(3, 2, "Moderator: ", e.Mod[0].name, 25);
-    case 4: return edit_address(3, e.Mod[0]);
-    case 5: return edit_text(4, 3, "email: ", e.Mod[0].email, 70);
-    case 6: return edit_text(5, 2, "CoMod:     ", e.Mod[1].name, 25);
-    case 7: return edit_address(5, e.Mod[1]);
-    case 8: return edit_text(6, 3, "email: ", e.Mod[1].email, 70);
-    case 9: return edit_text(7, 2, "CoMod:     ", e.Mod[2].name, 25);
-    case 10: return edit_address(7, e.Mod[2]);
-    case 11: return edit_text(8, 3, "email: ", e.Mod[2].email, 70);
-    case 12: return edit_number(9, 2, "Traffic: ", &e.traffic, 5);
-    case 13: return edit_text(11, 2, "Notes: ", e.Restr, 65);
-    case 14: return edit_text(12, 2, "Origin: ", e.OrigNetw, 28);
-    case 15: return edit_text(12, 38, "Group: ", e.group, 5);
-    case 16: return edit_text(13, 2, "Distribution: ", e.distribution, 55);
-    case 17: return edit_text(14, 2, "Gateways:     ", e.gates, 55);
-    case 18: return edit_text(15, 2, "Messenger: ", e.Msgr.name, 25);
-    case 19: return edit_address(15, e.Msgr);
-    case 20: return edit_text(16, 3, "email: ", e.Msgr.email, 70);
-    case 21: return edit_text(17, 2, "Password: ", e.password, 26, true);
-    case 22: return edit_text(17, 38, "Rule file: ", e.RuleFile, 13);
+// Runs the input routine of an entry on the working copy; returns the key
+// that ended it.
+int edit(const Entry& f) {
+  Value v = f.value(g.working_echo);
+  switch (f.routine) {
+    case Routine::kText: return edit_text(f, v.text, false);
+    case Routine::kMasked: return edit_text(f, v.text, true);
+    case Routine::kAddress: return edit_address(f, *v.node);
+    case Routine::kNumber: return edit_number(f.row, f.column, f.label, v.number, f.width);
+    case Routine::kNumber16: {
+      uint16_t n = static_cast<uint16_t>(*v.number16);
+      int key = edit_number(f.row, f.column, f.label, &n, f.width);
+      *v.number16 = static_cast<int16_t>(n);
+      return key;
+    }
+    case Routine::kShown: break;
   }
   return 0;
+}
+
+// Edits field `index` of the form; returns the key that ended it.
+int edit_field(int index) {
+  const Entry* f = field(index);
+  return f ? edit(*f) : 0;
 }
 
 // The editor's own prompts stand on a cleared row 23.
@@ -345,10 +488,10 @@ int save_record() { return db::save_working(); }
 
 void save_check() {
   if (db::encoded(g.working_echo) == db::encoded(g.current_echo)) return;
-  color(2);
+  color(kPromptColor);
   prompt_row();
   bool save = yes("Save changes (Y/n)? ");
-  color(7);
+  color(kNormalColor);
   if (save && save_record() != 0)
     base::log_message("Error saving echo %s", str(g.working_echo.areatag).c_str());
 }
@@ -385,7 +528,7 @@ void submit_with_rules() {
 }
 
 void update_action() {
-  color(2);
+  color(kPromptColor);
   prompt_row();
   if (yes("Update this entry (Y/n)?   ")) {
     g.working_echo.update = db::today();
@@ -395,7 +538,7 @@ void update_action() {
     prompt_row();
     if (yes("Forward this submission (Y/n)? ")) submit_with_rules();
   }
-  color(7);
+  color(kNormalColor);
   clear_screen();
 }
 
@@ -404,7 +547,7 @@ void forward_action() {
   if (yes("Forward this submission (Y/n)? ")) {
     save_record();
     submit_with_rules();
-    color(2);
+    color(kPromptColor);
     prompt_row();
     if (yes("Update this entry (Y/n)?   ")) {
       // Only in the working copy: the save check writes it.
@@ -412,7 +555,7 @@ void forward_action() {
       note_update();
     }
   }
-  color(7);
+  color(kNormalColor);
   clear_screen();
 }
 
@@ -426,13 +569,13 @@ void rules_action() {
 }
 
 void flags_action() {
-  color(2);
+  color(kPromptColor);
   prompt_row();
   int answer =
       ui::ask("Toggle 1-Members; 2-Sysops; 3-Approval; 4-ReadOnly; 5-RealNames: ", "123450\r");
   if (answer >= 1 && answer <= 5)
     g.working_echo.RestFlag = static_cast<uint8_t>(g.working_echo.RestFlag ^ (1u << (answer - 1)));
-  color(7);
+  color(kNormalColor);
   clear_screen();
 }
 
@@ -443,9 +586,7 @@ void status_action() {
 }
 
 void warnings_action() {
-  uint16_t warnings = static_cast<uint16_t>(g.working_echo.Warnings);
-  edit_number(1, 61, "Warnings: ", &warnings, 4);
-  g.working_echo.Warnings = static_cast<int16_t>(warnings);
+  edit(kWarningsField);
   clear_screen();
 }
 
@@ -470,7 +611,7 @@ int edit_echo() {
   for (;;) {
     draw_form();
     move_cursor(2, 1);
-    set_color(7, 0);
+    set_color(kNormalColor, 0);
     int key = edit_field(g.field_index);
     switch (key) {
       case kEsc:
@@ -486,7 +627,7 @@ int edit_echo() {
         clear_screen();
         break;
       case kF1:
-        edit_text(1, 1, "", g.working_echo.areatag, 35);
+        edit(kTagField);
         clear_screen();
         break;
       case kF2: status_action(); break;

@@ -88,15 +88,15 @@ uint32_t stored_serial() {
   return serial;
 }
 
-// Writes the serial over the eight digits of kSerialFile in place (creating
-// the file the first time), so that the file always holds a whole serial.
+// Rewrites kSerialFile with the serial through the durable replace, so that
+// after a crash it holds the old serial or the new one, never a torn mix
+// that would let a later run hand out a serial already used. A file that
+// cannot be written costs nothing but the memory of the last serial: the
+// clock still decides.
 void store_serial(uint32_t serial) {
   std::string digits = platform::format("%08x", static_cast<unsigned>(serial));
-  auto f = fs().open(kSerialFile, "r+b");
-  if (!f) f = fs().open(kSerialFile, "wb");
-  if (!f || !f->seek(0, platform::Whence::kSet)) return;
-  f->put(digits);
-  f->flush();
+  platform::replace_file(fs(), {kSerialFile, kSerialWorkFile, "", false},
+                         [&](platform::File& f) { return f.put(digits); });
 }
 
 }  // namespace

@@ -65,6 +65,8 @@ void netmail_attribute();
 // The file in the current directory (beside BRINDLE.CFG) that keeps the last
 // MSGID serial handed out, as eight hexadecimal digits, for the runs to come.
 constexpr const char* kSerialFile = "BRINDLE.MID";
+// The new serial is written under this name beside it, then takes its place.
+constexpr const char* kSerialWorkFile = "BRINDLE.NID";
 
 // Hands out the MSGID serial of a message whose time was taken at `now`: the
 // seconds since 1970 as eight lower-case hexadecimal digits, raised when

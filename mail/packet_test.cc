@@ -170,10 +170,11 @@ TEST_F(PacketTest, ANewPacketAppearsOnlyWhenWhole) {
   ASSERT_EQ(mail::close_packet_message(msg), 0);
   EXPECT_EQ(parse(packet()).size(), 1u);
   EXPECT_FALSE(p.fs.exists(std::string(kPacket) + ".tmp"));
-  EXPECT_EQ(p.fs.syncs, 1);
+  // Each message syncs the packet and the file of the last MSGID serial.
+  EXPECT_EQ(p.fs.syncs, 2);
   ASSERT_EQ(mail::announce_echo(), 0);
   EXPECT_EQ(parse(packet()).size(), 2u);
-  EXPECT_EQ(p.fs.syncs, 2);
+  EXPECT_EQ(p.fs.syncs, 4);
 
   // Abandoned before it was whole: nothing is left under either name.
   p.fs.remove(kPacket);
