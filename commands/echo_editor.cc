@@ -90,7 +90,7 @@ class Pen {
   explicit Pen(int row) : row_(row) {}
   void color(int foreground) {
     if (foreground == color_) return;
-    ui::color(foreground);
+    commands::color(foreground);
     color_ = foreground;
   }
   // The text that moves from where the pen stands to `column` of `row`:
