@@ -1,7 +1,7 @@
 // Ending the program, which only the frame does: end_program() unwinds to
 // brindle_main(), which closes the database and the logs and returns the exit
-// code. It is the stop routine of the prompts (ui/prompts.h). Tests catch the
-// ProgramExit to see the code.
+// code. It is the stop routine (base/result.h) that brindle_main() installs.
+// Tests catch the ProgramExit to see the code.
 #pragma once
 
 namespace frame {
