@@ -9,6 +9,7 @@ namespace ui {
 // A prompt that can never be answered (or that Ctrl-C gives up), or a system
 // error that leaves nothing to go on with, ends the run: it hands the exit
 // code to the stop routine (base::stop_run).
+
 // Prints the prompt and a blank, then waits for one of the answer keys
 // (upper-cased; Esc, "|" and extended keys are never answers; a key that
 // stands twice counts at its later place) and echoes it (Enter as a blank).
