@@ -1,9 +1,9 @@
 // Loading and saving the configuration record (see config.h).
 #include "db/config.h"
 
+#include "base/log.h"
+#include "base/result.h"
 #include "db/state.h"
-#include "frame/exit.h"
-#include "frame/log.h"
 #include "platform/durable.h"
 #include "platform/platform.h"
 
@@ -81,7 +81,7 @@ int load_config(void (*on_created)()) {
   }
   if (g.cfg.version != kRecordVersion) {
     platform::out().put("Need to update files with upgrade2");
-    frame::end_program(1);
+    return base::end_run(base::kExitFailed);
   }
   if (text(g.cfg.SubmitFrom.name).empty())
     set_text(g.cfg.SubmitFrom.name, text(g.cfg.ListKeeper.name));
@@ -103,17 +103,17 @@ int reload_config() {
 
 bool save_config() {
   if (!config_is_usable()) {
-    g.write_failed = true;
+    base::set_write_failed(true);
     return false;
   }
   auto e = write_config_file(g.cfg);
   if (!e) return true;
   // The file on disk is the old one, whole: the moderator must know that the
   // changes were not kept.
-  g.write_failed = true;
+  base::set_write_failed(true);
   platform::print(platform::out(), "\nCan't save %s (%s): it is left as it was", kConfigFile,
                   e->text().c_str());
-  frame::log_message("Can't save %s (%s): it is left as it was", kConfigFile, e->text().c_str());
+  base::log_message("Can't save %s (%s): it is left as it was", kConfigFile, e->text().c_str());
   return false;
 }
 

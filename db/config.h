@@ -28,7 +28,7 @@ Config default_config();
 // its length). A missing file is created with the defaults and `on_created`
 // runs (the editor, when there is one). Returns 0, or 1 when the file can be
 // neither opened nor created. A wrong version prints "Need to update files
-// with upgrade2" and ends the program with 1.
+// with upgrade2" and ends the run with 1 (base::end_run).
 int load_config(void (*on_created)() = nullptr);
 
 // Clears g.cfg and reads BRINDLE.CFG again, then SubmitFrom = ListKeeper.

@@ -7,8 +7,9 @@
 
 #include <string>
 
+#include "base/log.h"
+#include "base/result.h"
 #include "db/state.h"
-#include "frame/exit.h"
 #include "platform/fake.h"
 
 namespace db {
@@ -63,12 +64,9 @@ TEST_F(ConfigTest, WrongVersionStops) {
   Config c = default_config();
   c.version = 2;
   p.fs.add_file(kConfigFile, encoded(c));
-  try {
-    load_config();
-    FAIL() << "no exit";
-  } catch (const frame::ProgramExit& e) {
-    EXPECT_EQ(e.code, 1);
-  }
+  int r = load_config();
+  ASSERT_TRUE(base::ends_run(r)) << r;
+  EXPECT_EQ(base::exit_code_of(r), 1);
   EXPECT_NE(p.console.output().find("Need to update files with upgrade2"), std::string::npos);
 }
 
@@ -159,7 +157,7 @@ TEST_F(ConfigTest, AFailedSaveLeavesTheFileAsItWas) {
   EXPECT_EQ(p.console.output(),
             "\nCan't save BRINDLE.CFG (BRINDLE.NCF: No space left on device): it is left as "
             "it was");
-  EXPECT_TRUE(g.write_failed);
+  EXPECT_TRUE(base::write_failed());
 
   p.fs.fail_writes_after(-1);
   EXPECT_TRUE(save_config());

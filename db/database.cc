@@ -6,12 +6,10 @@
 #include <string>
 #include <strings.h>
 
+#include "base/log.h"
+#include "base/result.h"
 #include "db/records.h"
 #include "db/state.h"
-#include "frame/exit.h"
-#include "frame/log.h"
-#include "frame/prompts.h"
-#include "ui/line_input.h"
 
 namespace db {
 
@@ -405,10 +403,10 @@ bool check_version() {
   return false;
 }
 
-void check_version_or_end() {
-  if (check_version()) return;
+int check_version_or_end() {
+  if (check_version()) return 0;
   g.db.close();
-  frame::end_program(13);
+  return base::end_run(base::kExitOldDatabase);
 }
 
 void free_index() { g.db.clear_index(); }
@@ -421,7 +419,8 @@ int build_index() {
   long count = file_record_count();
   if (count == 0) {
     platform::notices().put("\nNo entries in selected database");
-    frame::wait_key();  // an extended key whole, so its scan code is not left behind
+    // Any key; an extended key whole, so its scan code is not left behind.
+    if (platform::console().read_key() == 0) platform::console().read_key();
     return 0;
   }
   platform::print(platform::notices(), "\nAllocating index space for %ld entries in selected database",
@@ -432,14 +431,8 @@ int build_index() {
 }
 
 int find_echo(const char* tag) {
-  std::string wanted;
-  if (tag) {
-    wanted.assign(tag, strnlen(tag, 39));
-  } else {
-    if (g.menu_flag == 0) return 1;
-    platform::out().put("\nEnter areatag to find : ");
-    wanted = ui::read_line(39);
-  }
+  if (!tag) return 1;
+  std::string wanted(tag, strnlen(tag, 39));
   if (!g.db.is_open()) return 1;
   auto n = g.db.find(wanted);
   if (!n || *n >= g.db.file_records()) return 1;
@@ -465,9 +458,9 @@ void report_write_failure(std::string_view tag) {
   const std::string t(tag), path(text(g.cfg.database)), reason = g.db.last_error();
   platform::print(platform::out(), "\nCan't write area %s to the database %s: %s", t.c_str(),
                   path.c_str(), reason.c_str());
-  frame::log_message("Can't write area %s to the database %s: %s", t.c_str(), path.c_str(),
+  base::log_message("Can't write area %s to the database %s: %s", t.c_str(), path.c_str(),
                      reason.c_str());
-  g.write_failed = true;
+  base::set_write_failed(true);
 }
 
 int append_current() { return g.db.append(g.current_echo) ? 0 : 1; }

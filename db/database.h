@@ -171,9 +171,10 @@ class Database {
 // The first record is read into g.current_echo.
 bool check_version();
 
-// The same for the commands that switch databases: a wrong version closes
-// the database and ends the program with 13.
-void check_version_or_end();
+// The same for the commands that switch databases: 0, or for a wrong
+// version the database is closed and the result ends the run with 13
+// (base::end_run).
+int check_version_or_end();
 
 // Builds the index of g.db: 0 on success (also when empty), 1 on an
 // allocation or read failure, 2 when no database is open.
@@ -184,8 +185,8 @@ void free_index();
 long file_record_count();
 
 // Finds the record whose whole tag equals `tag` (letter case ignored) and
-// reads it into g.current_echo. A null tag prompts for one in the menu and
-// fails at once elsewhere. 0 when found, 1 otherwise.
+// reads it into g.current_echo (ui::find_typed_echo asks for the tag). 0
+// when found, 1 otherwise (also for a null tag).
 int find_echo(const char* tag);
 
 // Reads record n into g.current_echo; 0 on success.

@@ -8,9 +8,9 @@
 
 #include <optional>
 
+#include "base/result.h"
 #include "db/records.h"
 #include "db/state.h"
-#include "frame/exit.h"
 #include "platform/fake.h"
 
 namespace db {
@@ -37,14 +37,10 @@ class DatabaseTest : public ::testing::Test {
     ASSERT_TRUE(g.db.is_open());
   }
   std::string file() { return *p.fs.contents("BRINDLE.DAT"); }
-  // The exit code check_version ends the program with, or -1.
+  // The exit code check_version_or_end ends the run with, or -1.
   int version_exit() {
-    try {
-      check_version_or_end();
-    } catch (const frame::ProgramExit& e) {
-      return e.code;
-    }
-    return -1;
+    int r = check_version_or_end();
+    return base::ends_run(r) ? base::exit_code_of(r) : -1;
   }
   platform::FakePlatform p;
 };
@@ -202,19 +198,6 @@ TEST_F(DatabaseTest, FindAgreesWithAScanThroughAppendsAndChangedTags) {
   std::string bytes = file();
   for (uint32_t n = 0; n < g.db.size(); ++n)
     ASSERT_EQ(std::string_view(bytes.data() + n * kRec + 1, g.db.tag(n).size()), g.db.tag(n));
-}
-
-TEST_F(DatabaseTest, FindWithoutATag) {
-  open(record("ONE") + record("TWO"));
-  ASSERT_EQ(build_index(), 0);
-  p.console.type("two\r");
-  EXPECT_EQ(find_echo(nullptr), 1);  // outside the menu: no question
-  EXPECT_EQ(p.console.keys.size(), 4u);
-  g.menu_flag = 1;
-  p.console.clear_output();
-  EXPECT_EQ(find_echo(nullptr), 0);
-  EXPECT_EQ(p.console.output().substr(0, 25), "\nEnter areatag to find : ");
-  EXPECT_EQ(text(g.current_echo.areatag), "TWO");
 }
 
 TEST_F(DatabaseTest, RewriteGoesBackOverTheRecordFound) {

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <strings.h>
 
+#include "base/log.h"
 #include "db/state.h"
-#include "frame/log.h"
 #include "platform/durable.h"
 
 namespace db {
@@ -110,7 +110,7 @@ constexpr size_t kPackBlock = 1 << 16;
 bool history_is_usable() {
   if (history_is_regular()) return true;
   platform::print(platform::out(), "\nCan't use %s: %s", kHistoryFile, kNotRegular);
-  frame::log_message("Can't use %s: %s", kHistoryFile, kNotRegular);
+  base::log_message("Can't use %s: %s", kHistoryFile, kNotRegular);
   return false;
 }
 
@@ -149,12 +149,12 @@ int write_history(std::string_view action, std::string_view name) {
   if (before < 0) f.reset();
   if (!f) {
     if (!history_is_regular()) {
-      frame::stop_after_write_failure(kHistoryFile, kNotRegular);
+      base::stop_after_write_failure(kHistoryFile, kNotRegular);
       return 2;
     }
     f = fs().open(kHistoryFile, "ab");
     if (!f) {
-      frame::stop_after_write_failure(kHistoryFile, fs().last_error());
+      base::stop_after_write_failure(kHistoryFile, fs().last_error());
       return 2;
     }
     before = f->length();
@@ -170,7 +170,7 @@ int write_history(std::string_view action, std::string_view name) {
       std::string reason = fs().last_error();
       f.reset();
       batch_length = -1;
-      frame::stop_after_write_failure(kHistoryFile, reason);
+      base::stop_after_write_failure(kHistoryFile, reason);
       return 1;
     }
   }
@@ -185,7 +185,7 @@ int write_history(std::string_view action, std::string_view name) {
       return 0;
     }
     if (f->flush()) {
-      frame::flush_logs();
+      base::flush_logs();
       return 0;
     }
   }
@@ -194,7 +194,7 @@ int write_history(std::string_view action, std::string_view name) {
   cut_back(*f, before);
   f.reset();
   batch_length = -1;
-  frame::stop_after_write_failure(kHistoryFile, reason);
+  base::stop_after_write_failure(kHistoryFile, reason);
   return 1;
 }
 
@@ -220,10 +220,10 @@ int HistoryBatch::end() {
     cut_back(*f, known >= 0 ? known : f->length());
     --batch_depth;
     f.reset();
-    frame::stop_after_write_failure(kHistoryFile, reason);
+    base::stop_after_write_failure(kHistoryFile, reason);
     return 1;
   }
-  frame::flush_logs();
+  base::flush_logs();
   return 0;
 }
 
@@ -262,7 +262,7 @@ int history_report(platform::File& out) {
   // calendar has (13/45) must not empty the file: it packs nothing.
   if (pack && (from_month < 1 || from_month > 12 || from_day < 1 || from_day > 31)) {
     platform::print(out, "\nNo such date: %d/%d; history not packed", from_month, from_day);
-    frame::log_message("No such date: %d/%d; history not packed", from_month, from_day);
+    base::log_message("No such date: %d/%d; history not packed", from_month, from_day);
     return 1;
   }
 
@@ -298,7 +298,7 @@ int history_report(platform::File& out) {
           return packed.put(kept);
         });
     if (e) {
-      frame::report_write_failure(e->path, e->reason);
+      base::report_write_failure(e->path, e->reason);
       return 1;
     }
     return 0;

@@ -43,7 +43,7 @@ int normalise_year(int year);
 // is written whole (or the file is cut back) and reaches the disk with the
 // log lines of the change before write_history returns. A failed write is
 // reported with the path and the system's reason and stops the command
-// (frame::stop_after_write_failure).
+// (base::stop_after_write_failure).
 int write_history(std::string_view action, std::string_view name);
 
 // A run of changes reported together (records that went into the database

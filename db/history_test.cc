@@ -3,8 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include "base/log.h"
+#include "base/test_stop.h"
 #include "db/state.h"
-#include "frame/exit.h"
 #include "platform/fake.h"
 
 namespace {
@@ -234,8 +235,8 @@ TEST_F(HistoryTest, PlantedNamesAreNeverFollowed) {
     EXPECT_EQ(db::write_history("added", "Jo"), 2);
     EXPECT_EQ(p.console.output(), "\nCan't write TALWORTH.HIS: it is not a regular file");
     EXPECT_FALSE(p.fs.contents("TALWORTH.HIS"));
-    EXPECT_TRUE(g.write_failed);
-    g.write_failed = false;
+    EXPECT_TRUE(base::write_failed());
+    base::set_write_failed(false);
   }
 }
 
@@ -250,14 +251,11 @@ TEST_F(HistoryTest, AFailedEntryIsReportedAndStopsTheCommand) {
   EXPECT_EQ(g.history_file.get(), open);
   const std::string before = *p.fs.contents("TALWORTH.HIS");
 
-  g.stop_on_write_failure = true;
+  base::stop_on_write_failure(true);
   p.fs.fail_writes_after(40);
-  try {
-    db::write_history("deleted", "Jo");
-    FAIL() << "the command went on";
-  } catch (const frame::ProgramExit& e) {
-    EXPECT_NE(e.code, 0);
-  }
+  int code = base::testing::stop_code([] { db::write_history("deleted", "Jo"); });
+  EXPECT_NE(code, -1) << "the command went on";
+  EXPECT_NE(code, 0);
   EXPECT_EQ(*p.fs.contents("TALWORTH.HIS"), before);
   EXPECT_EQ(p.console.output(), "\nCan't write TALWORTH.HIS: No space left on device");
 }

@@ -1,7 +1,7 @@
 // The program's shared state, kept in one place: the current and working echo
 // records, the open database with its area index, the configuration, the
 // argument table and the flags, and the small pieces of state that the
-// console, log and mail layers keep for the whole run. Functions read and
+// console and mail layers keep for the whole run. Functions read and
 // change it through the single object `g`; tests call reset_state() to start
 // from the state of a fresh program.
 #pragma once
@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "db/database.h"
+#include "db/netmail_header.h"
 #include "db/records.h"
-#include "mail/netmail_header.h"
 #include "platform/platform.h"
 
 struct State {
@@ -26,9 +26,6 @@ struct State {
   // The count is wider than the 16 bits of old: it is only an in-memory
   // count, and a database of more than 65535 records must not wrap.
   db::Database db;
-  // A write to one of the program's files failed during this run (it was
-  // reported): the run then ends with exit code 1.
-  bool write_failed = false;
 
   // --- configuration (BRINDLE.CFG) ---
   db::Config cfg;
@@ -49,25 +46,10 @@ struct State {
   std::string opt_arg;     // argument of the last option
   bool opt_has_arg = false;
 
-  // --- logs and prompts ---
-  std::unique_ptr<platform::File> system_log;
-  std::unique_ptr<platform::File> error_log;
-  // The length of a log at its last whole line on disk, and which open file
-  // that was measured on: a failed write is cut back to it.
-  struct LogMark {
-    const platform::File* file = nullptr;
-    int64_t whole = -1;
-    bool failed = false;  // a line could not be written since the mark
-    std::string reason;   // the system's reason for that
-  };
-  LogMark system_log_mark, error_log_mark;
+  // --- prompts ---
   bool keyboard_seen = false;
   // The history file, opened at its first entry and kept open for the run.
   std::unique_ptr<platform::File> history_file;
-  // Set by the program frame: a failed append to the history or a log stops
-  // the running command instead of letting it go on (unit tests that call
-  // the writers on their own see their results instead).
-  bool stop_on_write_failure = false;
 
   // --- echo-list import ---
   // Moderator lines of the last echo-list entry read; 0 until one is read.
@@ -91,7 +73,7 @@ struct State {
   uint32_t last_msgid = 0;
   // The header shared by every stored message: callers set the subject and
   // the attribute, write_netmail_header the rest (mail/netmail.h).
-  mail::NetmailHeader netmail_header;
+  db::NetmailHeader netmail_header;
 };
 
 extern State g;
@@ -104,3 +86,5 @@ void reset_state();
 void set_arg(int n, std::string_view text);
 // The text of argument slot n ("" for a slot past the argument count).
 std::string_view arg(int n);
+// Slots 1 to count-1 joined with single blanks, upper-cased.
+std::string joined_command_line();

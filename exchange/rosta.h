@@ -1,8 +1,9 @@
 // The published echo list (the Fido Rosta): a text file in which every echo
-// is one entry of labelled lines. ROSTA reads its entries into echo records
-// and writes them to a database file of their own, CONVERTS.DAT, which IMPORT
-// can then bring into the working database; ROSTA INDEX and ROSTA BROWSE are
-// handed on to the echo-list index and browser (rosta_index.h).
+// is one entry of labelled lines, read here into echo records. The ROSTA
+// command (commands/rosta.h) writes them to a database file of their own,
+// CONVERTS.DAT, which IMPORT can then bring into the working database; ROSTA
+// INDEX and ROSTA BROWSE are handed on to the echo-list index and browser
+// (rosta_index.h).
 //
 // The list is outside input. Lines of any length, missing or malformed
 // fields, control characters and a file cut off anywhere are read as far as
@@ -85,15 +86,5 @@ bool is_preamble_line(std::string_view line, bool& skip_next);
 
 // The three lines for an echo list that cannot be opened.
 void report_missing_list(const std::string& path);
-
-// The ROSTA command: slot 2 "INDEX" (file in slot 3), "BROWSE", or the echo
-// list to import (ROSTA.CUT when there is none); the switch word "/N"
-// anywhere on the command line imports without questions.
-int rosta_command();
-
-// The import of the echo list `path` into CONVERTS.DAT. 0, or 1 when
-// CONVERTS.DAT cannot be written (the message says so). A list that cannot
-// be opened ends the program with 0.
-int import_rosta(const std::string& path, bool ask_questions);
 
 }  // namespace exchange

@@ -6,16 +6,16 @@
 #include <new>
 #include <vector>
 
+#include "base/log.h"
+#include "base/result.h"
 #include "db/records.h"
 #include "db/state.h"
 #include "exchange/rosta.h"
-#include "frame/exit.h"
-#include "frame/log.h"
-#include "frame/prompts.h"
 #include "listing/display.h"
 #include "platform/durable.h"
 #include "platform/platform.h"
 #include "ui/pick_list.h"
+#include "ui/prompts.h"
 #include "ui/screen.h"
 
 namespace exchange {
@@ -70,11 +70,11 @@ constexpr size_t kIndexBlock = 1 << 16;
 }  // namespace
 
 int build_rosta_index(const std::string& path) {
-  frame::log_message("Creating browsing index for %s", path.c_str());
+  base::log_message("Creating browsing index for %s", path.c_str());
   auto list = platform::fs().open(path, "rb");
   if (!list || platform::fs().is_directory(path)) {
     report_missing_list(path);
-    frame::end_program(0);
+    return base::end_run(base::kExitOk);
   }
   // The browser opens the file under the name kept in record 0: a name cut
   // to fit would open another file, or none.
@@ -130,14 +130,14 @@ int build_rosta_index(const std::string& path) {
   if (!e) return 0;
   if (!created) {
     platform::print(out(), "Can't create %s\n", kRostaIndexFile);
-    frame::log_message("Can't create %s: %s", e->path.c_str(), e->reason.c_str());
-    frame::end_program(0);
+    base::log_message("Can't create %s: %s", e->path.c_str(), e->reason.c_str());
+    return base::end_run(base::kExitOk);
   }
   if (write_error) {
     platform::print(out(), "\nError writing %s\n", kRostaIndexFile);
-    frame::log_message("Error writing %s", kRostaIndexFile);
+    base::log_message("Error writing %s", kRostaIndexFile);
   }
-  frame::report_write_failure(e->path, e->reason);
+  base::report_write_failure(e->path, e->reason);
   return 1;
 }
 
@@ -307,7 +307,7 @@ int browse_rosta(std::string_view title) {
   }
   auto no_memory = [] {
     out().put("can't callocate");
-    frame::wait_key();
+    ui::wait_key();
     return 1;
   };
   try {
@@ -322,7 +322,7 @@ int browse_rosta(std::string_view title) {
   auto list = platform::fs().open(path, "rb");
   if (!list || platform::fs().is_directory(path)) {
     report_missing_list(path);
-    frame::end_program(0);
+    return base::end_run(base::kExitOk);
   }
   RostaReader in(*list);
   b.in = &in;
@@ -347,7 +347,7 @@ int browse_rosta(std::string_view title) {
 
   if (n == 0) {
     out().put("\nNo entries in database");
-    frame::wait_key();
+    ui::wait_key();
   } else {
     ui::FullScreen screen;
     if (!screen.ready()) return 0;
@@ -355,7 +355,7 @@ int browse_rosta(std::string_view title) {
       int k = ui::pick_list(2, 40, title, b.tags, hot_keys, 20);
       if (k < 0 || static_cast<size_t>(k) >= n) break;
       if (!b.load(static_cast<size_t>(k))) {
-        frame::log_message("Error scanning echo %s", b.tags[k].c_str());
+        base::log_message("Error scanning echo %s", b.tags[k].c_str());
         break;
       }
       ui::set_color(7, 0);

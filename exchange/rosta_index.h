@@ -29,12 +29,13 @@ void decode(const uint8_t* in, RostaIndexRecord& r);
 
 // ROSTA INDEX: writes ROSTA.IDX for the echo list `path`. 0; 1 when the name
 // is too long for the index or ROSTA.IDX cannot be written whole. A list that
-// cannot be opened, or an index that cannot be created, ends the program
-// with 0.
+// cannot be opened, or an index that cannot be created, ends the run with 0
+// (base::end_run).
 int build_rosta_index(const std::string& path);
 
 // ROSTA BROWSE (title "BROWSE") and BROWSE ROSTA (title ""): 0, or 1 when the
-// index cannot be read. A missing index is reported, result 0.
+// index cannot be read. A missing index is reported, result 0; an echo list
+// that cannot be opened ends the run with 0 (base::end_run).
 int browse_rosta(std::string_view title);
 
 // Draws the entry in g.working_echo on the screen.

@@ -7,11 +7,11 @@
 
 #include <algorithm>
 
+#include "base/log.h"
+#include "base/result.h"
 #include "db/records.h"
 #include "db/state.h"
 #include "exchange/rosta.h"
-#include "frame/exit.h"
-#include "frame/log.h"
 #include "platform/fake.h"
 
 namespace exchange {
@@ -49,14 +49,11 @@ class RostaIndexTest : public ::testing::Test {
   static std::string tag(const RostaIndexRecord& r) {
     return std::string(db::text(r.text));
   }
-  // Runs f; the exit code when it ends the program, else 1000 + its result.
+  // Runs f; the exit code when it ends the run, else 1000 + its result.
   template <class F>
   int exit_code(F f) {
-    try {
-      return 1000 + f();
-    } catch (const frame::ProgramExit& e) {
-      return e.code;
-    }
+    int r = f();
+    return base::ends_run(r) ? base::exit_code_of(r) : 1000 + r;
   }
   std::string log() { return p.fs.contents("BRINDLE.LOG").value_or(""); }
 
@@ -168,7 +165,7 @@ TEST_F(RostaIndexTest, BrowsePagesThroughTheEntries) {
 
 TEST_F(RostaIndexTest, StaleIndexLogsTheEntryItCannotRead) {
   db::set_text(g.cfg.logfile, "BRINDLE.LOG");
-  ASSERT_EQ(frame::open_log(), 0);
+  ASSERT_EQ(base::open_log(db::text(g.cfg.logfile)), 0);
   p.fs.add_file("LIST.TXT", entry("ALPHA") + entry("OMEGA"));
   ASSERT_EQ(build_rosta_index("LIST.TXT"), 0);
   // The list is replaced by a shorter one: OMEGA's position is past its end.

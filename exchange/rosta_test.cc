@@ -1,6 +1,5 @@
-// The echo-list reader and the ROSTA import: the fields of an entry, the
-// conversions of volumes and dates, moderator lines, cut-off and hostile
-// text, and the import into CONVERTS.DAT with and without questions.
+// The echo-list reader: the fields of an entry, the conversions of volumes
+// and dates, moderator lines, cut-off and hostile text.
 #include "exchange/rosta.h"
 
 #include <gtest/gtest.h>
@@ -8,85 +7,16 @@
 #include "db/database.h"
 #include "db/records.h"
 #include "db/state.h"
-#include "frame/exit.h"
+#include "exchange/test_rosta.h"
 #include "platform/fake.h"
 
 namespace exchange {
 namespace {
 
-constexpr size_t kRec = db::v3echo::kEncodedLength;
+using testing::entry;
+using testing::kRec;
 
-// One entry in the published layout; the parts a test changes are arguments.
-std::string entry(const std::string& tag = "FOO_ECHO  FOOKEY", const std::string& nodes =
-                      "# Nodes: 120 Volume: 40/week Rule File: FOO.RUL",
-                  const std::string& mods =
-                      "Moderators: John Doe, 2:250/101, john@example.com\n"
-                      "    jane@example.com, Jane Roe, 2:250/102.3\n",
-                  const std::string& changed = "Last changed: 05-Jan-00 by Max Messenger, 2:250/1") {
-  return tag + "\n" +
-         "The Foo discussion echo\n"
-         "First line of the description,\n"
-         "  a line with Status: in it\n"
-         "third line.\n"
-         "Origin: Fidonet                            Group: Z2\n"
-         "Distribution: Zone 2 backbone\n"
-         "Some other line\n"
-         "Gateways: none\n"
-         "Language: English\n" +
-         nodes + "\n" +
-         "Flags: <Membership Req> <Read Only> <Real Names>\n"
-         "Notes: Be nice\n" +
-         mods + changed + "\n";
-}
-
-class RostaTest : public ::testing::Test {
- protected:
-  RostaTest() {
-    reset_state();
-    p.clock.set(2026, 12, 23, 10, 0);
-    db::set_text(g.cfg.database, "BRINDLE.DAT");
-    g.cfg.ListKeeper.zone = 2;
-  }
-  ~RostaTest() override { reset_state(); }
-
-  // Reads the first entry of `text` into g.current_echo; the result of
-  // read_rosta_entry.
-  int read_one(const std::string& text) {
-    p.fs.add_file("LIST.TXT", text);
-    file = platform::fs().open("LIST.TXT", "rb");
-    reader = std::make_unique<RostaReader>(*file);
-    return read_rosta_entry(*reader);
-  }
-  int read_next() { return read_rosta_entry(*reader); }
-
-  // Runs ROSTA with the words given; the exit code when it ends the program.
-  int rosta(std::vector<std::string> words) {
-    g.arg_count = static_cast<int>(words.size()) + 2;
-    set_arg(1, "ROSTA");
-    for (size_t i = 0; i < words.size(); ++i) set_arg(static_cast<int>(i) + 2, words[i]);
-    try {
-      return rosta_command();
-    } catch (const frame::ProgramExit& e) {
-      return 1000 + e.code;
-    }
-  }
-  std::vector<db::v3echo> converts() {
-    std::vector<db::v3echo> v;
-    auto data = p.fs.contents("CONVERTS.DAT");
-    if (!data) return v;
-    for (size_t at = 0; at + kRec <= data->size(); at += kRec) {
-      db::v3echo e;
-      db::decode(reinterpret_cast<const uint8_t*>(data->data() + at), e);
-      v.push_back(e);
-    }
-    return v;
-  }
-  const db::v3echo& e() { return g.current_echo; }
-
-  platform::FakePlatform p;
-  std::unique_ptr<platform::File> file;
-  std::unique_ptr<RostaReader> reader;
-};
+class RostaTest : public testing::RostaFixture {};
 
 TEST_F(RostaTest, EntryFillsItsFields) {
   ASSERT_EQ(read_one(entry("FOO_ECHO  KEYWORD99")), 0);
@@ -305,97 +235,6 @@ TEST_F(RostaTest, CutOffAndOverlongTextStaysInsideTheFields) {
   EXPECT_EQ(db::text(e().Msgr.name).size(), 35u);
   EXPECT_LT(db::text(e().LongDesc).size(), sizeof e().LongDesc);
   EXPECT_EQ(e().update.da_year, 1999);
-}
-
-// --- the import ---
-
-TEST_F(RostaTest, ImportWithoutQuestionsWritesEveryEntry) {
-  p.fs.add_file("ROSTA.CUT", "Preface\nCopyright\nTAG  KEY\n------\n===\n\f\n" + entry("TAGLINES K") +
-                                 "|\n" + entry("TWO K"));
-  EXPECT_EQ(rosta({"/N"}), 0);
-  auto v = converts();
-  ASSERT_EQ(v.size(), 2u);
-  EXPECT_EQ(db::text(v[0].areatag), "TAGLINES");
-  EXPECT_EQ(db::text(v[1].areatag), "TWO");
-  EXPECT_EQ(v[0].version, 3);
-  EXPECT_EQ(v[1].traffic, 173);
-  EXPECT_NE(p.console.output().find("\nTAGLINES\nTWO"), std::string::npos);
-  // A second import starts CONVERTS.DAT anew.
-  p.fs.add_file("OTHER.CUT", entry("THREE K"));
-  EXPECT_EQ(rosta({"other.cut", "/n"}), 0);
-  ASSERT_EQ(converts().size(), 1u);
-  EXPECT_EQ(db::text(converts()[0].areatag), "THREE");
-}
-
-TEST_F(RostaTest, ImportAnswersSkipNextEnterQuit) {
-  std::string text;
-  for (const char* t : {"A K", "B K", "C K", "D K", "E K"}) text += entry(t);
-  p.fs.add_file("ROSTA.CUT", text);
-  p.console.type("sn\rq");
-  EXPECT_EQ(rosta({}), 0);
-  auto v = converts();
-  ASSERT_EQ(v.size(), 2u);
-  EXPECT_EQ(db::text(v[0].areatag), "B");
-  EXPECT_EQ(db::text(v[1].areatag), "C");
-  EXPECT_NE(p.console.output().find("\nSkip/Edit/Next/Quit? (s/e/N/q) "), std::string::npos);
-}
-
-TEST_F(RostaTest, EditedEntryGoesToConvertsNotToTheDatabase) {
-  db::v3echo existing;
-  existing.version = 3;
-  db::set_text(existing.areatag, "A");
-  std::string db_bytes = db::encoded(existing) + db::encoded(existing);
-  p.fs.add_file("BRINDLE.DAT", db_bytes);
-  g.db.open("BRINDLE.DAT", true);
-  ASSERT_EQ(db::build_index(), 0);
-  g.db.set_current(0);  // standing just past the first record
-
-  p.fs.add_file("ROSTA.CUT", entry("A K") + entry("B K"));
-  // Entry A: edit, PgDn (no record to move to: the editor ends), then
-  // entry B: edit, F2 (status to Unlisted), Esc, save.
-  p.console.type("e");
-  p.console.type_extended(81);
-  p.console.type("e");
-  p.console.type_extended(60);
-  p.console.type_key(27);
-  p.console.type("y");
-  EXPECT_EQ(rosta({}), 0);
-  auto v = converts();
-  ASSERT_EQ(v.size(), 2u);
-  EXPECT_EQ(db::text(v[0].areatag), "A");
-  EXPECT_EQ(db::text(v[0].ShortDesc), "The Foo discussion echo");
-  EXPECT_EQ(db::text(v[1].areatag), "B");
-  EXPECT_EQ(v[1].ActiveStatus, db::kUnlisted);
-  EXPECT_EQ(v[1].version, 3);
-  // The open database is the same file, untouched, at the same position.
-  EXPECT_EQ(g.db.path(), "BRINDLE.DAT");
-  EXPECT_EQ(*p.fs.contents("BRINDLE.DAT"), db_bytes);
-  EXPECT_EQ(g.db.position(), static_cast<int64_t>(kRec));
-  EXPECT_EQ(g.db.size(), 2u);
-  EXPECT_EQ(db::find_echo("A"), 0);
-}
-
-TEST_F(RostaTest, ImportFailures) {
-  // No echo list: the three lines, and the program ends with 0.
-  EXPECT_EQ(rosta({"MISSING.CUT"}), 1000);
-  EXPECT_NE(p.console.output().find("Can't find file MISSING.CUT\nPlease check your files or read\n"
-                                    "the documentation for more information.\n"),
-            std::string::npos);
-  EXPECT_FALSE(p.fs.contents("CONVERTS.DAT"));
-
-  // CONVERTS.DAT as the open database is never emptied.
-  p.fs.add_file("ROSTA.CUT", entry());
-  p.fs.add_file("CONVERTS.DAT", "precious");
-  db::set_text(g.cfg.database, "converts.dat");
-  EXPECT_EQ(rosta({}), 1000);
-  EXPECT_EQ(*p.fs.contents("CONVERTS.DAT"), "precious");
-
-  // A full disk: the import stops, no half record is left.
-  db::set_text(g.cfg.database, "BRINDLE.DAT");
-  p.fs.add_file("ROSTA.CUT", entry("A K") + entry("B K"));
-  p.fs.fail_writes_after(static_cast<int64_t>(kRec + 100));
-  EXPECT_EQ(rosta({"/N"}), 1);
-  EXPECT_EQ(p.fs.contents("CONVERTS.DAT")->size(), kRec);
 }
 
 }  // namespace

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "base/log.h"
 #include "db/database.h"
 #include "db/history.h"
 #include "db/records.h"
 #include "db/state.h"
-#include "frame/log.h"
 #include "platform/fake.h"
 
 namespace exchange::testing {
@@ -70,7 +70,7 @@ class ExchangeTest : public ::testing::Test {
     g.cfg.ListKeeper.zone = 2;
     db::set_text(g.cfg.database, "BRINDLE.DAT");
     db::set_text(g.cfg.logfile, "BRINDLE.LOG");
-    frame::open_log();
+    base::open_log(db::text(g.cfg.logfile));
   }
   void TearDown() override { reset_state(); }
 

@@ -6,22 +6,23 @@
 #include <cstring>
 #include <strings.h>
 
-#include "db/changes.h"
+#include "base/log.h"
+#include "base/result.h"
+#include "commands/changes.h"
+#include "commands/echo_editor.h"
+#include "commands/maintenance.h"
 #include "db/config.h"
 #include "db/database.h"
 #include "db/history.h"
-#include "db/maintenance.h"
 #include "db/state.h"
 #include "frame/exit.h"
-#include "frame/log.h"
 #include "frame/menu.h"
-#include "frame/prompts.h"
 #include "listing/display.h"
 #include "listing/list.h"
 #include "mail/netmail.h"
 #include "platform/platform.h"
 #include "ui/config_editor.h"
-#include "ui/echo_editor.h"
+#include "ui/prompts.h"
 #include "ui/screen.h"
 
 namespace frame {
@@ -48,23 +49,29 @@ bool has_switch(const std::string& line, const char* sw) {
   return false;
 }
 
-// The front end chosen by the arguments.
-void run_front_end() {
+// The front end chosen by the arguments: 0, or a result that ends the run
+// (base/result.h).
+int run_front_end() {
   if (g.arg_count < 2) {
     g.menu_flag = 1;
-    if (mainmenu() != 0) {
+    int r = mainmenu();
+    if (base::ends_run(r)) return r;
+    if (r != 0) {
       print(platform::console().err(), "Error encountered in mainmenu: %s\n", std::strerror(errno));
-      log_message("Error encountered in mainmenu");
+      base::log_message("Error encountered in mainmenu");
     }
-    return;
+    return 0;
   }
   g.menu_flag = 0;
   if (arg(1).substr(0, 1) == "-") {
     for (int letter; (letter = next_option()) != -1;)
-      run_option(letter, g.opt_has_arg ? g.opt_arg.c_str() : nullptr);
-  } else {
-    run_command();
+      if (int r = run_option(letter, g.opt_has_arg ? g.opt_arg.c_str() : nullptr);
+          base::ends_run(r))
+        return r;
+    return 0;
   }
+  int r = run_command();
+  return base::ends_run(r) ? r : 0;
 }
 
 // The usage of --help: the command line as a Linux user reads it, written as
@@ -123,7 +130,7 @@ bool answer_help_request(int argc, const char* const* argv) {
     return true;
   }
   if (first == "--version") {
-    print(out(), "brindle %s\n", kVersionText);
+    print(out(), "brindle %s\n", base::kVersionText);
     return true;
   }
   return false;
@@ -137,8 +144,8 @@ bool left_behind_by_a_rewrite(const std::string& path) {
   auto& fs = platform::fs();
   if (fs.kind(path) != platform::FileKind::kMissing) return false;
   std::string found;
-  for (const char* name : {db::kBackupFile, db::kSortWorkFile, db::kPackWorkFile}) {
-    const std::string p = db::work_file_path(path, name);
+  for (const char* name : {commands::kBackupFile, commands::kSortWorkFile, commands::kPackWorkFile}) {
+    const std::string p = commands::work_file_path(path, name);
     if (fs.kind(p) == platform::FileKind::kMissing) continue;
     if (!found.empty()) found += ", ";
     found += p;
@@ -148,12 +155,12 @@ bool left_behind_by_a_rewrite(const std::string& path) {
   print(out(),
         "\n%s is the database as it was before a SORT or PACK; %s and %s are the new file"
         " of a SORT or PACK that did not finish, and may be incomplete.",
-        db::kBackupFile, db::kSortWorkFile, db::kPackWorkFile);
+        commands::kBackupFile, commands::kSortWorkFile, commands::kPackWorkFile);
   print(out(),
         "\nRename the file that holds your records to %s and start again, or move these"
         " files away to start a new, empty database.\n",
         path.c_str());
-  log_message("%s is missing, but %s is there", path.c_str(), found.c_str());
+  base::log_message("%s is missing, but %s is there", path.c_str(), found.c_str());
   return true;
 }
 
@@ -161,7 +168,7 @@ int start(int argc, const char* const* argv) {
   g.ansi_mode = true;
   if (answer_help_request(argc, argv)) return 0;
   // A write that fails part-way through a command ends the command there.
-  g.stop_on_write_failure = true;
+  base::stop_on_write_failure(true);
   g.arg_count = argc;
   if (argc > State::kArgSlots) {
     out().put_control("\n\aToo many arguments\n");
@@ -205,11 +212,12 @@ int start(int argc, const char* const* argv) {
   if (has_switch(line, "/T")) g.skip_version = true;
   if (has_switch(line, "/PASS")) {
     out().put("\nPress 'Y' to show passwords\n");
-    int k = wait_key();  // an extended key whole: never the start of another answer
+    int k = ui::wait_key();  // an extended key whole: never the start of another answer
     if (k >= 0 && std::toupper(k) == 'Y') g.show_passwords = true;
   }
 
-  if (db::load_config(run_editor_after_creation) != 0) return 9;
+  if (int r = db::load_config(run_editor_after_creation); r != 0)
+    return base::ends_run(r) ? base::exit_code_of(r) : base::kExitNoAnswer;
   if (strcasecmp(std::string(arg(1)).c_str(), "CONFIG") == 0) {
     ui::edit_config();
     return 0;
@@ -217,8 +225,8 @@ int start(int argc, const char* const* argv) {
 
   mail::highmail();
   mail::highrcvd();
-  open_log();
-  open_error_log();
+  base::open_log(db::text(g.cfg.logfile));
+  base::open_error_log();
 
   g.current_echo = db::v3echo();
   g.working_echo = db::v3echo();
@@ -227,7 +235,7 @@ int start(int argc, const char* const* argv) {
 
   if (db::text(g.cfg.database).empty()) {
     out().put("\nNo database file specified: running CONFIG");
-    log_message("No database file specified: running CONFIG");
+    base::log_message("No database file specified: running CONFIG");
     ui::edit_config();
   }
   std::string path(db::text(g.cfg.database));
@@ -236,43 +244,34 @@ int start(int argc, const char* const* argv) {
     const db::Database::Open r = g.db.open(path, true);
     if (r == db::Database::Open::kNotRegular) {
       print(out(), "Error encountered while opening %s: not a regular file", path.c_str());
-      log_message("Error encountered while opening %s: not a regular file", path.c_str());
+      base::log_message("Error encountered while opening %s: not a regular file", path.c_str());
       return 1;
     }
     if (r == db::Database::Open::kFailed) {
       print(out(), "Error encountered while opening %s", path.c_str());
-      log_message("Error encountered while opening %s", path.c_str());
+      base::log_message("Error encountered while opening %s", path.c_str());
       return 1;
     }
   }
   db::free_index();
   if (!db::check_version()) {
     g.db.close();
-    return 13;
+    return base::kExitOldDatabase;
   }
   if (db::build_index() != 0) return 1;
 
-  run_front_end();
+  if (int r = run_front_end(); base::ends_run(r)) return base::exit_code_of(r);
 
   g.db.close();
   db::close_history();
-  close_logs();
-  return g.write_failed ? 1 : 0;
+  base::close_logs();
+  return base::write_failed() ? base::kExitWriteFailed : 0;
 }
 
 }  // namespace
 
-std::string joined_command_line() {
-  std::string line;
-  for (int i = 1; i < g.arg_count && i < State::kArgSlots; ++i) {
-    if (i > 1) line += ' ';
-    line += arg(i);
-  }
-  for (char& c : line) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return line;
-}
-
 int brindle_main(int argc, const char* const* argv) {
+  base::set_stop_routine(end_program);
   int code;
   try {
     code = start(argc, argv);
@@ -282,14 +281,14 @@ int brindle_main(int argc, const char* const* argv) {
   // Ctrl-C stopped the work (at a record boundary, a question or a prompt).
   if (platform::interrupted()) {
     out().put("\nInterrupted\n");
-    code = kInterruptedExit;
+    code = base::kExitInterrupted;
   }
   g.db.close();
   db::close_history();
-  close_logs();
+  base::close_logs();
   // The shell's prompt comes on a line of its own, after the last text.
   ui::finish_output_line();
-  return exit_code_of_run(code);
+  return base::exit_code_of_run(code);
 }
 
 int next_option() {
@@ -348,19 +347,19 @@ int next_option() {
 }
 
 int run_option(int letter, const char* argument) {
-  log_message("Executing command line options %c%s", letter, argument ? argument : "");
+  base::log_message("Executing command line options %c%s", letter, argument ? argument : "");
   switch (letter) {
     case '?':
       print_option_usage();
       break;
     case 'a':
-      db::add_from_keyboard();
+      commands::add_from_keyboard();
       break;
     case 'c':
-      ui::edit_config();
+      if (int r = ui::edit_config(); base::ends_run(r)) return r;
       break;
     case 'd':
-      db::drop_echo(argument);
+      commands::drop_echo(argument);
       break;
     case 'f':
       if (db::find_echo(argument) != 0)
@@ -372,18 +371,18 @@ int run_option(int letter, const char* argument) {
       if (db::find_echo(argument) != 0)
         out().put("Can't find area; get short list and retry\n");
       else
-        ui::edit_echo();
-      wait_key_timeout();
+        commands::edit_echo();
+      ui::wait_key_timeout();
       break;
     case 'l':
       if (listing::list_long() != 0) return 1;
-      wait_key_timeout();
+      ui::wait_key_timeout();
       break;
     case 'b':
-      db::pack_option();
+      commands::pack_option();
       break;
     case 'g':
-      db::sort_option();
+      commands::sort_option();
       break;
     case 's':
       if (listing::list_short() != 0) return 1;
@@ -396,8 +395,8 @@ int run_option(int letter, const char* argument) {
 }
 
 void print_usage() {
-  log_message("No options selected");
-  print(out(), "\n\nVerbose usage: %s <COMMAND> <OPTIONS>", kProgramName);
+  base::log_message("No options selected");
+  print(out(), "\n\nVerbose usage: %s <COMMAND> <OPTIONS>", base::kProgramName);
   static const char* const kLines[] = {
       "\n  ?            = usage",
       "\n  CONFIG  = configuration      ",
@@ -423,8 +422,8 @@ void print_usage() {
 }
 
 void print_option_usage() {
-  log_message("No options selected");
-  print(out(), "\nCryptic usage: %s -<option><option|argument>", kProgramName);
+  base::log_message("No options selected");
+  print(out(), "\nCryptic usage: %s -<option><option|argument>", base::kProgramName);
   static const char* const kLines[] = {
       "\n  -?      = show options\t\t\t\t",
       "\n  -a      = add echo\t\t\t\t\t\t",
@@ -448,7 +447,7 @@ void show_banner() {
   platform::console().clear_console();
   ui::move_cursor(23, 0);
   out().put("\n\n\n\n\n\n\n\n\n\n\n\n\n");
-  ui::dissolve_text(platform::format("%s Version %s", kProgramName, kVersionText), 17, 0);
+  ui::dissolve_text(platform::format("%s Version %s", base::kProgramName, base::kVersionText), 17, 0);
   out().put("\n");
   ui::set_color(3, 0);
   ui::dissolve_text("Echo records for FidoNet moderators, by the Brindle developers", 18, 0);

@@ -12,14 +12,12 @@ int brindle_main(int argc, const char* const* argv);
 // Runs the verbose command in the argument table; the handler's result, or 1
 // when no word matches.
 int run_command();
-// Runs one single-letter option; 1 when a listing fails, else 0.
+// Runs one single-letter option; 1 when a listing fails, a result that ends
+// the run (base/result.h), else 0.
 int run_option(int letter, const char* argument);
 // The next single-letter option of the argument table, '?' for a bad one, or
 // -1 at the end; the option's argument is left in g.opt_arg.
 int next_option();
-
-// Slots 1 to count-1 joined with single blanks, upper-cased.
-std::string joined_command_line();
 
 void print_usage();
 void print_option_usage();

@@ -1,19 +1,21 @@
 // The command table, its help texts and the verbose-command dispatch.
 #include <strings.h>
 
-#include "db/changes.h"
+#include "base/log.h"
+#include "commands/browse.h"
+#include "commands/changes.h"
+#include "commands/copy.h"
+#include "commands/echo_editor.h"
+#include "commands/fix.h"
+#include "commands/import.h"
+#include "commands/maintenance.h"
+#include "commands/rosta.h"
+#include "commands/traffic.h"
 #include "db/database.h"
-#include "db/maintenance.h"
 #include "db/state.h"
-#include "exchange/copy.h"
-#include "exchange/import.h"
 #include "exchange/rosta.h"
-#include "exchange/traffic.h"
 #include "frame/app.h"
-#include "frame/fix.h"
-#include "frame/log.h"
 #include "frame/menu.h"
-#include "frame/prompts.h"
 #include "frame/shell.h"
 #include "listing/choose_database.h"
 #include "listing/display.h"
@@ -22,8 +24,8 @@
 #include "mail/submit.h"
 #include "platform/platform.h"
 #include "ui/config_editor.h"
-#include "ui/echo_editor.h"
 #include "ui/pick_list.h"
+#include "ui/prompts.h"
 #include "ui/screen.h"
 
 namespace frame {
@@ -49,10 +51,10 @@ int edit_command() {
   if (db::find_echo(tag.c_str()) != 0) {
     platform::print(out(), "Can't find area %s; get short list and retry\n", tag.c_str());
   } else {
-    ui::edit_echo();
+    commands::edit_echo();
   }
   out().put("\n - any key - ");
-  wait_key();  // an extended key whole, scan code included
+  ui::wait_key();  // an extended key whole, scan code included
   platform::console().flush_input();
   return 0;
 }
@@ -64,7 +66,7 @@ int cls_command() {
 
 int passwords_command() {
   out().put("\nPress 'Y' to show passwords\n");
-  int k = wait_key();
+  int k = ui::wait_key();
   if (k >= 0 && std::toupper(k) == 'Y') g.show_passwords = true;
   return 0;
 }
@@ -79,39 +81,39 @@ int not_available() {
 const Command kCommands[] = {
     {"?", usage_command, "?"},
     {"MSGS", not_available, "MSGS function only valid in TALWORTH.\n"},
-    {"ADD", db::add_command, "ADD = add an echo to the database.\n"},
-    {"DROP", db::drop_command, "DROP <areatag> = delete an echo from the database.\n"},
+    {"ADD", commands::add_command, "ADD = add an echo to the database.\n"},
+    {"DROP", commands::drop_command, "DROP <areatag> = delete an echo from the database.\n"},
     {"EDIT", edit_command, "EDIT <areatag> = edit echo.\n"},
     {"DISPLAY", listing::display_echo, "DISPLAY <areatag> [LIKE <format file>|MODUPD|RULES].\n"},
     {"NOTIFY", not_available, "NOTIFY function only valid in TALWORTH.\n"},
     {"ANNOUNCE", not_available, "ANNOUNCE function only valid in TALWORTH.\n"},
-    {"SORT", db::sort_database, "SORT  = sort talworth.\n"},
+    {"SORT", commands::sort_database, "SORT  = sort talworth.\n"},
     {"DELETE", not_available, "DELETE function only valid in TALWORTH.\n"},
-    {"PACK", db::pack_database, "PACK  = pack talworth.\n"},
+    {"PACK", commands::pack_database, "PACK  = pack talworth.\n"},
     {"LIST", listing::list_echoes,
      "LIST <SHORT|LONG|LIKE <format file>|OUTDATED|DELETED|ACTIVE.\n\t  "
      "|UNLISTED|@<group>|![areafile]|#<node>|^<moderator> >"},
     {"PUBLISH", not_available, "PUBLISH function only valid in TALWORTH.\n"},
     {"CONFIG", config_command, "CONFIG = configuration.\n"},
-    {"IMPORT", exchange::db_import, "IMPORT <database> [/U|/S] = import echoes from database.\n"},
-    {"COPY", exchange::copy_echoes,
+    {"IMPORT", commands::db_import, "IMPORT <database> [/U|/S] = import echoes from database.\n"},
+    {"COPY", commands::copy_echoes,
      "COPY <spec> <database> [/U|/S|/A].\n\t\tspec = "
      "<tagspec|ALL|DELETED|@<group>|^<mod>|~<msgr>|![file]/#<node> >"},
     {"ACTIVATE", not_available, "ACTIVATE function only valid in TALWORTH.\n"},
-    {"UPDATE", db::update_command, "UPDATE <areatag> = update entry.\n"},
-    {"FIX", run_fixes, "FIX function only valid in TALWORTH.\n"},
-    {"HISTORY", db::history_command, "HISTORY = display history of talworth activity.\n"},
-    {"BROWSE", ui::browse_command, "BROWSE [database] = browse and edit.\n"},
+    {"UPDATE", commands::update_command, "UPDATE <areatag> = update entry.\n"},
+    {"FIX", commands::run_fixes, "FIX function only valid in TALWORTH.\n"},
+    {"HISTORY", commands::history_command, "HISTORY = display history of talworth activity.\n"},
+    {"BROWSE", commands::browse_command, "BROWSE [database] = browse and edit.\n"},
     {"SUBMIT", mail::submit_command, "SUBMIT <areatag> [TO <address>] = submit to FERNHOLM.\n"},
     {"WARNINGS", not_available, "WARNINGS function only valid in TALWORTH.\n"},
     {"TXTFILES", not_available, "TXTFILES function only valid in TALWORTH.\n"},
     {"CONVERT", convert_command, "CONVERT unused.\n"},
-    {"TRAFFIC", exchange::traffic_import, "TRAFFIC <filespec> = import traffic count .\n"},
+    {"TRAFFIC", commands::traffic_import, "TRAFFIC <filespec> = import traffic count .\n"},
     {"POST", mail::post_command, "POST <RULES> <areatag> = post rules for areatag.\n"},
-    {"ROSTA", exchange::rosta_command,
+    {"ROSTA", commands::rosta_command,
      "ROSTA [filespec|INDEX <filespec>|BROWSE] =\n\t\tconverts <filespec) to CONVERTS.DAT, or "
      "index/browse.\n"},
-    {"AUTO", db::update_outdated, "AUTO = Automatically update/submit outdated echoes.\n"},
+    {"AUTO", commands::update_outdated, "AUTO = Automatically update/submit outdated echoes.\n"},
     {"MENU", menu_command, nullptr},
     {"PASSWORDS", not_available, nullptr},
     {"OS", command_shell, nullptr},
@@ -135,12 +137,12 @@ bool word_matches(const char* table_word, std::string_view argument) {
 
 // The end of a command: what it logged reaches the disk.
 static int finish_command(int result) {
-  flush_logs();
+  base::flush_logs();
   return result;
 }
 
 int run_command() {
-  log_message("Executing verbose options %s", joined_command_line().c_str());
+  base::log_message("Executing verbose options %s", joined_command_line().c_str());
   std::string_view word = arg(1);
   bool matched = false;  // a help text was asked for
   for (int i = 0; i < kCommandCount; ++i) {

@@ -1,12 +1,10 @@
-// Ending the program from anywhere: end_program() unwinds to main(), which
-// closes the database and the logs and returns the exit code. Tests catch the
-// ProgramExit to see the code.
+// Ending the program, which only the frame does: end_program() unwinds to
+// brindle_main(), which closes the database and the logs and returns the exit
+// code. It is the stop routine (base/result.h) that brindle_main() installs.
+// Tests catch the ProgramExit to see the code.
 #pragma once
 
 namespace frame {
-
-// The exit code of a run that Ctrl-C ended.
-constexpr int kInterruptedExit = 130;
 
 struct ProgramExit {
   int code;

@@ -4,21 +4,24 @@
 #include <cctype>
 #include <string>
 
-#include "db/changes.h"
+#include "base/log.h"
+#include "base/result.h"
+#include "commands/browse.h"
+#include "commands/changes.h"
+#include "commands/echo_editor.h"
+#include "commands/maintenance.h"
 #include "db/database.h"
-#include "db/maintenance.h"
 #include "db/records.h"
 #include "db/state.h"
 #include "frame/app.h"
-#include "frame/log.h"
-#include "frame/prompts.h"
 #include "listing/choose_database.h"
 #include "listing/display.h"
 #include "listing/list.h"
 #include "platform/platform.h"
 #include "ui/config_editor.h"
-#include "ui/echo_editor.h"
+#include "ui/line_input.h"
 #include "ui/pick_list.h"
+#include "ui/prompts.h"
 #include "ui/screen.h"
 
 namespace frame {
@@ -49,7 +52,7 @@ void show_menu() {
 // Key C: another database is chosen, then the configured path is opened
 // again for update. The file in use is only let go once the new one is open.
 int change_database() {
-  listing::choose_database();
+  if (int r = listing::choose_database(); base::ends_run(r)) return r;
   std::string path(db::text(g.cfg.database));
   db::Database next;
   if (next.open(path, false) != db::Database::Open::kOpened) {
@@ -83,13 +86,13 @@ int read_menu_key() {
 
 int mainmenu() {
   g.menu_flag = 1;
-  log_message("Bringing up program menu");
+  base::log_message("Bringing up program menu");
   ui::FullScreen screen;
   if (!screen.ready()) return 0;
   for (;;) {
     ui::clear_screen();
     show_banner();
-    wait_key_timeout();
+    ui::wait_key_timeout();
     show_menu();
 
     int k = read_menu_key();
@@ -103,38 +106,38 @@ int mainmenu() {
         print_usage();
         break;
       case 'A':
-        db::add_from_keyboard();
+        commands::add_from_keyboard();
         break;
       case 'B':
-        ui::browse_database("");
+        commands::browse_database("");
         break;
       case 'C':
         if (int r = change_database(); r != 0) return r;
         break;
       case 'D':
-        db::drop_echo(nullptr);
+        commands::drop_echo(nullptr);
         break;
       case 'E':
-        if (db::find_echo(nullptr) != 0)
+        if (ui::find_typed_echo() != 0)
           out().put("Can't find area; get short list and retry\n");
         else
-          ui::edit_echo();
+          commands::edit_echo();
         break;
       case 'F':
-        if (db::find_echo(nullptr) != 0)
+        if (ui::find_typed_echo() != 0)
           out().put("Can't find area\n");
         else
           listing::show_long(out());
         break;
       case 'G':
-        db::sort_database_named("");
+        commands::sort_database_named("");
         break;
       case 'L':
         if (listing::list_long() != 0) return 1;
         break;
       case 'O':
         // The editor reopens the database; without one the menu cannot go on.
-        if (ui::edit_config() == 13) return 13;
+        if (int r = ui::edit_config(); r == 13 || base::ends_run(r)) return r;
         break;
       case 'Q':
         return 0;

@@ -7,15 +7,17 @@
 #include <string>
 #include <vector>
 
+#include "base/log.h"
+#include "base/result.h"
 #include "db/config.h"
 #include "db/database.h"
 #include "db/records.h"
 #include "db/state.h"
 #include "frame/app.h"
 #include "frame/exit.h"
-#include "frame/log.h"
 #include "platform/fake.h"
 #include "platform/keys.h"
+#include "ui/prompts.h"
 
 namespace frame {
 namespace {
@@ -44,10 +46,11 @@ class MenuTest : public ::testing::Test {
  protected:
   void SetUp() override {
     reset_state();
+    base::set_stop_routine(end_program);  // as brindle_main installs it
     p.console.out_is_terminal = false;  // the text without screen sequences
     db::set_text(g.cfg.database, "BRINDLE.DAT");
     db::set_text(g.cfg.logfile, "BRINDLE.LOG");
-    open_log();
+    base::open_log(db::text(g.cfg.logfile));
     p.fs.add_file("BRINDLE.DAT", echo_record("HOME") + echo_record("GARDEN"));
     g.db.open("BRINDLE.DAT", false);
     ASSERT_EQ(db::build_index(), 0);

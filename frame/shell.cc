@@ -6,9 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "base/log.h"
+#include "base/result.h"
 #include "db/state.h"
 #include "frame/app.h"
-#include "frame/log.h"
 #include "platform/platform.h"
 
 namespace frame {
@@ -113,7 +114,7 @@ int split_into_arguments(std::string_view line) {
 
 int command_shell() {
   clear_line_slots();
-  log_message("Starting Talworth Operating System");
+  base::log_message("Starting Talworth Operating System");
   out().put("\nStarting Talworth Operating System");
   for (;;) {
     out().put("\n\nTalworth OS: ");
@@ -123,10 +124,10 @@ int command_shell() {
     if (ended && words_of(line).empty()) break;
     split_into_arguments(line);
     bool last = is_exit(arg(1));
-    run_command();
+    if (int r = run_command(); base::ends_run(r)) return r;
     if (last || ended || platform::interrupted()) break;
   }
-  log_message("Exiting Talworth Operating System");
+  base::log_message("Exiting Talworth Operating System");
   out().put("\nExiting Talworth Operating System");
   return 0;
 }
@@ -135,18 +136,18 @@ int run_batch() {
   std::string name(arg(2));
   if (name.empty()) return 1;
   clear_line_slots();
-  log_message("Running Talworth batch file %s...", name.c_str());
+  base::log_message("Running Talworth batch file %s...", name.c_str());
   platform::print(out(), "\nRunning Talworth batch file %s...", name.c_str());
   // A batch file that runs itself would never end.
   if (batch_depth >= kBatchDepthMax) {
-    log_message("Batch files nested too deeply: %s not run", name.c_str());
+    base::log_message("Batch files nested too deeply: %s not run", name.c_str());
     platform::print(out(), "\nBatch files nested too deeply: %s not run", name.c_str());
     return 1;
   }
   auto file = platform::fs().open(name, "rt");
   if (!file) {
     // Nothing would run: the user is told why.
-    log_message("Error encountered while opening %s", name.c_str());
+    base::log_message("Error encountered while opening %s", name.c_str());
     platform::print(out(), "\nError encountered while opening %s", name.c_str());
     return 1;
   }
@@ -162,7 +163,7 @@ int run_batch() {
     for (int i = 1; i <= n; ++i) platform::print(out(), "%s ", std::string(arg(i)).c_str());
     out().put("\n");
     bool last = is_exit(arg(1));
-    run_command();
+    if (int r = run_command(); base::ends_run(r)) return r;
     if (last || platform::interrupted()) break;
   }
   return 0;

@@ -9,7 +9,7 @@
 
 #include "db/state.h"
 #include "frame/app.h"
-#include "frame/log.h"
+#include "base/log.h"
 #include "platform/fake.h"
 
 namespace frame {
@@ -29,7 +29,7 @@ class ShellTest : public ::testing::Test {
     reset_state();
     p.console.out_is_terminal = false;
     db::set_text(g.cfg.logfile, "BRINDLE.LOG");
-    open_log();
+    base::open_log(db::text(g.cfg.logfile));
   }
   void TearDown() override { reset_state(); }
   std::string out() { return p.console.output(); }

@@ -1,6 +1,6 @@
 // Traffic count files written by a tosser or a statistics program: the input
 // is the count file, stored as the traffic of the matching records.
-#include "exchange/traffic.h"
+#include "commands/traffic.h"
 #include "fuzz/support.h"
 
 namespace {
@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t at = 0; at <= text.size();) {
     size_t end = text.find('\n', at);
     if (end == std::string::npos) end = text.size();
-    exchange::parse_traffic_line(std::string_view(text).substr(at, end - at));
+    commands::parse_traffic_line(std::string_view(text).substr(at, end - at));
     at = end + 1;
   }
   fuzz::Session s;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/result.h"
 #include "db/database.h"
 #include "db/records.h"
 #include "db/state.h"
@@ -48,12 +49,12 @@ int choose_database() {
   }
   db::set_text(g.cfg.database, path);
   g.db = std::move(next);
-  db::check_version_or_end();
-  return 0;
+  return db::check_version_or_end();
 }
 
 int database_command() {
   int result = choose_database();
+  if (base::ends_run(result)) return result;
   db::build_index();
   return result;
 }

@@ -10,11 +10,12 @@ namespace listing {
 // 0 when the chosen file is open (and also when no file matched or the user
 // left the list: the open database then stays as it was); 13 when the chosen
 // file cannot be opened ("Error encountered while opening %s"), in which case
-// the database that was open stays open and configured.
+// the database that was open stays open and configured. A chosen database
+// of an older version ends the run with 13 (db::check_version).
 int choose_database();
 
 // The DATABASE command: choose_database, then the area index of the open
-// database is built again.
+// database is built again (unless the run ends).
 int database_command();
 
 }  // namespace listing

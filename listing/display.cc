@@ -9,13 +9,14 @@
 #include <memory>
 #include <optional>
 
+#include "base/log.h"
 #include "db/database.h"
 #include "db/rule_file.h"
 #include "db/state.h"
-#include "frame/log.h"
 #include "listing/format.h"
 #include "listing/html.h"
 #include "mail/submission_form.h"
+#include "ui/line_input.h"
 #include "ui/screen.h"
 
 namespace listing {
@@ -273,8 +274,8 @@ void show_rules(File& out) {
 
 int display_echo() {
   std::string tag(arg(2));
-  frame::log_message("Displaying echo %s", tag.c_str());
-  if (db::find_echo(tag.empty() ? nullptr : tag.c_str()) != 0) return 1;
+  base::log_message("Displaying echo %s", tag.c_str());
+  if ((tag.empty() ? ui::find_typed_echo() : db::find_echo(tag.c_str())) != 0) return 1;
   std::string word(arg(3));
   File& out = platform::out();
   if (strcasecmp(word.c_str(), "LIKE") == 0) {

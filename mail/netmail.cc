@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "base/log.h"
 #include "db/state.h"
-#include "frame/log.h"
 #include "platform/durable.h"
 
 namespace mail {
@@ -88,15 +88,15 @@ uint32_t stored_serial() {
   return serial;
 }
 
-// Writes the serial over the eight digits of kSerialFile in place (creating
-// the file the first time), so that the file always holds a whole serial.
+// Rewrites kSerialFile with the serial through the durable replace, so that
+// after a crash it holds the old serial or the new one, never a torn mix
+// that would let a later run hand out a serial already used. A file that
+// cannot be written costs nothing but the memory of the last serial: the
+// clock still decides.
 void store_serial(uint32_t serial) {
   std::string digits = platform::format("%08x", static_cast<unsigned>(serial));
-  auto f = fs().open(kSerialFile, "r+b");
-  if (!f) f = fs().open(kSerialFile, "wb");
-  if (!f || !f->seek(0, platform::Whence::kSet)) return;
-  f->put(digits);
-  f->flush();
+  platform::replace_file(fs(), {kSerialFile, kSerialWorkFile, "", false},
+                         [&](platform::File& f) { return f.put(digits); });
 }
 
 }  // namespace
@@ -233,7 +233,7 @@ void report_failure(std::string text, int error) {
     text += std::strerror(error);
   }
   print(platform::out(), "\n%s", text.c_str());
-  frame::log_message("%s", text.c_str());
+  base::log_message("%s", text.c_str());
 }
 
 void report_create_failure(const std::string& path, int error) {
@@ -293,7 +293,7 @@ int write_netmail_header(const db::Node& from, const db::Node& to, platform::Fil
   std::string domain(db::text(from.domain));
   if (!domain.empty()) ok = print(file, "@%s", domain.c_str()) && ok;
   ok = print(file, " %s\r\n", msgid_serial(now).c_str()) && ok;
-  ok = print(file, "%cPID: %s %s\r\n", 1, frame::kProgramName, frame::kVersionText) && ok;
+  ok = print(file, "%cPID: %s %s\r\n", 1, base::kProgramName, base::kVersionText) && ok;
   if (has_email) ok = print(file, "\nTo: %s\r\n", std::string(db::text(to.email)).c_str()) && ok;
   // A buffered file takes the writes above without touching the disk; only
   // the flush tells whether the header is really in the file.
@@ -326,7 +326,7 @@ std::unique_ptr<platform::File> reopen_for_body(std::unique_ptr<platform::File>&
 
 int close_netmail(std::unique_ptr<platform::File>& file) {
   if (!file) return 1;
-  bool ok = print(*file, "\r--- %s %s\r", frame::kProgramName, frame::kVersionText);
+  bool ok = print(*file, "\r--- %s %s\r", base::kProgramName, base::kVersionText);
   ok = file->write("\0\0", 2) == 2 && ok;
   ok = file->flush() && ok;
   if (!pending.body || file.get() != pending.body) {

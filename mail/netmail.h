@@ -15,11 +15,19 @@
 #include <string>
 #include <string_view>
 
+#include "db/netmail_header.h"
 #include "db/records.h"
-#include "mail/netmail_header.h"
 #include "platform/platform.h"
 
 namespace mail {
+
+using db::NetmailHeader;
+using db::kAttrPrivate, db::kAttrCrash, db::kAttrFileAttached, db::kAttrKillSent, db::kAttrLocal,
+    db::kAttrHold;
+
+// The 190 bytes of a stored message header, little-endian, text fields
+// zero-filled.
+std::string encode(const NetmailHeader& h);
 
 // The longest subject the header holds.
 constexpr size_t kSubjectMax = 71;
@@ -57,6 +65,8 @@ void netmail_attribute();
 // The file in the current directory (beside BRINDLE.CFG) that keeps the last
 // MSGID serial handed out, as eight hexadecimal digits, for the runs to come.
 constexpr const char* kSerialFile = "BRINDLE.MID";
+// The new serial is written under this name beside it, then takes its place.
+constexpr const char* kSerialWorkFile = "BRINDLE.NID";
 
 // Hands out the MSGID serial of a message whose time was taken at `now`: the
 // seconds since 1970 as eight lower-case hexadecimal digits, raised when

@@ -324,7 +324,9 @@ TEST_F(NetmailTest, AMessageAppearsOnlyWhenWhole) {
   const std::string end = "Hello\r\n\r--- Brindle 3.31\r" + std::string(2, '\0');
   ASSERT_GE(msg.size(), end.size());
   EXPECT_EQ(msg.substr(msg.size() - end.size()), end);
-  EXPECT_EQ(p.fs.syncs, 1);
+  // The message once, and the file of the last MSGID serial once.
+  EXPECT_EQ(p.fs.syncs, 2);
+  EXPECT_EQ(p.fs.contents(kSerialFile).value_or("").size(), 8u);
   EXPECT_EQ(message_temp_name("MAIL\\2.msg"), "MAIL\\2.msg.tmp");
 }
 

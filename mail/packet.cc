@@ -15,7 +15,7 @@
 
 #include "db/records.h"
 #include "db/state.h"
-#include "frame/log.h"
+#include "base/log.h"
 #include "listing/display.h"
 #include "mail/netmail.h"
 #include "platform/durable.h"
@@ -249,7 +249,7 @@ PacketMessage open_packet_message(std::string_view area, std::string_view from,
   // The pause keeps the serials of messages written one after another apart.
   platform::clock().sleep_seconds(1);
   head += " " + msgid_serial(now) + "\r\n";
-  head += platform::format("%cPID: %s %s\r\n", 1, frame::kProgramName, frame::kVersionText);
+  head += platform::format("%cPID: %s %s\r\n", 1, base::kProgramName, base::kVersionText);
 
   msg.file = std::move(file);
   if (!msg.file->put(head)) {
@@ -265,8 +265,8 @@ PacketMessage open_packet_message(std::string_view area, std::string_view from,
 int close_packet_message(PacketMessage& msg) {
   if (!msg.file) return 1;
   const db::Node& me = g.cfg.ListKeeper;
-  std::string tail = platform::format("\r--- %s %s\r * Origin: ", frame::kProgramName,
-                                      frame::kVersionText);
+  std::string tail = platform::format("\r--- %s %s\r * Origin: ", base::kProgramName,
+                                      base::kVersionText);
   tail += db::text(g.cfg.originline);
   tail += platform::format(" (%d:%d/%d.%d)", me.zone, me.net, me.node, me.point);
   if (me.point == 0) {
@@ -317,7 +317,7 @@ int announce_echo() {
   ui::clear_to_eol();
   platform::print(platform::out(), "  Creating fernholm announcment in AREA: %s for %s",
                   area.c_str(), tag.c_str());
-  frame::log_message("Creating fernholm announcment in AREA: %s for %s", area.c_str(),
+  base::log_message("Creating fernholm announcment in AREA: %s for %s", area.c_str(),
                      tag.c_str());
 
   init_packet_headers();

@@ -8,6 +8,7 @@
 #include <functional>
 #include <vector>
 
+#include "base/log.h"
 #include "db/state.h"
 #include "listing/display.h"
 #include "mail/netmail.h"
@@ -169,10 +170,11 @@ TEST_F(PacketTest, ANewPacketAppearsOnlyWhenWhole) {
   ASSERT_EQ(mail::close_packet_message(msg), 0);
   EXPECT_EQ(parse(packet()).size(), 1u);
   EXPECT_FALSE(p.fs.exists(std::string(kPacket) + ".tmp"));
-  EXPECT_EQ(p.fs.syncs, 1);
+  // Each message syncs the packet and the file of the last MSGID serial.
+  EXPECT_EQ(p.fs.syncs, 2);
   ASSERT_EQ(mail::announce_echo(), 0);
   EXPECT_EQ(parse(packet()).size(), 2u);
-  EXPECT_EQ(p.fs.syncs, 2);
+  EXPECT_EQ(p.fs.syncs, 4);
 
   // Abandoned before it was whole: nothing is left under either name.
   p.fs.remove(kPacket);
@@ -344,7 +346,7 @@ TEST_F(PacketTest, FailedMessageRollsThePacketBack) {
 // that was not written is reported on the console and in the log; the result
 // stays 0.
 TEST_F(PacketTest, PacketThatCannotTakeTheMessageIsLeftAloneAndReported) {
-  g.system_log = p.fs.open("BRINDLE.LOG", "w+b");
+  base::use_system_log(p.fs.open("BRINDLE.LOG", "w+b"));
   const std::string damaged = std::string(58, '\x01') + "xx";
   struct Case {
     const char* name;
@@ -368,7 +370,7 @@ TEST_F(PacketTest, PacketThatCannotTakeTheMessageIsLeftAloneAndReported) {
     c.arrange();
     const auto before = p.fs.contents(kPacket);
     p.console.clear_output();
-    g.system_log->truncate(0);
+    base::system_log_file()->truncate(0);
     EXPECT_EQ(mail::announce_echo(), 0);
     EXPECT_EQ(p.fs.contents(kPacket), before);
     const std::string out = p.console.output();

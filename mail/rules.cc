@@ -16,7 +16,7 @@
 #include "db/records.h"
 #include "db/rule_file.h"
 #include "db/state.h"
-#include "frame/log.h"
+#include "base/log.h"
 #include "mail/netmail.h"
 #include "mail/packet.h"
 #include "mail/submission_form.h"
@@ -141,7 +141,7 @@ int post_rules() {
   if (!path) {
     std::string shown = str(db::text(g.cfg.rulepath)) + str(db::text(e.RuleFile));
     print(out(), "\nError: %s missing", shown.c_str());
-    frame::log_message("Error: %s missing", shown.c_str());
+    base::log_message("Error: %s missing", shown.c_str());
     return 1;
   }
   // The rule file is read before the packet message is begun, so a file that
@@ -161,7 +161,7 @@ int post_rules() {
   std::string typed(arg(3));
   if (typed.empty()) typed = tag;
   print(out(), "\nPosting rules for echo %s", typed.c_str());
-  frame::log_message("Posting rules for echo %s", typed.c_str());
+  base::log_message("Posting rules for echo %s", typed.c_str());
 
   bool ok = print(*msg.text, "Rules for area %s ...\n", tag.c_str()) && msg.text->put(*text);
   if (!ok) {
@@ -176,7 +176,7 @@ int submit_rules() {
   const db::v3echo& e = g.current_echo;
   std::string tag(db::text(e.areatag));
   print(out(), "\nSending rules for echo %s", tag.c_str());
-  frame::log_message("Sending rules for echo %s", tag.c_str());
+  base::log_message("Sending rules for echo %s", tag.c_str());
 
   std::string name(db::text(e.RuleFile));
   auto path = existing_rule_file();
@@ -184,7 +184,7 @@ int submit_rules() {
   if (path) rules = platform::fs().open(*path, "r");
   if (!rules) {
     print(out(), "\nCan't find %s to submit", name.c_str());
-    frame::log_message("Can't find %s to submit", name.c_str());
+    base::log_message("Can't find %s to submit", name.c_str());
     return 1;
   }
 
@@ -200,7 +200,7 @@ int submit_rules() {
     attach = platform::fs().absolute_path(*path);
     if (attach.size() > kSubjectMax) {
       print(out(), "\nCan't attach %s: path too long", attach.c_str());
-      frame::log_message("Can't attach %s: path too long", attach.c_str());
+      base::log_message("Can't attach %s: path too long", attach.c_str());
       return 1;
     }
   }
@@ -231,7 +231,7 @@ int submit_rules() {
   if (!paste) {
     print(out(), "  Submitting file-attach %s to %s at %d:%d/%d", msgname.c_str(), to_name.c_str(),
           h.dest_zone, h.dest_net, h.dest_node);
-    frame::log_message("Submitting file-attach %s to %s at %d:%d/%d", msgname.c_str(),
+    base::log_message("Submitting file-attach %s to %s at %d:%d/%d", msgname.c_str(),
                        to_name.c_str(), h.dest_zone, h.dest_net, h.dest_node);
   }
   out().put("\n");
@@ -256,7 +256,7 @@ int submit_rules() {
   if (paste) {
     print(out(), "  Including text of rule file in %s to %s at %d:%d/%d", msgname.c_str(),
           to_name.c_str(), h.dest_zone, h.dest_net, h.dest_node);
-    frame::log_message("  Including text of rule file in %s to %s at %d:%d/%d", msgname.c_str(),
+    base::log_message("  Including text of rule file in %s to %s at %d:%d/%d", msgname.c_str(),
                        to_name.c_str(), h.dest_zone, h.dest_net, h.dest_node);
   }
   if (close_netmail(body) != 0) {

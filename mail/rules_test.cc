@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/log.h"
 #include "db/database.h"
 #include "db/state.h"
 #include "mail/netmail.h"
@@ -50,7 +51,7 @@ class RulesTest : public ::testing::Test {
     set_text(e.password, "secret");
     p.fs.add_file("RULES/MYECHO.RUL", "Be nice.\r\n---\r\nThat is all.\r\n");
     g.msg_counter = 2;
-    g.system_log = p.fs.open("BRINDLE.LOG", "w+b");
+    base::use_system_log(p.fs.open("BRINDLE.LOG", "w+b"));
   }
   std::string message() { return p.fs.contents(kMessage).value_or(""); }
   std::string subject(const std::string& msg) { return msg.substr(72, msg.find('\0', 72) - 72); }

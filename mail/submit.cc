@@ -8,18 +8,18 @@
 #include <cstring>
 #include <string>
 
+#include "base/log.h"
 #include "db/address.h"
 #include "db/database.h"
 #include "db/history.h"
 #include "db/state.h"
-#include "frame/log.h"
-#include "frame/prompts.h"
 #include "listing/display.h"
 #include "mail/netmail.h"
 #include "mail/rules.h"
 #include "mail/submission_form.h"
 #include "platform/platform.h"
 #include "ui/line_input.h"
+#include "ui/prompts.h"
 #include "ui/screen.h"
 #include "ui/wildcard.h"
 
@@ -75,7 +75,7 @@ bool stop_requested() {
     }
   }
   // The key was no answer: the question waits for one.
-  return frame::ask("Continue (Y/n)?", "YN\r") == 2;
+  return ui::ask("Continue (Y/n)?", "YN\r") == 2;
 }
 
 bool equal_no_case(std::string_view a, std::string_view b) {
@@ -120,7 +120,7 @@ int submit_matching(const char* pattern) {
     if (pat.empty()) return 1;
   }
   print(out(), "\n  Submitting echo information for the echo %s", pat.c_str());
-  frame::log_message("Submitting echo information for the echo %s", pat.c_str());
+  base::log_message("Submitting echo information for the echo %s", pat.c_str());
 
   if (!g.db.is_open()) return 1;
   long count = db::file_record_count();
@@ -166,7 +166,7 @@ int submit_echo() {
   ui::clear_to_eol();
   print(out(), "  Submitting message (%s) to %s at %s for area %s.", name.c_str(),
         to_name.c_str(), address.c_str(), tag.c_str());
-  frame::log_message("Submitting message (%s) to %s at %s for area %s.", name.c_str(),
+  base::log_message("Submitting message (%s) to %s at %s for area %s.", name.c_str(),
                      to_name.c_str(), address.c_str(), tag.c_str());
   db::write_history("submit-forwarded", db::text(g.cfg.ListKeeper.name));
 
@@ -204,7 +204,7 @@ int notify_primary(const char* subject) {
   std::string tag(db::text(e.areatag));
   if (!to) {
     print(out(), "\nDon't know who to notify for %s", tag.c_str());
-    frame::log_message("Don't know who to notify for %s", tag.c_str());
+    base::log_message("Don't know who to notify for %s", tag.c_str());
     abandon_netmail(file, path);
     return 1;
   }
@@ -220,7 +220,7 @@ int notify_primary(const char* subject) {
   std::string subj(db::text(h.subject));
   print(out(), "\nSending %s %s to %s at %d:%d/%d", subj.c_str(), name.c_str(), to_name.c_str(),
         h.dest_zone, h.dest_net, h.dest_node);
-  frame::log_message("Sending %s %s to %s at %d:%d/%d", subj.c_str(), name.c_str(),
+  base::log_message("Sending %s %s to %s at %d:%d/%d", subj.c_str(), name.c_str(),
                      to_name.c_str(), h.dest_zone, h.dest_net, h.dest_node);
 
   std::unique_ptr<platform::File> body = reopen_for_body(file, path);
@@ -242,7 +242,7 @@ int notify_moderator() {
   out().put("\n");
   ui::clear_to_eol();
   print(out(), "  Sending notification to the moderator of echo %s", tag.c_str());
-  frame::log_message("Sending notification to the moderator of echo %s", tag.c_str());
+  base::log_message("Sending notification to the moderator of echo %s", tag.c_str());
   load_hdrftr("NOTIFY");
   notify_primary("Fernholm notification");
   return 0;
@@ -253,7 +253,7 @@ int notify_matching(const char* tag) {
   out().put("\n");
   ui::clear_to_eol();
   print(out(), "  Sending notification to the moderator of echo %s", pat.c_str());
-  frame::log_message("Sending notification to the moderator of echo %s", pat.c_str());
+  base::log_message("Sending notification to the moderator of echo %s", pat.c_str());
   load_hdrftr("NOTIFY");
 
   if (!g.db.is_open()) return 1;

@@ -7,6 +7,7 @@
 
 #include <functional>
 
+#include "base/log.h"
 #include "db/database.h"
 #include "db/history.h"
 #include "db/state.h"
@@ -245,7 +246,7 @@ TEST_F(SubmitTest, AFailedHeaderLeavesNoFileAndKeepsTheNumber) {
 TEST_F(SubmitTest, AMessageThatCannotBeCreatedIsReported) {
   database({echo("MYECHO")});
   ASSERT_EQ(db::find_echo("MYECHO"), 0);
-  g.system_log = p.fs.open("BRINDLE.LOG", "w+b");
+  base::use_system_log(p.fs.open("BRINDLE.LOG", "w+b"));
   struct Case {
     const char* name;
     std::function<void()> arrange;
@@ -267,7 +268,7 @@ TEST_F(SubmitTest, AMessageThatCannotBeCreatedIsReported) {
       g.msg_counter = 2;
       c.arrange();
       p.console.clear_output();
-      g.system_log->truncate(0);
+      base::system_log_file()->truncate(0);
     };
     prepare();
     EXPECT_EQ(submit_echo(), 3);

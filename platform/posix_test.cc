@@ -1,61 +1,21 @@
 // The real file system on a temporary directory: DOS paths on a Linux file
 // system (backslashes, letter case of existing names), text mode, renames
-// that never replace, wildcard search, file dates, absolute paths, and an
-// append that runs out of space.
-#include <signal.h>
-#include <sys/resource.h>
+// that never replace, wildcard search, file dates and absolute paths.
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 
-#include "db/database.h"
-#include "db/records.h"
-#include "db/state.h"
 #include "platform/platform.h"
+#include "platform/real_test.h"
 
 namespace platform {
 namespace {
 
-class RealFiles : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/brindle-fs-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    char cwd[4096];
-    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-    old_cwd_ = cwd;
-    ASSERT_EQ(chdir(dir_.c_str()), 0);
-  }
-  void TearDown() override {
-    EXPECT_EQ(chdir(old_cwd_.c_str()), 0);
-    std::string cmd = "rm -rf '" + dir_ + "'";
-    EXPECT_EQ(std::system(cmd.c_str()), 0);
-  }
-  static void write_file(const std::string& path, const std::string& data) {
-    std::ofstream(path, std::ios::binary) << data;
-  }
-  static std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-  static std::string read_all(File& f) {
-    std::string s;
-    char buf[100];
-    for (size_t n; (n = f.read(buf, sizeof buf)) > 0;) s.append(buf, n);
-    return s;
-  }
-  FileSystem& fs = real_file_system();
-  std::string dir_, old_cwd_;
-};
+using RealFiles = testing::RealDirTest;
 
 TEST_F(RealFiles, ExistingNamesAreFoundWhateverTheirCase) {
   ASSERT_EQ(mkdir("Mail", 0777), 0);
@@ -171,50 +131,6 @@ TEST_F(RealFiles, MakeAndRemove) {
   EXPECT_TRUE(fs.remove("newdir\\f"));
   EXPECT_FALSE(fs.exists("NEWDIR\\F"));
   EXPECT_FALSE(fs.remove("NEWDIR\\F"));
-}
-
-// A disk that fills up while a record is appended: the file must be left as
-// it was, also the stray bytes of a partial record at its end.
-TEST_F(RealFiles, AppendOnAFullDiskLeavesTheFileAsItWas) {
-  std::string before;
-  for (int i = 0; i < 2; ++i) {
-    db::v3echo e;
-    e.version = 3;
-    db::set_text(e.areatag, i == 0 ? "ONE" : "TWO");
-    before += db::encoded(e);
-  }
-  before += std::string(100, '\x55');
-  write_file("BRINDLE.DAT", before);
-
-  reset_state();
-  g.db.attach(fs.open_random("BRINDLE.DAT", true), "BRINDLE.DAT");
-  ASSERT_TRUE(g.db.is_open());
-  db::set_text(g.current_echo.areatag, "THREE");
-  g.current_echo.version = 3;
-
-  // The file may grow by 1000 bytes only: less than one record.
-  struct rlimit old_limit;
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
-  auto old_handler = signal(SIGXFSZ, SIG_IGN);
-  struct rlimit limit = old_limit;
-  limit.rlim_cur = before.size() + 1000;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
-  int result = db::append_current();
-  setrlimit(RLIMIT_FSIZE, &old_limit);
-  signal(SIGXFSZ, old_handler);
-
-  EXPECT_NE(result, 0);
-  g.db.close();
-  EXPECT_EQ(read_file("BRINDLE.DAT"), before);
-
-  // With room, the record lands on the record boundary.
-  g.db.attach(fs.open_random("BRINDLE.DAT", true), "BRINDLE.DAT");
-  EXPECT_EQ(db::append_current(), 0);
-  g.db.close();
-  std::string after = read_file("BRINDLE.DAT");
-  EXPECT_EQ(after.size(), 3 * db::v3echo::kEncodedLength);
-  EXPECT_EQ(after.substr(2 * 2481 + 1, 6), std::string("THREE\0", 6));
-  reset_state();
 }
 
 }  // namespace

@@ -1,18 +1,24 @@
-// The configuration editor (see config_editor.h). The form is printed whole
+// The configuration editor (see config_editor.h). The form is one table of
+// entries, which both the printing and the editing read. It is printed whole
 // before every field; the field routines then draw and edit one value in
 // place and move g.field_index, which the loop wraps between 1 and 21.
 #include "ui/config_editor.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
+#include <span>
+#include <string>
 
+#include "base/log.h"
+#include "base/result.h"
 #include "db/address.h"
 #include "db/config.h"
 #include "db/database.h"
 #include "db/state.h"
-#include "frame/log.h"
-#include "frame/prompts.h"
 #include "platform/platform.h"
 #include "ui/fields.h"
+#include "ui/prompts.h"
 #include "ui/screen.h"
 
 namespace ui {
@@ -22,75 +28,193 @@ namespace {
 using platform::out;
 using platform::print;
 
-constexpr int kFieldCount = 21;
 constexpr int kEsc = 27;
 constexpr char kCheckMark = '\xFB';
 
 // "zone:net/node" and ".point" as the form shows them after a name; nothing
 // for a node without an address.
-void print_address_numbers(const db::Node& n) {
-  if (n.net == 0) return;
-  print(out(), "%d:%d/%d", n.zone, n.net, n.node);
-  if (n.point != 0) print(out(), ".%d", n.point);
-}
-
-// A moderator or list keeper line: name, address, "@domain  ".
-void print_person(const char* label, const db::Node& n) {
-  std::string name(db::text(n.name));
-  print(out(), "\n%s%-25.25s", label, name.c_str());
-  print_address_numbers(n);
-  std::string domain(db::text(n.domain));
-  if (!domain.empty()) print(out(), "@%s  ", domain.c_str());
+std::string address_numbers(const db::Node& n) {
+  if (n.net == 0) return "";
+  std::string s = platform::format("%d:%d/%d", n.zone, n.net, n.node);
+  if (n.point != 0) s += platform::format(".%d", n.point);
+  return s;
 }
 
 char check(uint8_t bits, uint8_t bit) { return (bits & bit) ? kCheckMark : ' '; }
 
+// --- the form ----------------------------------------------------------------
+
+// How an entry of the form shows its value and edits it.
+enum class Routine {
+  kShown,     // a label only
+  kText,      // text field, the value cut and padded to its width
+  kAddress,   // the address of the moderator or the list keeper: "@domain" even without a net
+  kGateway,   // the gateway's address: its domain alone without a net
+  kNumber,    // 16-bit number field
+  kRuleText,  // yes/no field: yes stores 2 in ruletype, no stores 1
+  kYesNo,     // yes/no field for one bit
+  kCheckBox,  // check box for one bit, its label after the mark
+};
+
+// The configuration value behind an entry: a text field, a Node, a 16-bit
+// number, the rule type or a byte of bits.
+struct Value {
+  Value() = default;
+  template <size_t N>
+  Value(char (&field)[N]) : text(field) {}
+  Value(db::Node& n) : node(&n) {}
+  Value(uint16_t& n) : number(&n) {}
+  Value(int8_t& n) : ruletype(&n) {}
+  Value(uint8_t& b) : bits(&b) {}
+  std::span<char> text;
+  db::Node* node = nullptr;
+  uint16_t* number = nullptr;
+  int8_t* ruletype = nullptr;
+  uint8_t* bits = nullptr;
+};
+
+using Config = db::Config;
+
+// One entry of the form: where it stands, its label, and how its value is
+// shown and edited.
+struct Entry {
+  int row, column;
+  const char* label;  // "" for none
+  int width;          // of the input field, and of a text as the form shows it
+  Routine routine;
+  Value (*value)(Config&) = nullptr;
+  uint8_t bit = 0;  // kYesNo, kCheckBox: the bit of the byte
+  // When set and true, the form shows the label without the value (the
+  // field can still be edited).
+  bool (*hidden)(const Config&) = nullptr;
+};
+
+// Rows 4 to 23 in the order they are drawn. The entries with an input
+// routine are the fields, numbered from 1 in this order.
+constexpr Entry kForm[] = {
+    {4, 1, "Moderator:      ", 25, Routine::kText,
+     [](Config& c) -> Value { return c.ListKeeper.name; }},
+    {4, 42, "", 34, Routine::kAddress, [](Config& c) -> Value { return c.ListKeeper; }},
+    {5, 1, "Database file:  ", 50, Routine::kText, [](Config& c) -> Value { return c.database; }},
+    {6, 1, "Log file:       ", 50, Routine::kText, [](Config& c) -> Value { return c.logfile; }},
+    {7, 1, "Mail path:      ", 50, Routine::kText, [](Config& c) -> Value { return c.mailpath; }},
+    {8, 1, "Rules path:     ", 50, Routine::kText, [](Config& c) -> Value { return c.rulepath; }},
+    {9, 1, "Secure Inbound: ", 50, Routine::kText, [](Config& c) -> Value { return c.secure; }},
+    {12, 1, "ListKeeper:     ", 25, Routine::kText,
+     [](Config& c) -> Value { return c.OtherListKeeper.name; }},
+    {12, 42, "", 34, Routine::kAddress, [](Config& c) -> Value { return c.OtherListKeeper; }},
+    {13, 1, "email Gateway:  ", 25, Routine::kText,
+     [](Config& c) -> Value { return c.InternetGateway.name; }},
+    {13, 42, "", 34, Routine::kGateway, [](Config& c) -> Value { return c.InternetGateway; }},
+    {14, 1, "Update period (days): ", 4, Routine::kNumber,
+     [](Config& c) -> Value { return c.UpdatePeriod; }},
+    {15, 1, "Submit ruletext:      ", 1, Routine::kRuleText,
+     [](Config& c) -> Value { return c.ruletype; }},
+    // The letter disappears while ruletext is switched on.
+    {16, 1, "Touch rule files:     ", 1, Routine::kYesNo,
+     [](Config& c) -> Value { return c.otherbit; }, db::kTouchRuleFiles,
+     [](const Config& c) { return c.ruletype != 1; }},
+    {17, 1, "Netmail defaults:     ", 0, Routine::kShown},
+    {17, 23, "Private", 1, Routine::kCheckBox, [](Config& c) -> Value { return c.replybit; },
+     db::kReplyPrivate},
+    {18, 23, "Crash", 1, Routine::kCheckBox, [](Config& c) -> Value { return c.replybit; },
+     db::kReplyCrash},
+    {19, 23, "Kill/Sent", 1, Routine::kCheckBox, [](Config& c) -> Value { return c.replybit; },
+     db::kReplyKillSent},
+    {20, 23, "Hold", 1, Routine::kCheckBox, [](Config& c) -> Value { return c.replybit; },
+     db::kReplyHold},
+    {21, 1, "Announce echo:  ", 35, Routine::kText,
+     [](Config& c) -> Value { return c.ann_areatag; }},
+    {22, 1, "Announce from:  ", 34, Routine::kText,
+     [](Config& c) -> Value { return c.AnnounceFrom; }},
+    {23, 1, "Origin line:    ", 64, Routine::kText,
+     [](Config& c) -> Value { return c.originline; }},
+};
+
+constexpr int field_count() {
+  int n = 0;
+  for (const Entry& f : kForm) n += f.routine != Routine::kShown;
+  return n;
+}
+constexpr int kFieldCount = field_count();
+static_assert(kFieldCount == 21);
+
+// Every entry that follows another on its row starts where the label before
+// it ends (the only such entries follow a label alone or a name), and rows
+// only ever go down.
+constexpr bool lined_up() {
+  for (size_t i = 1; i < std::size(kForm); ++i) {
+    const Entry &a = kForm[i - 1], &b = kForm[i];
+    if (b.row < a.row) return false;
+    const int end = a.column + static_cast<int>(std::char_traits<char>::length(a.label)) +
+                    (a.routine == Routine::kText ? a.width : 0);
+    if (b.row == a.row && end != b.column) return false;
+  }
+  return true;
+}
+static_assert(lined_up());
+
+// The entry of field `index`; null outside the form.
+const Entry* field(int index) {
+  int n = 1;
+  for (const Entry& f : kForm) {
+    if (f.routine == Routine::kShown) continue;
+    if (n++ == index) return &f;
+  }
+  return nullptr;
+}
+
+// What the form shows of an entry after its label (a check box: its mark,
+// with its label after it).
+std::string shown_text(const Entry& f, Config& c) {
+  if (f.routine == Routine::kShown || (f.hidden && f.hidden(c))) return "";
+  Value v = f.value(c);
+  switch (f.routine) {
+    case Routine::kText: {
+      std::string text(v.text.begin(), std::find(v.text.begin(), v.text.end(), '\0'));
+      return platform::format("%-*.*s", f.width, f.width, text.c_str());
+    }
+    case Routine::kAddress:
+    case Routine::kGateway: {
+      std::string s = address_numbers(*v.node), domain(db::text(v.node->domain));
+      if (domain.empty()) return s;
+      if (f.routine == Routine::kAddress) return s + "@" + domain + "  ";
+      return s + (v.node->net != 0 ? "@" : "") + domain;
+    }
+    case Routine::kNumber: return platform::format("%d", *v.number);
+    case Routine::kRuleText: return std::string(1, yes_no_char(*v.ruletype == 2));
+    case Routine::kYesNo: return std::string(1, yes_no_char(*v.bits & f.bit));
+    case Routine::kCheckBox: return std::string(1, check(*v.bits, f.bit)) + f.label;
+    case Routine::kShown: break;
+  }
+  return "";
+}
+
 void print_form() {
-  const db::Config& c = g.cfg;
   move_cursor(3, 1);
-  print_person("Moderator:      ", c.ListKeeper);
-  std::string database(db::text(c.database)), logfile(db::text(c.logfile)),
-      mailpath(db::text(c.mailpath)), rulepath(db::text(c.rulepath)), secure(db::text(c.secure));
-  print(out(), "\nDatabase file:  %-50.50s", database.c_str());
-  print(out(), "\nLog file:       %-50.50s", logfile.c_str());
-  print(out(), "\nMail path:      %-50.50s", mailpath.c_str());
-  print(out(), "\nRules path:     %-50.50s", rulepath.c_str());
-  print(out(), "\nSecure Inbound: %-50.50s", secure.c_str());
-  out().put("\n\n");
-  print_person("ListKeeper:     ", c.OtherListKeeper);
-
-  const db::Node& gw = c.InternetGateway;
-  std::string gw_name(db::text(gw.name)), gw_domain(db::text(gw.domain));
-  print(out(), "\nemail Gateway:  %-25.25s", gw_name.c_str());
-  print_address_numbers(gw);
-  if (!gw_domain.empty()) print(out(), "%s%s", gw.net != 0 ? "@" : "", gw_domain.c_str());
-
-  print(out(), "\nUpdate period (days): %d", c.UpdatePeriod);
-  print(out(), "\nSubmit ruletext:      %c", yes_no_char(c.ruletype == 2));
-  out().put("\nTouch rule files:     ");
-  if (c.ruletype == 1) print(out(), "%c", yes_no_char(c.otherbit & db::kTouchRuleFiles));
-  // The letter disappears when ruletext is switched on; clear what an
-  // earlier pass of the form left there.
-  clear_to_eol();
-  print(out(), "\nNetmail defaults:     %cPrivate", check(c.replybit, db::kReplyPrivate));
-  print(out(), "\n                      %cCrash", check(c.replybit, db::kReplyCrash));
-  print(out(), "\n                      %cKill/Sent", check(c.replybit, db::kReplyKillSent));
-  print(out(), "\n                      %cHold", check(c.replybit, db::kReplyHold));
-  std::string ann_area(db::text(c.ann_areatag)), ann_from(db::text(c.AnnounceFrom)),
-      origin(db::text(c.originline));
-  print(out(), "\nAnnounce echo:  %-35.35s", ann_area.c_str());
-  print(out(), "\nAnnounce from:  %-34.34s", ann_from.c_str());
-  print(out(), "\nOrigin line:    %-64.64s", origin.c_str());
+  int row = 3;
+  for (const Entry& f : kForm) {
+    std::string text;
+    if (f.row != row) {
+      text.assign(static_cast<size_t>(f.row - row), '\n');
+      text.append(static_cast<size_t>(f.column - 1), ' ');
+      row = f.row;
+    }
+    if (f.routine != Routine::kCheckBox) text += f.label;
+    out().put(text + shown_text(f, g.cfg));
+    // A value that can disappear: clear what an earlier pass of the form
+    // left there.
+    if (f.hidden) clear_to_eol();
+  }
 }
 
 // An address field: prefilled from the node, parsed back into it when the
 // field stored its value (not after Esc or Ctrl-C).
-int edit_address(int row, db::Node& n, bool at_for_domain_only) {
-  std::string prefill = address_field_text(n, at_for_domain_only);
-  constexpr int kWidth = 34;
+int edit_address(const Entry& f, db::Node& n) {
+  std::string prefill = address_field_text(n, f.routine == Routine::kAddress);
   char text[64] = {};
   prefill.copy(text, sizeof text - 1);
-  int key = edit_string(row, 42, "", text, kWidth);
+  int key = edit_string(f.row, f.column, f.label, text, f.width);
   if (key != kEsc && key != 0) {
     db::parse_address(text, n);
     // An emptied field removes the address altogether; the parser keeps the
@@ -100,48 +224,35 @@ int edit_address(int row, db::Node& n, bool at_for_domain_only) {
   return key;
 }
 
-int edit_bit(int (*routine)(int, int, const char*, uint8_t*), int row, int column,
-             const char* label, uint8_t& bits, uint8_t bit) {
-  uint8_t flag = (bits & bit) ? 1 : 0;
-  int key = routine(row, column, label, &flag);
+int edit_bit(int (*routine)(int, int, const char*, uint8_t*), const Entry& f, uint8_t& bits) {
+  uint8_t flag = (bits & f.bit) ? 1 : 0;
+  int key = routine(f.row, f.column, f.label, &flag);
   if (flag)
-    bits = static_cast<uint8_t>(bits | bit);
+    bits = static_cast<uint8_t>(bits | f.bit);
   else
-    bits = static_cast<uint8_t>(bits & ~bit);
+    bits = static_cast<uint8_t>(bits & ~f.bit);
   return key;
 }
 
 // Runs the routine of field `index`; returns its ending key.
 int edit_field(int index) {
-  db::Config& c = g.cfg;
-  switch (index) {
-    case 1: return edit_string(4, 1, "Moderator:      ", c.ListKeeper.name, 25);
-    case 2: return edit_address(4, c.ListKeeper, true);
-    case 3: return edit_string(5, 1, "Database file:  ", c.database, 50);
-    case 4: return edit_string(6, 1, "Log file:       ", c.logfile, 50);
-    case 5: return edit_string(7, 1, "Mail path:      ", c.mailpath, 50);
-    case 6: return edit_string(8, 1, "Rules path:     ", c.rulepath, 50);
-    case 7: return edit_string(9, 1, "Secure Inbound: ", c.secure, 50);
-    case 8: return edit_string(12, 1, "ListKeeper:     ", c.OtherListKeeper.name, 25);
-    case 9: return edit_address(12, c.OtherListKeeper, true);
-    case 10: return edit_string(13, 1, "email Gateway:  ", c.InternetGateway.name, 25);
-    case 11: return edit_address(13, c.InternetGateway, false);
-    case 12: return edit_number(14, 1, "Update period (days): ", &c.UpdatePeriod, 4);
-    case 13: {
-      uint8_t flag = c.ruletype == 2 ? 1 : 0;
-      int key = edit_yes_no(15, 1, "Submit ruletext:      ", &flag);
-      c.ruletype = flag ? 2 : 1;
+  const Entry* f = field(index);
+  if (!f) return kEsc;
+  Value v = f->value(g.cfg);
+  switch (f->routine) {
+    case Routine::kText: return edit_string(f->row, f->column, f->label, v.text.data(), f->width);
+    case Routine::kAddress:
+    case Routine::kGateway: return edit_address(*f, *v.node);
+    case Routine::kNumber: return edit_number(f->row, f->column, f->label, v.number, f->width);
+    case Routine::kRuleText: {
+      uint8_t flag = *v.ruletype == 2 ? 1 : 0;
+      int key = edit_yes_no(f->row, f->column, f->label, &flag);
+      *v.ruletype = flag ? 2 : 1;
       return key;
     }
-    case 14: return edit_bit(edit_yes_no, 16, 1, "Touch rule files:     ", c.otherbit,
-                             db::kTouchRuleFiles);
-    case 15: return edit_bit(edit_check_box, 17, 23, "Private", c.replybit, db::kReplyPrivate);
-    case 16: return edit_bit(edit_check_box, 18, 23, "Crash", c.replybit, db::kReplyCrash);
-    case 17: return edit_bit(edit_check_box, 19, 23, "Kill/Sent", c.replybit, db::kReplyKillSent);
-    case 18: return edit_bit(edit_check_box, 20, 23, "Hold", c.replybit, db::kReplyHold);
-    case 19: return edit_string(21, 1, "Announce echo:  ", c.ann_areatag, 35);
-    case 20: return edit_string(22, 1, "Announce from:  ", c.AnnounceFrom, 34);
-    case 21: return edit_string(23, 1, "Origin line:    ", c.originline, 64);
+    case Routine::kYesNo: return edit_bit(edit_yes_no, *f, *v.bits);
+    case Routine::kCheckBox: return edit_bit(edit_check_box, *f, *v.bits);
+    case Routine::kShown: break;
   }
   return kEsc;
 }
@@ -178,7 +289,7 @@ std::string address_field_text(const db::Node& n, bool at_for_domain_only) {
 int edit_config() {
   db::reload_config();
   g.cfg.version = db::kRecordVersion;
-  frame::log_message("Editing program configuration");
+  base::log_message("Editing program configuration");
   {
     // The form is full-screen work; the directory questions and what
     // follows are told on the normal screen, where they stay to be read.
@@ -194,9 +305,9 @@ int edit_config() {
   }
 
   g.cfg.SubmitFrom = g.cfg.ListKeeper;
-  frame::check_directory(g.cfg.mailpath, sizeof g.cfg.mailpath);
-  frame::check_directory(g.cfg.rulepath, sizeof g.cfg.rulepath);
-  frame::check_directory(g.cfg.secure, sizeof g.cfg.secure);
+  ui::check_directory(g.cfg.mailpath, sizeof g.cfg.mailpath);
+  ui::check_directory(g.cfg.rulepath, sizeof g.cfg.rulepath);
+  ui::check_directory(g.cfg.secure, sizeof g.cfg.secure);
   db::save_config();
 
   bool was_open = g.db.is_open();
@@ -208,7 +319,7 @@ int edit_config() {
     return 13;
   }
   if (was_open) {
-    db::check_version_or_end();
+    if (int r = db::check_version_or_end(); r != 0) return r;
     db::build_index();
   }
   return 0;

@@ -13,7 +13,8 @@ namespace ui {
 // checks the mail, rules and secure-inbound directories (offering to create
 // them), saves the record whole and reopens the database (re-indexing it when
 // one was open). Returns 0, or 13 when the database can be neither opened nor
-// created afterwards ("Error encountered while opening %s").
+// created afterwards ("Error encountered while opening %s"); a database of
+// an older version ends the run with 13 (db::check_version).
 int edit_config();
 
 // The text an address field starts with: "zone:net/node", ".point" when the

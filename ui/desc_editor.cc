@@ -8,11 +8,11 @@
 
 #include "db/records.h"
 #include "db/state.h"
-#include "frame/prompts.h"
 #include "platform/keys.h"
 #include "platform/platform.h"
 #include "ui/fields.h"
 #include "ui/pick_list.h"
+#include "ui/prompts.h"
 #include "ui/screen.h"
 
 namespace ui {
@@ -214,7 +214,7 @@ void pick_description_lines() {
 
   move_cursor(23, 1);
   clear_to_eol();
-  int answer = frame::ask("Import file into description (Y/n)? ", "YN\r");
+  int answer = ui::ask("Import file into description (Y/n)? ", "YN\r");
   set_color(7, 0);
   if (answer == 2) {
     clear_screen();
@@ -246,7 +246,7 @@ void pick_description_lines() {
     if (size_t nul = line.find('\0'); nul != std::string::npos) line.resize(nul);
 
     print(out(), "\n%-50s", line.c_str());
-    if (frame::ask("Keep/discard line (K/d)? ", "KD\r") == 2) {
+    if (ui::ask("Keep/discard line (K/d)? ", "KD\r") == 2) {
       out().put("\r");
       continue;
     }

@@ -1,6 +1,8 @@
 // Line input from the keyboard (see line_input.h).
 #include "ui/line_input.h"
 
+#include "db/database.h"
+#include "db/state.h"
 #include "platform/platform.h"
 
 namespace ui {
@@ -47,6 +49,13 @@ std::string read_line(size_t max, bool* ended) {
   }
   platform::out().put("\n");
   return line;
+}
+
+int find_typed_echo() {
+  if (g.menu_flag == 0) return 1;
+  platform::out().put("\nEnter areatag to find : ");
+  std::string wanted = read_line(39);
+  return db::find_echo(wanted.c_str());
 }
 
 }  // namespace ui

@@ -14,4 +14,9 @@ namespace ui {
 // returns an empty line with `ended` set. Other control keys type nothing.
 std::string read_line(size_t max, bool* ended = nullptr);
 
+// Asks for an areatag ("Enter areatag to find : ") while the main menu runs
+// and reads the echo of that tag into the current echo (db::find_echo): 0, or
+// 1 when there is none (and always outside the menu, where nobody is asked).
+int find_typed_echo();
+
 }  // namespace ui

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "db/database.h"
+#include "db/records.h"
 #include "db/state.h"
 #include "platform/fake.h"
 
@@ -42,6 +44,31 @@ TEST(LineInputTest, TypedLines) {
     EXPECT_EQ(p.console.output(), c.echo) << c.typed;
     EXPECT_EQ(platform::interrupted(), c.typed.find('\x03') != std::string::npos) << c.typed;
   }
+}
+
+TEST(FindTypedEchoTest, AsksOnlyWhileTheMenuRuns) {
+  platform::FakePlatform p;
+  reset_state();
+  std::string data;
+  for (const char* tag : {"ONE", "TWO"}) {
+    db::v3echo e;
+    e.version = 3;
+    db::set_text(e.areatag, tag);
+    data += db::encoded(e);
+  }
+  p.fs.add_file("BRINDLE.DAT", data);
+  g.db.open("BRINDLE.DAT", true);
+  ASSERT_TRUE(g.db.is_open());
+  ASSERT_EQ(db::build_index(), 0);
+  p.console.type("two\r");
+  EXPECT_EQ(find_typed_echo(), 1);  // outside the menu: no question
+  EXPECT_EQ(p.console.keys.size(), 4u);
+  g.menu_flag = 1;
+  p.console.clear_output();
+  EXPECT_EQ(find_typed_echo(), 0);
+  EXPECT_EQ(p.console.output().substr(0, 25), "\nEnter areatag to find : ");
+  EXPECT_EQ(db::text(g.current_echo.areatag), "TWO");
+  reset_state();
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// Pick lists, the file chooser and BROWSE (see pick_list.h).
+// Pick lists and the file chooser (see pick_list.h).
 #include "ui/pick_list.h"
 
 #include <strings.h>
@@ -8,15 +8,9 @@
 #include <cstring>
 #include <new>
 
-#include "db/database.h"
-#include "db/records.h"
-#include "db/state.h"
-#include "exchange/rosta_index.h"
-#include "frame/log.h"
-#include "frame/prompts.h"
 #include "platform/keys.h"
 #include "platform/platform.h"
-#include "ui/echo_editor.h"
+#include "ui/prompts.h"
 #include "ui/screen.h"
 
 namespace ui {
@@ -69,10 +63,6 @@ std::string title_bar(const std::string& title, int inner) {
   bar.append(static_cast<size_t>(k), kDoubleLine);
   bar.push_back(kCornerTopRight);
   return bar;
-}
-
-bool equals_ignoring_case(std::string_view a, const char* b) {
-  return a.size() == std::strlen(b) && strncasecmp(a.data(), b, a.size()) == 0;
 }
 
 bool less_ignoring_case(const std::string& a, const std::string& b) {
@@ -203,7 +193,7 @@ int run_list(int row, int column, std::string_view title, const std::vector<std:
       if (marks->size() < items.size()) marks->resize(items.size(), 0);
       saved_marks = *marks;
     } catch (const std::bad_alloc&) {
-      frame::fatal_error("taggers", "nf: ", 132);
+      ui::fatal_error("taggers", "nf: ", 132);
     }
   }
   auto line_text = [&](int i) { return cell(items[win.top + static_cast<size_t>(i)], inner - 1); };
@@ -316,7 +306,7 @@ std::optional<std::string> pick_file(int row, int column, std::string_view mask)
       names.push_back(e.name);
     }
   } catch (const std::bad_alloc&) {
-    frame::fatal_error("pullers", "nf: ", 132);
+    ui::fatal_error("pullers", "nf: ", 132);
   }
   if (names.empty()) return std::nullopt;
   std::stable_sort(names.begin(), names.end(), less_ignoring_case);
@@ -329,7 +319,7 @@ std::optional<std::string> pick_file(int row, int column, std::string_view mask)
   try {
     keys.reserve(names.size());
   } catch (const std::bad_alloc&) {
-    frame::fatal_error("pullers", "nf: ", 162);
+    ui::fatal_error("pullers", "nf: ", 162);
   }
   for (const std::string& n : names)
     keys.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(n[0]))));
@@ -338,53 +328,5 @@ std::optional<std::string> pick_file(int row, int column, std::string_view mask)
   if (k < 0) return std::nullopt;
   return names[static_cast<size_t>(k)];
 }
-
-int browse_database(std::string_view word) {
-  if (!word.empty()) {
-    if (equals_ignoring_case(word, "GROUPS")) return 0;
-    if (equals_ignoring_case(word, "ROSTA")) {
-      // Started from here, the echo-list browser's title is empty.
-      exchange::browse_rosta("");
-      return 0;
-    }
-    std::string name(word);
-    db::Database next;
-    if (next.open(name, false) != db::Database::Open::kOpened) {
-      platform::print(platform::out(), "Error encountered while opening %s", name.c_str());
-      frame::wait_key();
-      return 1;
-    }
-    g.db = std::move(next);
-    db::set_text(g.cfg.database, name);
-    db::check_version_or_end();
-  }
-  db::build_index();
-  FullScreen screen;
-  if (!screen.ready()) return 0;
-
-  std::vector<std::string> tags;
-  std::string keys;
-  tags.reserve(g.db.size());
-  keys.reserve(g.db.size());
-  for (uint32_t n = 0; n < g.db.size(); ++n) {
-    tags.emplace_back(g.db.tag(n));
-    keys.push_back(static_cast<char>(g.db.key_letter(n)));
-  }
-  const std::string title(db::text(g.cfg.database));
-  for (;;) {
-    int n = pick_list(2, 40, title, tags, keys, 20);
-    if (n < 0) break;
-    if (db::read_echo(n) != 0) {
-      frame::log_message("Error reading echo %s", tags[static_cast<size_t>(n)].c_str());
-      break;
-    }
-    set_color(7, 0);
-    edit_echo();
-  }
-  set_color(7, 0);
-  return 0;
-}
-
-int browse_command() { return browse_database(arg(2)); }
 
 }  // namespace ui

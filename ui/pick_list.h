@@ -64,13 +64,4 @@ std::optional<std::string> pick_file(int row, int column, std::string_view mask)
 // what a name chosen with pick_file needs in front of it to be opened.
 std::string_view mask_directory(std::string_view mask);
 
-// BROWSE with an optional word: "GROUPS" does nothing, "ROSTA" browses the
-// echo-list index, any other word names a database file that becomes the
-// open database. Then the echoes of the open database are offered in a pick
-// list until Esc, each chosen one in the echo editor. 0, or 1 when the named
-// database cannot be opened (the open database then stays as it was).
-int browse_database(std::string_view word);
-// The BROWSE command: browse_database with argument slot 2.
-int browse_command();
-
 }  // namespace ui

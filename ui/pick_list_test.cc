@@ -1,16 +1,15 @@
-// The pick list's window moves, its drawing and keys on the fake console, the
-// file chooser on the fake file system, and BROWSE.
+// The pick list's window moves, its drawing and keys on the fake console, and
+// the file chooser on the fake file system.
 #include "ui/pick_list.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
+#include "base/log.h"
 #include "db/database.h"
 #include "db/records.h"
 #include "db/state.h"
-#include "frame/exit.h"
-#include "frame/log.h"
 #include "platform/fake.h"
 #include "platform/keys.h"
 
@@ -297,76 +296,6 @@ TEST_F(PickListTest, FileChooserOffersAtMostTheFirst255Names) {
   p.console.type_extended(scan::kEnd);
   p.console.type("\r");
   EXPECT_EQ(ui::pick_file(2, 25, "*.DAT"), "F254.DAT");
-}
-
-// --- BROWSE ------------------------------------------------------------------
-
-db::v3echo echo(const char* tag) {
-  db::v3echo e;
-  e.version = 3;
-  db::set_text(e.areatag, tag);
-  db::set_text(e.ShortDesc, std::string("About ") + tag);
-  return e;
-}
-
-class BrowseTest : public PickListTest {
- protected:
-  void SetUp() override {
-    PickListTest::SetUp();
-    db::set_text(g.cfg.database, "BRINDLE.DAT");
-    db::set_text(g.cfg.logfile, "BRINDLE.LOG");
-    frame::open_log();
-    p.fs.add_file("BRINDLE.DAT", db::encoded(echo("FIRST")) + db::encoded(echo("SECOND")));
-    g.db.open("BRINDLE.DAT", false);
-    ASSERT_EQ(db::build_index(), 0);
-    p.console.clear_output();
-  }
-  std::string log() { return p.fs.contents("BRINDLE.LOG").value_or(""); }
-};
-
-TEST_F(BrowseTest, AChosenEchoIsReadAndOpenedInTheEditor) {
-  p.console.type_extended(scan::kDown);
-  p.console.type("\r");
-  p.console.type("\x1b");   // leaves the editor
-  p.console.type("\x1b");   // leaves the list
-  EXPECT_EQ(ui::browse_database(""), 0);
-  EXPECT_EQ(db::text(g.current_echo.areatag), "SECOND");
-  EXPECT_NE(p.console.direct.find("BRINDLE.DAT"), std::string::npos);  // the title
-  EXPECT_TRUE(p.console.keys.empty());
-}
-
-TEST_F(BrowseTest, ANamedDatabaseBecomesTheOpenOne) {
-  p.fs.add_file("OTHER.DAT", db::encoded(echo("ELSEWHERE")));
-  p.console.type("\r\x1b\x1b");
-  EXPECT_EQ(ui::browse_database("OTHER.DAT"), 0);
-  EXPECT_EQ(db::text(g.cfg.database), "OTHER.DAT");
-  EXPECT_EQ(g.db.size(), 1u);
-  EXPECT_EQ(db::text(g.current_echo.areatag), "ELSEWHERE");
-}
-
-TEST_F(BrowseTest, ADatabaseThatCannotBeOpenedChangesNothing) {
-  p.console.type("x");
-  EXPECT_EQ(ui::browse_database("MISSING.DAT"), 1);
-  EXPECT_NE(p.console.output().find("Error encountered while opening MISSING.DAT"),
-            std::string::npos);
-  EXPECT_TRUE(p.console.keys.empty());  // the key was waited for
-  EXPECT_EQ(db::text(g.cfg.database), "BRINDLE.DAT");
-  ASSERT_TRUE(g.db.is_open());
-  EXPECT_EQ(db::find_echo("SECOND"), 0);  // later commands use the old database
-}
-
-TEST_F(BrowseTest, RostaBrowsesTheEchoListIndexAndKeepsTheDatabase) {
-  EXPECT_EQ(ui::browse_database("Rosta"), 0);
-  EXPECT_NE(p.console.output().find("Must use INDEX to create ROSTA.IDX"), std::string::npos);
-  EXPECT_EQ(db::text(g.cfg.database), "BRINDLE.DAT");
-  EXPECT_EQ(db::find_echo("FIRST"), 0);
-}
-
-TEST_F(BrowseTest, GroupsDoesNothing) {
-  p.console.type("\r");
-  EXPECT_EQ(ui::browse_database("groups"), 0);
-  EXPECT_EQ(p.console.direct, "");
-  EXPECT_EQ(p.console.keys.size(), 1u);
 }
 
 }  // namespace

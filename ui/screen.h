@@ -18,6 +18,29 @@ void clear_screen();
 void clear_to_eol();
 void move_cursor(uint8_t row, uint8_t column);
 void set_color(int foreground, int background);
+
+// The colours of the echo editor's form and its questions (numbers of the PC
+// text-mode palette, always on background 0), named for what they show.
+enum FormColor : int {
+  kNormalColor = 7,           // what a field is edited in, and what follows a question
+  kLabelColor = 7,            // the labels before the values
+  kPromptColor = 2,           // the editor's own questions on row 23
+  kTagColor = 14,             // the area tag
+  kKeyBarColor = 14,          // the function-key bar on the last row
+  kDateColor = 5,             // the listing, deletion and update dates
+  kWarningsColor = 4,         // the warnings count
+  kSummaryColor = 11,         // the short description
+  kPersonColor = 2,           // names, addresses and e-mail addresses of people
+  kValueColor = 6,            // the other values: traffic, notes, origin, group ...
+  kActiveColor = 10,          // the status word "(Active)"
+  kUnlistedColor = 1,         // the status word "(Unlisted)"
+  kDeletedColor = 12,         // the status word "(Deleted)"
+  kFlagsColor = 12,           // the restriction flags and "[Has Rules]"
+  kPasswordColor = 9,         // the masked password
+  kRuleFileColor = 15,        // the rule file name
+  kLongDescriptionColor = 3,  // the first lines of the long description
+};
+
 void highlight(bool on);
 // Writes text on a row in scattered passes, each character exactly once.
 void dissolve_text(std::string_view text, uint8_t row, uint8_t column_offset);

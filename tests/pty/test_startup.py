@@ -130,6 +130,31 @@ def test_exit_codes(tmp_path):
     assert res.returncode == 9
 
 
+
+def test_a_run_ended_inside_a_command_keeps_its_exit_code(tmp_path):
+    # An echo list that cannot be opened ends the whole run with 0, also from
+    # the command shell and a batch file: nothing after it runs, and the
+    # shell does not say goodbye.
+    prepare(tmp_path)
+    (tmp_path / "RUN.BAT").write_bytes(b"ROSTA MISSING.CUT\r\nLIST\r\n")
+    for args, stdin in ((["ROSTA", "MISSING.CUT"], b""),
+                        (["OS"], b"ROSTA MISSING.CUT\rLIST\r"),
+                        (["BATCH", "RUN.BAT"], b""),
+                        (["OS"], b"BATCH RUN.BAT\rLIST\r")):
+        res = run(args, cwd=tmp_path, stdin=stdin)
+        assert res.returncode == 0, args
+        assert res.stdout.endswith(b"Can't find file MISSING.CUT\nPlease check your files or read\n"
+                                   b"the documentation for more information.\n"), args
+        assert b"Exiting Talworth Operating System" not in res.stdout, args
+
+    # A database of an older version, opened by BROWSE, ends the run with 13.
+    (tmp_path / "OLD.DAT").write_bytes(echo("OLD", version=2))
+    for args, stdin in ((["BROWSE", "OLD.DAT"], b""), (["OS"], b"BROWSE OLD.DAT\rLIST\r")):
+        res = run(args, cwd=tmp_path, stdin=stdin)
+        assert res.returncode == 13, args
+        assert res.stdout.endswith(b"This is not a version 3 databaseYou need to update files "
+                                   b"with upgrade3\n"), args
+
 def test_illegal_option_goes_to_the_error_stream(tmp_path):
     prepare(tmp_path)
     res = run(["-x"], cwd=tmp_path)

@@ -1,0 +1,19 @@
+// BROWSE: the echoes of a database in a pick list, each chosen one in the
+// echo editor.
+#pragma once
+
+#include <string_view>
+
+namespace commands {
+
+// BROWSE with an optional word: "GROUPS" does nothing, "ROSTA" browses the
+// echo-list index, any other word names a database file that becomes the
+// open database. Then the echoes of the open database are offered in a pick
+// list until Esc, each chosen one in the echo editor. 0, or 1 when the named
+// database cannot be opened (the open database then stays as it was); a
+// result that ends the run (base/result.h) is handed up.
+int browse_database(std::string_view word);
+// The BROWSE command: browse_database with argument slot 2.
+int browse_command();
+
+}  // namespace commands

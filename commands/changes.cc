@@ -1,0 +1,414 @@
+// Adding, dropping, updating and merging echoes (see changes.h).
+#include "commands/changes.h"
+
+#include <cctype>
+#include <cstring>
+#include <new>
+#include <string>
+#include <strings.h>
+
+#include "db/address.h"
+#include "db/database.h"
+#include "db/history.h"
+#include "db/records.h"
+#include "db/rule_file.h"
+#include "db/state.h"
+#include "base/log.h"
+#include "ui/prompts.h"
+#include "mail/packet.h"
+#include "mail/rules.h"
+#include "mail/submit.h"
+#include "platform/platform.h"
+#include "commands/echo_editor.h"
+#include "ui/line_input.h"
+
+namespace commands {
+
+using namespace db;
+
+namespace {
+
+using platform::out;
+using platform::print;
+
+// --- follow-ups provided elsewhere -------------------------------------------
+using commands::edit_echo;
+
+using ui::ask;
+using mail::notify_matching;
+using mail::notify_moderator;
+using mail::submit_echo;
+
+// Answer keys of the yes/no questions: Enter counts as the capital answer.
+constexpr const char* kYesNo = "YN\r";
+
+std::string tag_of(const v3echo& e) { return std::string(text(e.areatag)); }
+
+bool rule_file_exists(const v3echo& e) {
+  auto path = rule_file_path(text(e.RuleFile));
+  return path && platform::fs().exists(*path);
+}
+
+// Reads one line after `prompt` into a field (cut to its width), by default
+// with type-ahead discarded first. False when input ended before Enter: then
+// there is no answer, and the field is left as it was.
+template <size_t N>
+bool prompt_field(const char* prompt, char (&field)[N], bool discard = true) {
+  if (discard) platform::console().flush_input();
+  out().put(prompt);
+  bool ended = false;
+  std::string typed = ui::read_line(N - 1, &ended);
+  if (ended) return false;
+  set_text(field, typed);
+  return true;
+}
+
+bool prompt_address(const char* prompt, Node& node) {
+  platform::console().flush_input();
+  out().put(prompt);
+  bool ended = false;
+  std::string typed = ui::read_line(79, &ended);
+  if (ended) return false;
+  parse_address(typed, node);
+  return true;
+}
+
+// Input ended (or Ctrl-C gave the command up) before the last answer of the
+// ADD dialogue: a record nobody finished typing is not added, and the run
+// says so.
+int not_added(const std::string& tag) {
+  g.working_echo = v3echo{};
+  const char* why = platform::interrupted() ? "Interrupted" : "End of input";
+  if (tag.empty()) {
+    print(out(), "\n%s: no echo added", why);
+    base::log_message("%s: no echo added", why);
+  } else {
+    print(out(), "\n%s: %s not added", why, tag.c_str());
+    base::log_message("%s: %s not added", why, tag.c_str());
+  }
+  return 1;
+}
+
+// A typed number as a signed 16-bit value (out-of-range values are held at
+// the nearest end, non-numbers give 0).
+int16_t read_int16(const std::string& s) {
+  size_t i = 0;
+  while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
+  bool negative = false;
+  if (i < s.size() && (s[i] == '-' || s[i] == '+')) negative = s[i++] == '-';
+  long value = 0;
+  while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) {
+    if (value <= 32768) value = value * 10 + (s[i] - '0');
+    ++i;
+  }
+  if (negative) value = -value;
+  if (value > 32767) value = 32767;
+  if (value < -32768) value = -32768;
+  return static_cast<int16_t>(value);
+}
+
+std::string index_tag(long n) {
+  if (n < 0 || n >= static_cast<long>(g.db.size())) return "";
+  return std::string(g.db.tag(static_cast<uint32_t>(n)));
+}
+
+std::string moderator_name() { return std::string(text(g.cfg.ListKeeper.name)); }
+
+// The follow-up mail after an update, chosen by the switches. Each test that
+// holds runs its action, so "/YYYN" notifies twice.
+void follow_up_from_switches(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  auto at = [&](size_t i) { return i < s.size() && s[i] == 'Y'; };
+  auto has = [&](char c) { return s.find(c) != std::string::npos; };
+  if (at(1)) mail::announce_echo();
+  if (at(2)) notify_moderator();
+  if (at(3)) submit_echo();
+  if (at(4)) mail::submit_rules();
+  if (has('A')) mail::announce_echo();
+  if (has('N')) notify_moderator();
+  if (has('S')) submit_echo();
+  if (!text(g.current_echo.RuleFile).empty() && has('R')) mail::submit_rules();
+}
+
+void follow_up_by_asking() {
+  if (ask("\nForward this submission (Y/n)? ", kYesNo) != 2) submit_echo();
+  if (!text(g.current_echo.RuleFile).empty() &&
+      ask("\nSend rule update (Y/n)? ", kYesNo) != 2)
+    mail::submit_rules();
+}
+
+// The update of the record in g.current_echo (file positioned after it).
+int update_one(std::string_view switches) {
+  g.current_echo.update = today();
+  g.current_echo.ActiveStatus = kActive;
+  g.current_echo.Warnings = 0;
+  if (rewrite_current() != 0) return 1;
+  std::string tag = tag_of(g.current_echo);
+  print(out(), "\nUpdating area %s", tag.c_str());
+  base::log_message("Updating area %s", tag.c_str());
+  write_history("updated", moderator_name());
+  if (!switches.empty() && switches[0] == '/') {
+    follow_up_from_switches(std::string(switches));
+  } else {
+    follow_up_by_asking();
+  }
+  return 0;
+}
+
+}  // namespace
+
+void read_tag_input(char (&tag)[36], bool* ended) {
+  auto& con = platform::console();
+  if (ended) *ended = false;
+  out().put(std::string(kTagInputWidth, ' '));
+  out().put_control(std::string(kTagInputWidth, '\b'));
+  std::string typed;
+  for (;;) {
+    int k = con.read_key();
+    if (k == platform::kEndOfInput) {
+      if (ended) *ended = true;
+      break;
+    }
+    if (k == '\r') break;
+    if (k == platform::kCtrlC) {  // the command is given up
+      platform::note_interrupt();
+      if (ended) *ended = true;
+      typed.clear();
+      break;
+    }
+    if (k == 0) {  // a cursor or function key: not part of a tag
+      if (con.read_key() == platform::kEndOfInput) {
+        if (ended) *ended = true;
+        break;
+      }
+      continue;
+    }
+    if (k == 8) {
+      if (!typed.empty()) {
+        typed.pop_back();
+        out().put_control("\b \b");
+      }
+      continue;
+    }
+    if (typed.size() >= kTagInputWidth) {
+      out().put_control("\a");
+      continue;
+    }
+    if (k == ' ' || k < 0x20 || k > 0xff) continue;  // control keys are no tag text
+    char c = static_cast<char>(std::toupper(k));
+    typed.push_back(c);
+    out().put_char(c);
+  }
+  set_text(tag, typed);
+}
+
+int add_from_keyboard() {
+  if (strcasecmp(std::string(arg(2)).c_str(), "GROUP") == 0) return 0;
+  auto& con = platform::console();
+  g.working_echo = v3echo{};
+  g.current_echo = v3echo{};
+  con.flush_input();
+  v3echo& w = g.working_echo;
+
+  out().put("\nEnter areatag    : ");
+  bool ended = false;
+  read_tag_input(w.areatag, &ended);
+  std::string tag = tag_of(w);
+  if (ended) return not_added(tag);
+  if (w.areatag[0] == '\0') return 0;
+  if (find_echo(tag.c_str()) == 0) {
+    print(out(), "\nArea \"%s\" already exists", tag.c_str());
+    if (ask("\nUpdate/cancel (U/c)? ", "UC\n") != 2) edit_echo();
+    return 0;
+  }
+
+  // Every answer up to the last one must be there before anything is added.
+  if (!prompt_field("\nEnter description: ", w.ShortDesc) ||
+      !prompt_field("Enter Moderator  : ", w.Mod[0].name) ||
+      !prompt_address("ModAddr (z:n/n.n@s) : ", w.Mod[0]) ||
+      !prompt_field("Enter email  : ", w.Mod[0].email) ||
+      !prompt_field("Enter CoModerator: ", w.Mod[1].name))
+    return not_added(tag);
+  if (w.Mod[1].name[0] != '\0') {
+    if (!prompt_address("CoMod Addr(z:n/n.n@s): ", w.Mod[1]) ||
+        !prompt_field("Enter email  : ", w.Mod[1].email) ||
+        !prompt_field("Enter CoModerator: ", w.Mod[2].name))
+      return not_added(tag);
+    if (w.Mod[2].name[0] != '\0') {
+      if (!prompt_address("CoMod Addr(z:n/n.n@s): ", w.Mod[2]) ||
+          !prompt_field("Enter email  : ", w.Mod[2].email))
+        return not_added(tag);
+    }
+  }
+
+  out().put("Long Description : \n");
+  std::string desc;
+  constexpr size_t kDescMax = sizeof w.LongDesc - 1;
+  for (int line = 0; line < 5; ++line) {
+    out().put(" > ");
+    std::string typed = ui::read_line(kDescMax, &ended);
+    if (ended) return not_added(tag);
+    if (line == 0 && typed.empty()) break;
+    desc += typed;
+    desc += ' ';
+    if (desc.size() >= kDescMax) break;
+  }
+  set_text(w.LongDesc, desc);
+
+  out().put("Traffic (/mon)   : ");
+  std::string traffic = ui::read_line(20, &ended);
+  if (ended) return not_added(tag);
+  w.traffic = read_int16(traffic);
+  if (!prompt_field("\nOriginating Netw : ", w.OrigNetw, false) ||
+      !prompt_field("Distribution     : ", w.distribution, false))
+    return not_added(tag);
+
+  w.update = today();
+  const Node& me = g.cfg.ListKeeper;
+  std::memcpy(w.Msgr.name, me.name, sizeof w.Msgr.name);
+  w.Msgr.zone = me.zone;
+  w.Msgr.net = me.net;
+  w.Msgr.node = me.node;
+  w.Msgr.point = me.point;
+  std::memcpy(w.Msgr.domain, me.domain, sizeof w.Msgr.domain);
+
+  con.flush_input();
+  if (add_echo() != 0) return 1;
+  if (ask("\nView/edit entry (Y/n)? ", "YN\n") != 2) edit_echo();
+  if (ask("Notify the moderator (Y/n)?", kYesNo) != 2) notify_matching(tag.c_str());
+  return 0;
+}
+
+void stamp_addition(v3echo& e) {
+  e.version = kRecordVersion;
+  e.creation = today();
+  e.update = e.creation;
+  e.ActiveStatus = (g.cfg.defbit & kDefActive) ? kActive : kUnlisted;
+  e.Warnings = 0;
+}
+
+void report_addition(const v3echo& e, uint32_t record, uint32_t index_size) {
+  const std::string tag = tag_of(e);
+  g.current_echo = e;
+  g.db.set_current(record);
+  // The log line only once the record is really in the file.
+  base::log_message("Adding echo %s", tag.c_str());
+  // The editor that may follow edits the working copy: it holds the record
+  // exactly as stored.
+  g.working_echo = e;
+  // History and the report only once the record is really in the file.
+  write_history("added", text(e.Msgr.name));
+  print(out(), "\nAdded area %s    %s", tag.c_str(), std::string(text(e.ShortDesc)).c_str());
+  if (g.cfg.defbit & kDefAnnounceAdd) mail::announce_echo();
+  const long n = static_cast<long>(index_size);
+  print(out(), "\nadd_echo check: Last echoes are %s, %s, %s\n", index_tag(n - 3).c_str(),
+        index_tag(n - 2).c_str(), index_tag(n - 1).c_str());
+}
+
+int add_echo() {
+  v3echo& w = g.working_echo;
+  if (w.RuleFile[0] != '\0' && rule_file_exists(w)) {
+    std::string name(text(w.RuleFile));
+    print(out(), "\nError: %s already exists", name.c_str());
+    base::log_message("Error: %s already exists", name.c_str());
+    set_text(w.RuleFile, "");
+  }
+  g.current_echo = w;
+  v3echo& e = g.current_echo;
+  stamp_addition(e);
+  if (append_current() != 0) {
+    report_write_failure(tag_of(e));
+    return 1;
+  }
+  report_addition(e, *g.db.current(), g.db.size());
+  return 0;
+}
+
+int drop_echo(const char* tag) {
+  std::string wanted;
+  if (tag) {
+    wanted = tag;
+  } else {
+    out().put("\nEnter areatag to find : ");
+    wanted = ui::read_line(37);
+  }
+  base::log_message("Deleting echo %s", wanted.c_str());
+  // No tag names no echo: a record whose tag is empty is never dropped by it.
+  if (wanted.empty() || find_echo(wanted.c_str()) != 0) return 0;
+  g.current_echo.deletion = today();
+  g.current_echo.ActiveStatus = kDeleted;
+  if (rewrite_current() != 0) return 1;
+  write_history("deleted", moderator_name());
+  if (ask("\nForward this submission (Y/n)? ", kYesNo) != 2) submit_echo();
+  return 0;
+}
+
+int update_echo() {
+  std::string a(arg(2));
+  std::string switches(arg(3));
+  if (a.empty() || a[0] != '@') {
+    if (a.empty() || find_echo(a.c_str()) != 0) return 1;  // no tag names no echo
+    return update_one(switches);
+  }
+  std::string group = a.substr(1);
+  long count = file_record_count();
+  for (long n = 0; n < count; ++n) {
+    if (read_echo(n) != 0) return 1;
+    std::string_view g_abbr = text(g.current_echo.group);
+    if (g_abbr.size() != group.size() ||
+        strncasecmp(g_abbr.data(), group.data(), group.size()) != 0)
+      continue;
+    if (update_one(switches) != 0) return 1;
+  }
+  return 0;
+}
+
+int merge_update() {
+  v3echo& e = g.current_echo;
+  const v3echo& in = g.working_echo;
+  std::string old_messenger(text(e.Msgr.name));
+  std::string tag = tag_of(in);
+  base::log_message("Updating echo %s", tag.c_str());
+  print(out(), "\n  Updating echo %s", tag.c_str());
+
+  auto copy_text = [](auto& to, const auto& from) {
+    if (from[0] != '\0') std::memcpy(to, from, sizeof to);
+  };
+  copy_text(e.ShortDesc, in.ShortDesc);
+  if (in.LongDesc[0] != '\0') std::memcpy(e.LongDesc, in.LongDesc, sizeof e.LongDesc);
+  copy_text(e.group, in.group);
+  copy_text(e.Restr, in.Restr);
+  copy_text(e.Language, in.Language);
+  if (in.RestFlag != 0) e.RestFlag = in.RestFlag;
+  if (e.RestFlag == kClearAllFlags) e.RestFlag = 0;
+  if (in.traffic != 0) e.traffic = in.traffic;
+  if (in.TrafficPeriod != 0) e.TrafficPeriod = in.TrafficPeriod;
+  copy_text(e.OrigNetw, in.OrigNetw);
+  copy_text(e.distribution, in.distribution);
+  copy_text(e.gates, in.gates);
+  if (in.nodes != 0) e.nodes = in.nodes;
+  if (g.rosta_mod_count != 0)
+    for (int i = 0; i < 3; ++i) e.Mod[i] = in.Mod[i];
+
+  e.update = today();
+  e.Msgr = in.Msgr;
+  e.ActiveStatus = kActive;
+  e.Warnings = 0;
+  if (rewrite_current() != 0) return 1;
+  write_history("updated", old_messenger);
+  if (g.cfg.defbit & kDefAnnounceMerge) mail::announce_echo();
+  return 0;
+}
+
+int add_command() { return add_from_keyboard(); }
+
+int drop_command() { return drop_echo(std::string(arg(2)).c_str()); }
+
+int update_command() { return update_echo(); }
+
+int history_command() {
+  history_report(out());
+  return 0;
+}
+
+}  // namespace commands

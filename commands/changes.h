@@ -1,0 +1,63 @@
+// Changes of an echo's status in the database: adding a new echo (typed at
+// the keyboard, or handed over by the import), dropping one, confirming
+// ("updating") one, and merging an incoming copy into the existing record.
+// Each change is stamped with today's date, written back to the database,
+// entered in the history file and logged, and then offers the follow-up mail
+// (announcement, notification, submission, rules).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include "db/records.h"
+
+namespace commands {
+
+constexpr size_t kTagInputWidth = 35;
+
+// Reads an area tag typed at the keyboard into `tag` (36 bytes): upper case,
+// spaces ignored, at most 35 characters, ended by Enter. `ended`, when given,
+// is set to whether input ended before Enter (`tag` then holds what was
+// typed so far).
+void read_tag_input(char (&tag)[36], bool* ended = nullptr);
+
+// The ADD command, option -a and menu A: asks for the fields of a new echo
+// and adds it. 0, or 1 when the new record could not be written or input
+// ended before the last answer (then nothing is added, and the run says so).
+int add_from_keyboard();
+
+// Appends g.working_echo as a new echo, stamped as added, and grows the area
+// index. Leaves the new record in g.current_echo and g.working_echo with the
+// file positioned just after it. 0, or 1 on a write or allocation failure
+// (a failed write leaves the database as it was).
+int add_echo();
+
+// The two halves of add_echo, for an import that appends several new echoes
+// in one write: stamp_addition() makes `e` a new record as add_echo does
+// (version, dates, status, warnings); once it is in the file as `record`,
+// report_addition() makes it the current record and logs, enters in the
+// history, reports and announces it as add_echo does, `index_size` being
+// the size of the index just after it was added.
+void stamp_addition(db::v3echo& e);
+void report_addition(const db::v3echo& e, uint32_t record, uint32_t index_size);
+
+// Marks the echo `tag` (null: asked for) as deleted. 0 also when the echo is
+// not found; 1 on a write failure.
+int drop_echo(const char* tag);
+
+// The UPDATE command: slot 2 an area tag or "@group", slot 3 the optional
+// follow-up switches ("/YYNN", "/A", ...). 0, or 1 when the echo is not found
+// or a record cannot be read or written.
+int update_echo();
+
+// Merges g.working_echo (an incoming copy) into g.current_echo (the existing
+// record just found, file positioned after it) and rewrites it. 0, or 1 on a
+// write failure.
+int merge_update();
+
+// Command-table handlers.
+int add_command();
+int drop_command();
+int update_command();
+int history_command();
+
+}  // namespace commands

@@ -1,0 +1,412 @@
+// Copying records of the open database into another database (see copy.h).
+//
+// The destination's tags are read once into its index when the command
+// opens it, and kept up to date as records are appended, so each copied
+// record costs one lookup instead of a pass over the destination. The source
+// is read in blocks from its first record; a move writes the record back in
+// place.
+#include "commands/copy.h"
+
+#include <strings.h>
+
+#include <cctype>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "db/database.h"
+#include "db/history.h"
+#include "db/records.h"
+#include "db/state.h"
+#include "base/log.h"
+#include "ui/prompts.h"
+#include "listing/areas_file.h"
+#include "platform/platform.h"
+#include "ui/line_input.h"
+#include "ui/wildcard.h"
+
+namespace commands {
+
+using namespace exchange;
+
+namespace {
+
+using platform::out;
+using platform::print;
+
+// Copies gathered for one write to the destination.
+constexpr size_t kGatheredCopies = 64;
+
+bool same_text(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
+}
+
+std::string upper(std::string_view s) {
+  std::string u(s);
+  for (char& c : u)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return u;
+}
+
+std::string tag_of(const db::v3echo& e) { return std::string(db::text(e.areatag)); }
+
+// Writes the announcing line of a selection to the log and, after a line
+// feed, to the console.
+void announce(const std::string& text) {
+  base::log_message("%s", text.c_str());
+  print(out(), "\n%s", text.c_str());
+}
+
+// Reports a record that could not be written to `database` and stops the
+// command.
+void write_failure(CopyTarget& target, const std::string& tag, const char* database,
+                   const std::string& reason) {
+  print(out(), "\nCan't write record %s to database %s: %s", tag.c_str(), database,
+        reason.c_str());
+  base::log_message("Can't write record %s to database %s: %s", tag.c_str(), database,
+                     reason.c_str());
+  target.write_failed = true;
+  base::set_write_failed(true);
+}
+
+// Marks the source record deleted (the record just copied, still in
+// g.current_echo, read from `source_record`). The record written back is the
+// record as copied, so a move without passwords leaves no password behind in
+// the source either. `original` is the record as it stood in the source: it
+// is put back when the write fails part-way.
+int mark_moved(CopyTarget& target, long source_record, const db::v3echo& original) {
+  db::v3echo moved = g.current_echo;
+  moved.ActiveStatus = db::kDeleted;
+  moved.deletion = db::today();
+  if (!g.db.is_open() || !g.db.write(static_cast<uint32_t>(source_record), moved)) {
+    // The copy is made, but the source record is still there as it was: say
+    // so, or the moderator takes the echo for moved.
+    const std::string source(db::text(g.cfg.database));
+    write_failure(target, tag_of(original), source.c_str(), g.db.last_error());
+    return 1;
+  }
+  g.current_echo = moved;
+  const std::string tag = tag_of(moved);
+  base::log_message("Moved echo %s to %s", tag.c_str(), target.name.c_str());
+  db::write_history("deleted", "Talworth");
+  return 0;
+}
+
+// The run of one COPY command over the chosen records.
+struct CopyRun {
+  CopyOptions options;
+  CopyTarget target;
+
+  // Copies the record read from source record n.
+  void copy(long n) { copy_record(target, options, n); }
+
+  // Reads every source record in order and copies it as many times as
+  // times() says (0: not chosen). 1 when a record cannot be read whole or
+  // written.
+  template <class Times>
+  int each_record(long count, Times times) {
+    const uint32_t records = static_cast<uint32_t>(count);
+    bool whole = records == 0 || g.db.scan(0, [&](uint32_t n, const uint8_t* rec) {
+      if (platform::check_interrupt()) return false;  // Ctrl-C: stop between two records
+      db::decode(rec, g.current_echo);
+      g.db.set_current(n);
+      for (int k = times(); k > 0 && !target.write_failed; --k) copy(static_cast<long>(n));
+      return n + 1 < records && !target.write_failed;
+    });
+    return whole && !target.write_failed ? 0 : 1;
+  }
+};
+
+// "#node": the areas of AREAS.BBS linked to the node, in file order.
+int select_node(CopyRun& run, std::string_view address) {
+  const std::string key = listing::node_key(address);
+  announce(platform::format("Copying records for node \"%s\" to database %s", key.c_str(),
+                            run.target.name.c_str()));
+  out().put("\nReading AREAS.BBS . . .");
+  listing::AreasFile file;
+  if (!file.open(listing::kDefaultAreasFile)) {
+    print(platform::console().err(), "Can't open AREAS.BBS: %s\n", file.error_text().c_str());
+    base::log_message("Can't open AREAS.BBS");
+    return 99;
+  }
+  print(out(), "\nSearching for entries with %s . . .", key.c_str());
+  listing::TagTable linked;
+  if (!linked.allocate()) {
+    print(platform::console().err(), "Can't allocate for AREAS.BBS: %s\n",
+          listing::system_error_text().c_str());
+    return 99;
+  }
+  for (std::string line; file.next_line(line);) {
+    listing::AreasLine entry = listing::split_areas_line(line);
+    if (!entry.is_entry() || !listing::links_node(entry, key)) continue;
+    if (linked.add(entry.tag)) break;
+  }
+  file.close();
+  for (size_t i = 0; i < linked.size() && !run.target.write_failed; ++i) {
+    const auto n = g.db.find(linked[i]);
+    if (n && db::read_echo(*n) == 0) run.copy(*n);
+  }
+  return run.target.write_failed ? 1 : 0;
+}
+
+bool is_letter(char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; }
+
+// "![file]": every area of an areas file, or of a file with one tag a line.
+int select_areas_file(CopyRun& run, std::string_view word, long count) {
+  listing::TagTable table;
+  if (!table.allocate()) {
+    print(platform::console().err(), "Can't allocate for AREAS.BBS: %s\n",
+          listing::system_error_text().c_str());
+    return 99;
+  }
+  const std::string name(word.empty() ? std::string_view(listing::kDefaultAreasFile) : word);
+  announce(platform::format("Copying records found in areas file \"%s\" to database %s",
+                            name.c_str(), run.target.name.c_str()));
+  out().put("reading areas file");
+  listing::AreasFile file;
+  if (!file.open(name)) return 99;
+  for (std::string line; file.next_line(line);) {
+    listing::AreasLine entry = listing::split_areas_line(line);
+    if (entry.comment) continue;
+    // A first word whose second character is a letter is a tag of its own
+    // (a list of tags, one a line); otherwise an entry gives its tag.
+    std::string_view tag;
+    if (entry.path.size() > 1 && is_letter(entry.path[1]))
+      tag = entry.path;
+    else if (!entry.nodes.empty() && entry.tag.size() <= listing::kMaxAreasTag)
+      tag = entry.tag;
+    if (!tag.empty() && tag.size() <= listing::kMaxAreasTag && table.add(tag)) break;
+    out().put(".");
+  }
+  file.close();
+  out().put("\nreading talworth");
+  // A tag collected twice copies its record twice.
+  return run.each_record(count,
+                         [&] { return table.occurrences(db::text(g.current_echo.areatag)); });
+}
+
+}  // namespace
+
+bool CopyTarget::load_tags() { return db.is_open() && db.load_index(); }
+
+bool CopyTarget::flush() {
+  const uint32_t n = static_cast<uint32_t>(pending_tags.size());
+  if (n == 0) return true;
+  const uint32_t whole = db.append_encoded(pending.data(), n);
+  const char* dest = name.c_str();
+  for (uint32_t i = 0; i < whole; ++i) {
+    const char* tag = pending_tags[i].c_str();
+    base::log_message("Copied record %s to database %s", tag, dest);
+    print(out(), "\nCopied record %s to database %s", tag, dest);
+  }
+  const bool ok = whole == n;
+  if (!ok) write_failure(*this, pending_tags[whole], dest, db.last_error());
+  pending.clear();
+  pending_tags.clear();
+  pending_upper.clear();
+  return ok;
+}
+
+int copy_record(CopyTarget& target, const CopyOptions& o, long source_record) {
+  const db::v3echo original = g.current_echo;
+  db::v3echo& e = g.current_echo;
+  if (!o.copy_passwords) std::memset(e.password, 0, sizeof e.password);
+  const std::string tag = tag_of(e);
+  const char* dest = target.name.c_str();
+  // A tag still waiting to be written is looked up in the file.
+  if (!o.auto_append && target.pending_upper.count(upper(tag)) && !target.flush()) return 1;
+  const auto existing = o.auto_append ? std::nullopt : target.db.find(tag);
+  if (existing) {
+    // What is said about this record comes after the copies before it.
+    if (!target.flush()) return 1;
+    print(out(), "\nArea %s already exists in database %s, ", tag.c_str(), dest);
+    if (o.auto_skip) return 1;
+    if (!o.auto_update && ui::ask("Skip/Update? (S/u)", "SU\r") != 2) return 1;
+    // The update goes over the record found; a failed write puts its old
+    // bytes back.
+    if (!target.db.write(*existing, e)) {
+      write_failure(target, tag, dest, target.db.last_error());
+      return 1;
+    }
+    base::log_message("Updating record %s in database %s", tag.c_str(), dest);
+    print(out(), "\nUpdating record %s in database %s", tag.c_str(), dest);
+    if (o.delete_after_copy) mark_moved(target, source_record, original);
+    return 2;
+  }
+
+  // Copies that are not moved wait to be appended together, a few dozen in
+  // one write; each is reported once the write that holds it has worked.
+  if (!o.delete_after_copy) {
+    const size_t at = target.pending.size();
+    target.pending.resize(at + db::v3echo::kEncodedLength);
+    db::encode(e, target.pending.data() + at);
+    target.pending_tags.push_back(tag);
+    target.pending_upper.insert(upper(tag));
+    if (target.pending_tags.size() >= kGatheredCopies && !target.flush()) return 1;
+    return 0;
+  }
+  if (!target.flush()) return 1;
+  if (!target.db.append(e)) {
+    write_failure(target, tag, dest, target.db.last_error());
+    return 1;
+  }
+  base::log_message("Copied record %s to database %s", tag.c_str(), dest);
+  print(out(), "\nCopied record %s to database %s", tag.c_str(), dest);
+  if (o.delete_after_copy) return mark_moved(target, source_record, original);
+  return 0;
+}
+
+namespace {
+
+// The other selections, each deciding on the record in g.current_echo.
+int select_records(CopyRun& run, std::string word, long count) {
+  const char* dest = run.target.name.c_str();
+  auto when = [](bool chosen) { return chosen ? 1 : 0; };
+  if (same_text(word, "DELETED")) {
+    announce(platform::format("Copying deleted records to database %s", dest));
+    return run.each_record(count, [&] { return when(g.current_echo.ActiveStatus == db::kDeleted); });
+  }
+  const char first = word.empty() ? '\0' : word[0];
+  const std::string rest = word.empty() ? "" : word.substr(1);
+  switch (first) {
+    case '@':
+      announce(platform::format("Copying records in group %s to database %s", rest.c_str(), dest));
+      return run.each_record(count,
+                             [&] { return when(same_text(db::text(g.current_echo.group), rest)); });
+    case '^':
+    case '~': {
+      std::string name = rest;
+      for (char& c : name)
+        if (c == '_') c = ' ';
+      const bool messenger = first == '~';
+      announce(messenger
+                   ? platform::format("Copying records for messenger \"%s\" to database %s",
+                                      name.c_str(), dest)
+                   : platform::format("Copying records for name \"%s\" to database %s",
+                                      name.c_str(), dest));
+      return run.each_record(count, [&] {
+        const db::Node& who = messenger ? g.current_echo.Msgr : g.current_echo.Mod[0];
+        return when(same_text(db::text(who.name), name));
+      });
+    }
+    case '#':
+      return select_node(run, rest);
+    case '!':
+      return select_areas_file(run, rest, count);
+    default:
+      break;
+  }
+  if (same_text(word, "ALL")) {
+    announce(platform::format("Copying ALL records to database %s", dest));
+    return run.each_record(count, [] { return 1; });
+  }
+  // A tag pattern matches in capitals, as the slot then holds it.
+  const std::string pattern = upper(word);
+  set_arg(2, pattern);
+  announce(platform::format("Copying records %s to database %s", pattern.c_str(), dest));
+  return run.each_record(count, [&] {
+    return when(ui::wildcard_match(pattern.c_str(), tag_of(g.current_echo).c_str()) != 0);
+  });
+}
+
+// Opens the destination for update, or creates it when there is none (a new
+// file is only appended to). A file that exists but cannot be opened for
+// update is never created anew: that would empty it.
+bool open_target(CopyRun& run) {
+  CopyTarget& t = run.target;
+  auto& fs = platform::fs();
+  db::Database::Open r = t.db.open(t.name, false);
+  if (r == db::Database::Open::kFailed && fs.kind(t.name) == platform::FileKind::kMissing) {
+    run.options.auto_append = true;
+    r = t.db.open(t.name, true);
+  }
+  if (r == db::Database::Open::kNotRegular) {
+    print(out(), "\n%s is not a regular file", t.name.c_str());
+    base::log_message("%s is not a regular file", t.name.c_str());
+    return false;
+  }
+  if (r == db::Database::Open::kCreated) return true;
+  if (r != db::Database::Open::kOpened) {
+    run.options.auto_append = true;
+    print(out(), "\nCan't create database %s", t.name.c_str());
+    base::log_message("Can't create database %s", t.name.c_str());
+    return false;
+  }
+  // Records of this layout must not be appended to a file of another kind
+  // (an older database, a text file named by mistake).
+  if (t.db.file_bytes() > 0 && !g.skip_version) {
+    if (!t.db.version_ok()) {
+      print(out(), "\n%s is not a version %d database", t.name.c_str(), db::kRecordVersion);
+      base::log_message("%s is not a version %d database", t.name.c_str(), db::kRecordVersion);
+      return false;
+    }
+  }
+  if (!run.options.auto_append && !t.load_tags()) {
+    print(out(), "\nCan't read database %s", t.name.c_str());
+    base::log_message("Can't read database %s", t.name.c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int copy_echoes() {
+  CopyRun run;
+  CopyOptions& o = run.options;
+  if (arg(2).empty()) {
+    out().put("\nEnter tagspec for echoes to copy: ");
+    set_arg(2, ui::read_line(State::kArgWidth - 1));
+    if (arg(2).empty()) return 1;
+  }
+  // A switch where the destination belongs ("COPY ALL /U") names no file.
+  if (arg(3).empty() || is_switch_word(arg(3))) {
+    out().put("\nEnter database to copy to: ");
+    set_arg(3, ui::read_line(State::kArgWidth - 1));
+    if (arg(3).empty()) return 1;
+    auto yes = [](const char* prompt) { return ui::ask(prompt, "NY") == 2; };
+    o.copy_passwords = yes("\nCopy passwords (y/n)? ");
+    o.delete_after_copy = yes("\nDelete after copying (y/n)? ");
+    o.auto_update = yes("\nAuto update if exists (y/n)? ");
+    if (!o.auto_update) {
+      o.auto_skip = yes("\nAuto skip if exists (y/n)? ");
+      o.auto_append = yes("\nAuto append echoes (y/n)? ");
+    }
+  }
+  const std::string line = joined_command_line();
+  if (switch_given(line, 'U')) o.auto_update = true;
+  if (switch_given(line, 'S')) o.auto_skip = true;
+  if (switch_given(line, 'A')) o.auto_append = true;
+  if (switch_given(line, 'P')) o.copy_passwords = true;
+  if (switch_given(line, 'D')) o.delete_after_copy = true;
+  if (int(o.auto_append) + int(o.auto_skip) + int(o.auto_update) > 1) {
+    out().put_control("\a\nContradicting switches ...\a");
+    return 1;
+  }
+
+  if (!g.db.is_open()) return 1;
+  const long count = db::file_record_count();
+  run.target.name = std::string(arg(3));
+  // Copying into the open database would read and write one file through
+  // two streams at once.
+  if (names_open_database(run.target.name)) {
+    print(out(), "\nCan't copy database %s into itself", run.target.name.c_str());
+    base::log_message("Can't copy database %s into itself", run.target.name.c_str());
+    return 1;
+  }
+  if (!open_target(run)) return 1;
+
+  // Only the node selection looks records of the source up by tag; the
+  // others read them in order. For those the source's index is let go while
+  // the destination's is held, and read again afterwards.
+  const bool lookups = !arg(2).empty() && arg(2)[0] == '#';
+  if (!lookups) g.db.clear_index();
+  int result = select_records(run, std::string(arg(2)), count);
+  run.target.flush();
+  run.target.db.close();
+  if (!lookups) g.db.load_index();
+  return run.target.write_failed ? 1 : result;
+}
+
+}  // namespace commands

@@ -1,0 +1,17 @@
+// The full-screen editor of one echo record: the whole record on one screen,
+// 21 fields walked with Enter and the arrow keys, function-key actions (tag,
+// status, update, description, rules, forward, flags, import, warnings), and
+// PgUp/PgDn to the neighbouring records of the database.
+#pragma once
+
+namespace commands {
+
+// Edits g.current_echo, which the caller has just read (the database
+// position stands just past it). Changes are made in g.working_echo and
+// reach the database only when the user confirms them (or through the
+// update and forward actions). 0 when the user leaves with Esc; 1 when PgUp
+// or PgDn finds no record to move to or the database cannot be positioned
+// or read.
+int edit_echo();
+
+}  // namespace commands

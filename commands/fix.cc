@@ -1,0 +1,107 @@
+// The FIX command (see fix.h).
+#include "commands/fix.h"
+
+#include <string>
+#include <string_view>
+
+#include "base/log.h"
+#include "db/database.h"
+#include "db/history.h"
+#include "db/records.h"
+#include "db/rule_file.h"
+#include "db/state.h"
+#include "platform/platform.h"
+#include "ui/prompts.h"
+
+namespace commands {
+
+namespace {
+
+using platform::out;
+
+// Removes the trailing blanks of a fixed text field.
+template <size_t N>
+void trim_field(char (&field)[N]) {
+  std::string_view t = db::text(field);
+  size_t n = t.size();
+  while (n > 0 && t[n - 1] == ' ') --n;
+  if (n != t.size()) db::set_text(field, std::string(t.substr(0, n)));
+}
+
+void widen_year(db::date& d) { d.da_year = static_cast<int16_t>(db::normalise_year(d.da_year)); }
+
+void announce(const char* text) {
+  platform::print(out(), "\n%s", text);
+  base::log_message("%s", text);
+}
+
+// Saves the configuration, repaired paths included, as the list keeper's
+// configuration file.
+void write_list_keeper_config() {
+  auto f = platform::fs().open(kListKeeperConfigFile, "w+b");
+  if (!f) return;
+  std::string bytes = db::encoded(g.cfg);
+  f->put(bytes);
+  f->flush();
+}
+
+// Repairs the record in g.current_echo.
+void repair_current() {
+  db::v3echo& e = g.current_echo;
+  trim_field(e.areatag);
+  for (int i = 0; i < 3; ++i) trim_field(e.Mod[i].name);
+  trim_field(e.Msgr.name);
+  trim_field(e.ShortDesc);
+  widen_year(e.update);
+  widen_year(e.creation);
+  widen_year(e.deletion);
+  e.Warnings = 0;
+}
+
+}  // namespace
+
+int run_fixes() {
+  announce("Running FIX: Checking for backslash on path names");
+  ui::check_directory(g.cfg.mailpath, sizeof g.cfg.mailpath);
+  ui::check_directory(g.cfg.rcvdpath, sizeof g.cfg.rcvdpath);
+  ui::check_directory(g.cfg.filespath, sizeof g.cfg.filespath);
+  ui::check_directory(g.cfg.secure, sizeof g.cfg.secure);
+  ui::check_directory(g.cfg.rulepath, sizeof g.cfg.rulepath);
+  write_list_keeper_config();
+
+  if (!g.db.is_open()) return 1;
+  long count = db::file_record_count();
+
+  announce("Running FIX: Trimming spaces from areatags & moderator names");
+  announce("Running FIX: Converting dates to 4-digit");
+
+  std::string list_path = std::string(db::text(g.cfg.rulepath)) + kRuleListFile;
+  auto list = platform::fs().open(list_path, "at");
+  platform::print(out(), "\n%s (%s)", "Running FIX: Creating list of rule files",
+                  list_path.c_str());
+  base::log_message("Running FIX: Creating list of rule files");
+
+  for (long n = 0; n < count; ++n) {
+    if (db::read_echo(n) != 0) return 1;
+    repair_current();
+    if (db::rewrite_current() != 0) return 1;
+    // The database keeps its index in step, so a trimmed tag is found under
+    // its new form for the rest of this run too.
+    std::string_view rule = db::text(g.current_echo.RuleFile);
+    // A rule file is listed only under a plain file name: FILES.BBS offers
+    // the files of the rules directory, never a path leading out of it.
+    if (list && !rule.empty() && db::is_plain_file_name(rule)) {
+      // One line per file: a control character in the tag (a line break
+      // above all) is written as a blank, so no record adds lines of its own.
+      std::string tag(db::text(g.current_echo.areatag));
+      for (char& c : tag)
+        if (static_cast<unsigned char>(c) < ' ' || c == '\x7f') c = ' ';
+      platform::print(*list, "\n%-12.12s  Rules for %s echo", std::string(rule).c_str(),
+                      tag.c_str());
+    }
+  }
+  if (list) list->flush();
+  return 0;
+}
+
+}  // namespace commands

@@ -1,0 +1,17 @@
+// FIX: repairs the data left by older versions and by hand editing. It checks
+// the configured directories, saves the repaired configuration as the list
+// keeper's TALWORTH.CFG, and in one pass over the database trims trailing
+// blanks from tags and names, widens two-digit years, clears the warning
+// counts and lists every echo's rule file in FILES.BBS of the rules directory.
+#pragma once
+
+namespace commands {
+
+constexpr const char* kListKeeperConfigFile = "TALWORTH.CFG";
+constexpr const char* kRuleListFile = "FILES.BBS";
+
+// The FIX command. 0, or 1 when the database cannot be positioned, read or
+// written (records repaired before the failure stay repaired).
+int run_fixes();
+
+}  // namespace commands

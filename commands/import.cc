@@ -1,0 +1,236 @@
+// Import of another echo database into the open one (see import.h).
+//
+// The source is read once, front to back, a block of records at a time; each
+// incoming tag is looked up in the open database's index, so an import costs
+// one pass over the source and one record read per echo that already exists,
+// whatever the size of the open database. New echoes that follow one
+// another are appended together, a few dozen in one write, and each is then
+// reported (log, history, console) in order as if added on its own: every
+// line still follows the write that put its record in the file.
+#include "commands/import.h"
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "commands/changes.h"
+#include "db/database.h"
+#include "db/history.h"
+#include "db/records.h"
+#include "db/state.h"
+#include "exchange/common.h"
+#include "base/log.h"
+#include "ui/prompts.h"
+#include "platform/platform.h"
+#include "ui/line_input.h"
+
+namespace commands {
+
+using namespace exchange;
+
+namespace {
+
+using platform::out;
+using platform::print;
+
+enum class Step { kNext, kStop, kFailed };
+
+// New echoes gathered for one write.
+constexpr size_t kGather = 64;
+
+std::string upper(std::string_view s) {
+  std::string u(s);
+  for (char& c : u)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return u;
+}
+
+struct Import {
+  std::string source;
+  bool auto_update = false;
+  bool auto_skip = false;
+  // New echoes not yet written, in the order they came, and their tags in
+  // capitals (a second copy of a tag must find the first as existing).
+  std::vector<db::v3echo> pending;
+  std::unordered_set<std::string> pending_tags;
+
+  std::string moderator() const { return std::string(db::text(g.cfg.ListKeeper.name)); }
+
+  // Merges g.working_echo into the record in g.current_echo. A failed write
+  // leaves the old record in place (the database puts its bytes back).
+  bool merge() {
+    const db::v3echo old = g.current_echo;
+    if (commands::merge_update() == 0) return true;
+    g.current_echo = old;
+    db::report_write_failure(db::text(old.areatag));
+    return false;
+  }
+
+  // Writes the gathered new echoes in one piece and reports each that went
+  // in as add_echo would. false when not all of them could be written (the
+  // first that could not is reported).
+  bool flush() {
+    if (pending.empty()) return true;
+    const uint32_t n = static_cast<uint32_t>(pending.size());
+    std::vector<uint8_t> buf(static_cast<size_t>(n) * db::v3echo::kEncodedLength);
+    for (uint32_t i = 0; i < n; ++i)
+      db::encode(pending[i], buf.data() + static_cast<size_t>(i) * db::v3echo::kEncodedLength);
+    const uint32_t first = g.db.file_records();
+    const uint32_t index_before = g.db.size();
+    const bool grows = index_before == first;  // the index follows only a whole file
+    const uint32_t whole = g.db.append_encoded(buf.data(), n);
+    {
+      // The history entries and log lines of the records of the one write
+      // reach the disk together once all are reported.
+      db::HistoryBatch batch;
+      for (uint32_t i = 0; i < whole; ++i) {
+        commands::report_addition(pending[i], first + i, grows ? index_before + i + 1 : g.db.size());
+        db::write_history("added", moderator());
+      }
+      if (batch.end() != 0) return false;
+    }
+    const bool ok = whole == n;
+    if (!ok) {
+      g.current_echo = pending[whole];
+      db::report_write_failure(db::text(pending[whole].areatag));
+    }
+    pending.clear();
+    pending_tags.clear();
+    return ok;
+  }
+
+  // True when the incoming record is a new echo that can wait to be written
+  // with the ones after it: nothing is printed for it before its addition.
+  bool can_gather(const db::v3echo& in, const std::string& tag) const {
+    return (in.version == db::kRecordVersion || g.skip_version) && !tag.empty() &&
+           in.RuleFile[0] == '\0' && !pending_tags.count(upper(tag)) && !g.db.find(tag);
+  }
+
+  // One incoming record, in g.working_echo; `number` counts from 1.
+  Step take(long number) {
+    db::v3echo& in = g.working_echo;
+    {
+      // Every field of a record from someone else's file is cut to its width.
+      db::v3echo cut = in;
+      terminate_text_fields(cut);
+      const std::string tag(db::text(cut.areatag));
+      if (can_gather(cut, tag)) {
+        commands::stamp_addition(cut);
+        pending.push_back(cut);
+        pending_tags.insert(upper(tag));
+        if (pending.size() >= kGather && !flush()) return Step::kFailed;
+        return Step::kNext;
+      }
+    }
+    // Whatever this record brings is shown after the additions before it
+    // (whose reports leave their own record in g.working_echo).
+    const db::v3echo incoming = in;
+    if (!flush()) return Step::kFailed;
+    in = incoming;
+    if (in.version != db::kRecordVersion && !g.skip_version) {
+      print(out(), "\nSkipping record %ld of %s: not a version %d record", number,
+            source.c_str(), db::kRecordVersion);
+      return Step::kNext;
+    }
+    // Every field of a record from someone else's file is cut to its width.
+    terminate_text_fields(in);
+    const std::string tag(db::text(in.areatag));
+    if (tag.empty()) {
+      print(out(), "\nSkipping record %ld of %s: no area tag", number, source.c_str());
+      return Step::kNext;
+    }
+    const auto n = g.db.find(tag);
+    if (!n) {
+      if (commands::add_echo() != 0) return Step::kFailed;
+      db::write_history("added", moderator());
+      return Step::kNext;
+    }
+    if (db::read_echo(*n) != 0) return Step::kFailed;
+    const std::string path(db::text(g.cfg.database));
+    print(out(), "\nArea %s already exists in database %s, ", tag.c_str(), path.c_str());
+    if (auto_skip) return Step::kNext;
+    if (auto_update) return merge() ? Step::kNext : Step::kFailed;
+    switch (ui::ask("\nSkip/Update/Quit? (S/u/q)", "SUQ\r")) {
+      case 2:
+        if (!merge()) return Step::kFailed;
+        db::write_history("updated", moderator());
+        return Step::kNext;
+      case 3:
+        return Step::kStop;
+      default:
+        return Step::kNext;
+    }
+  }
+};
+
+}  // namespace
+
+int db_import() {
+  Import run;
+  if (arg(2).empty()) {
+    out().put("\nEnter database to import: ");
+    std::string typed = ui::read_line(39);
+    if (typed.empty()) return 0;
+    set_arg(2, typed);
+    if (ui::ask("\nAuto update if exists (y/n)? ", "NY") == 2)
+      run.auto_update = true;
+    else if (ui::ask("\nAuto skip if exists (y/n)? ", "NY") == 2)
+      run.auto_skip = true;
+  }
+  const std::string line = joined_command_line();
+  if (switch_given(line, 'U')) run.auto_update = true;
+  if (switch_given(line, 'S')) run.auto_skip = true;
+
+  run.source = std::string(arg(2));
+  const char* name = run.source.c_str();
+  base::log_message("Importing talworth entries from %s", name);
+  print(out(), "Importing talworth entries from %s", name);
+  // The open database brought into itself would merge every record over
+  // itself: deleted echoes listed again, every date and history restamped.
+  if (names_open_database(run.source)) {
+    print(out(), "\nCan't import database %s into itself", name);
+    base::log_message("Can't import database %s into itself", name);
+    return 1;
+  }
+
+  g.current_echo = db::v3echo{};
+  db::Database source;
+  const db::Database::Open opened = source.open_for_reading(run.source);
+  if (opened == db::Database::Open::kNotRegular) {
+    print(out(), "\n%s is not a regular file", name);
+    base::log_message("%s is not a regular file", name);
+    return 1;
+  }
+  if (opened != db::Database::Open::kOpened) {
+    print(out(), "Can't find file %s\n", name);
+    out().put("Please check your files or read\n");
+    out().put("the documentation for more information.\n");
+    return 1;
+  }
+  if (!g.db.is_open()) return 1;
+
+  // Records of an older layout read as version 3 would be garbage: a file
+  // whose first record is not version 3 is refused whole ("/T" reads it as
+  // it is, as it does for the open database).
+  if (source.file_records() > 0 && !g.skip_version && !source.version_ok()) {
+    print(out(), "\n%s is not a version %d database\n", name, db::kRecordVersion);
+    base::log_message("%s is not a version %d database", name, db::kRecordVersion);
+    return 1;
+  }
+
+  // Every incoming record in order; a short read ends the import quietly,
+  // and what was read stays imported.
+  Step last = Step::kNext;
+  source.scan(0, [&](uint32_t n, const uint8_t* rec) {
+    if (platform::check_interrupt()) return false;  // Ctrl-C: stop between two records
+    db::decode(rec, g.working_echo);
+    last = run.take(static_cast<long>(n) + 1);
+    return last == Step::kNext;
+  });
+  if (last != Step::kFailed && !run.flush()) last = Step::kFailed;
+  return last == Step::kFailed ? 1 : 0;
+}
+
+}  // namespace commands

@@ -1,0 +1,15 @@
+// IMPORT: the records of another echo database file brought into the open
+// database. New area tags are added; for a tag that already exists the
+// incoming record is skipped or merged into the existing one, asked record by
+// record or decided once for all by the switches "/U" and "/S".
+#pragma once
+
+namespace commands {
+
+// The IMPORT command: slot 2 the source file (asked for when missing).
+// 0; 1 when the source cannot be opened, is the open database itself or is
+// no version-3 database, or a record cannot be written (the import then
+// stops; what was imported stays).
+int db_import();
+
+}  // namespace commands
