@@ -234,12 +234,20 @@ void show_long(File& out) { out.put(long_display()); }
 
 void show_short(File& out) {
   const db::v3echo& e = g.current_echo;
-  print(out, "\n%-20.20s", str(db::text(e.areatag)).c_str());
-  if (!db::text(e.group).empty())
-    print(out, "(%-.5s) %-.52s", str(db::text(e.group)).c_str(),
-          str(db::text(e.ShortDesc)).c_str());
-  else
-    print(out, "%-.55s", str(db::text(e.ShortDesc)).c_str());
+  std::string line;
+  line.reserve(96);
+  line.push_back('\n');
+  put_field(line, db::text(e.areatag), 20);
+  std::string_view group = db::text(e.group);
+  if (!group.empty()) {
+    line.push_back('(');
+    line.append(group.substr(0, 5));
+    line.append(") ");
+    line.append(db::text(e.ShortDesc).substr(0, 52));
+  } else {
+    line.append(db::text(e.ShortDesc).substr(0, 55));
+  }
+  out.put(line);
 }
 
 void show_rules(File& out) {
