@@ -10,6 +10,7 @@
 #include "db/records.h"
 #include "db/rule_file.h"
 #include "db/state.h"
+#include "platform/durable.h"
 #include "platform/platform.h"
 #include "ui/prompts.h"
 
@@ -36,13 +37,14 @@ void announce(const char* text) {
 }
 
 // Saves the configuration, repaired paths included, as the list keeper's
-// configuration file.
+// configuration file, through the durable replace: a crash or a full disk
+// leaves the file that was there, whole, and a failure is reported.
 void write_list_keeper_config() {
-  auto f = platform::fs().open(kListKeeperConfigFile, "w+b");
-  if (!f) return;
-  std::string bytes = db::encoded(g.cfg);
-  f->put(bytes);
-  f->flush();
+  const std::string bytes = db::encoded(g.cfg);
+  const platform::ReplacePlan plan{kListKeeperConfigFile, kListKeeperWorkFile, "", false};
+  auto e = platform::replace_file(platform::fs(), plan,
+                                  [&](platform::File& f) { return f.put(bytes); });
+  if (e) base::report_write_failure(e->path, e->reason);
 }
 
 // Repairs the record in g.current_echo.

@@ -8,6 +8,8 @@
 namespace commands {
 
 constexpr const char* kListKeeperConfigFile = "TALWORTH.CFG";
+// The new version is written under this name beside it, then takes its place.
+constexpr const char* kListKeeperWorkFile = "TALWORTH.NCF";
 constexpr const char* kRuleListFile = "FILES.BBS";
 
 // The FIX command. 0, or 1 when the database cannot be positioned, read or

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/log.h"
+
 #include "db/database.h"
 #include "db/records.h"
 #include "db/state.h"
@@ -54,6 +56,20 @@ class FixTest : public ::testing::Test {
   }
   platform::FakePlatform p;
 };
+
+// A TALWORTH.CFG that cannot be written whole stays as it was, and the run
+// says so instead of ending as if it had been saved.
+TEST_F(FixTest, AFullDiskKeepsTheOldTalworthCfgAndSaysSo) {
+  p.fs.add_file("TALWORTH.CFG", "old settings");
+  open({echo("FOO")});
+  p.fs.fail_writes_after(100);
+  run_fixes();
+  EXPECT_EQ(p.fs.contents("TALWORTH.CFG"), "old settings");
+  EXPECT_FALSE(p.fs.contents("TALWORTH.NCF"));
+  EXPECT_NE(p.console.output().find("Can't write TALWORTH.NCF: No space left on device"),
+            std::string::npos);
+  EXPECT_TRUE(base::write_failed());
+}
 
 TEST_F(FixTest, PathsEndInOneBackslashAndGoToTalworthCfgOnly) {
   p.fs.add_file("BRINDLE.CFG", "untouched");
