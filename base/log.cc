@@ -80,12 +80,23 @@ void write_line(Log log, const char* fmt, va_list ap) {
   std::vsnprintf(buf, sizeof buf, fmt, ap);
   // The stamp, 15 characters: the day (a blank before 1 to 9), the month,
   // the last two digits of the year, then the hours and minutes.
-  std::tm tm = platform::clock().local_time(platform::clock().now());
-  int month = tm.tm_mon >= 0 && tm.tm_mon < 12 ? tm.tm_mon : 0;
-  int year = (tm.tm_year + 1900) % 100;
-  if (year < 0) year += 100;
-  std::string line = platform::format("%2d-%s-%02d %02d:%02d  ", tm.tm_mday, kMonths[month],
-                                      year, tm.tm_hour, tm.tm_min);
+  // Lines of the same second share their stamp, made once.
+  static struct {
+    platform::Clock* clock = nullptr;
+    std::time_t when = 0;
+    std::string text;
+  } stamp;
+  platform::Clock& clock = platform::clock();
+  const std::time_t now = clock.now();
+  if (stamp.clock != &clock || stamp.when != now || stamp.text.empty()) {
+    std::tm tm = clock.local_time(now);
+    int month = tm.tm_mon >= 0 && tm.tm_mon < 12 ? tm.tm_mon : 0;
+    int year = (tm.tm_year + 1900) % 100;
+    if (year < 0) year += 100;
+    stamp = {&clock, now, platform::format("%2d-%s-%02d %02d:%02d  ", tm.tm_mday, kMonths[month],
+                                           year, tm.tm_hour, tm.tm_min)};
+  }
+  std::string line = stamp.text;
   // An empty message still ends its line, so the next entry starts a line
   // of its own instead of running on behind this stamp.
   line += buf;
