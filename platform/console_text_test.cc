@@ -42,6 +42,25 @@ TEST(ConsoleEncoder, ControlCharactersOfTextAreShownInCaretForm) {
   EXPECT_EQ(seq, "\x1b[2J\a\b");
 }
 
+// Long text goes through in runs and blocks of many bytes: a character that
+// needs converting is found wherever it stands in the block.
+TEST(ConsoleEncoder, LongTextIsConvertedWhereverTheCharacterStands) {
+  const ConsoleEncoder utf8 = ConsoleEncoder::utf8();
+  const std::string plain = "An echo about the moderation of echoes.\r\n\tMore text here.";
+  EXPECT_TRUE(utf8.text_passes(plain));
+  EXPECT_EQ(text(utf8, plain), plain);
+  for (size_t at = 0; at < plain.size(); ++at) {
+    for (char odd : {'\x1b', '\x7f', '\xfb', '\x00'}) {
+      std::string in = plain;
+      in[at] = odd;
+      std::string want = plain.substr(0, at) + text(utf8, std::string(1, odd)) +
+                         plain.substr(at + 1);
+      EXPECT_FALSE(utf8.text_passes(in)) << at;
+      EXPECT_EQ(text(utf8, in), want) << at;
+    }
+  }
+}
+
 TEST(ConsoleEncoder, HighCharactersFollowTheCharacterSet) {
   const ConsoleEncoder utf8 = ConsoleEncoder::utf8(), ascii = ConsoleEncoder::ascii();
   struct Case {
