@@ -130,6 +130,26 @@ int import_rosta(const std::string& path, bool ask_questions) {
   // old file whole.
   bool created = false;
   std::optional<platform::FileError> write_error;
+  // The records go to the new file in blocks, one after the other; the file
+  // only ever holds whole records, so a failed write is cut back to the last
+  // whole one.
+  constexpr size_t kRecordsPerWrite = 64;
+  std::string pending;
+  int64_t committed = 0;
+  auto write_pending = [&](platform::File& converts) {
+    if (pending.empty()) return true;
+    const size_t done = converts.write(pending.data(), pending.size());
+    if (done == pending.size()) {
+      committed += static_cast<int64_t>(done);
+      pending.clear();
+      return true;
+    }
+    write_error = platform::FileError{kConvertsFile, platform::fs().last_error()};
+    committed += static_cast<int64_t>(done - done % kRecLen);
+    converts.truncate(committed);
+    pending.clear();
+    return false;
+  };
   auto e = platform::replace_file(
       platform::fs(), {kConvertsFile, kConvertsWorkFile, "", true},
       [&](platform::File& converts) {
@@ -161,11 +181,12 @@ int import_rosta(const std::string& path, bool ask_questions) {
           g.current_echo.version = db::kRecordVersion;
           // A record that cannot be written is taken back whole; the records
           // before it are the import's result, as far as it went.
-          if (!append_record(converts, g.current_echo)) {
-            write_error = platform::FileError{kConvertsFile, platform::fs().last_error()};
-            break;
-          }
+          const size_t at = pending.size();
+          pending.resize(at + kRecLen);
+          db::encode(g.current_echo, reinterpret_cast<uint8_t*>(pending.data() + at));
+          if (pending.size() >= kRecordsPerWrite * kRecLen && !write_pending(converts)) break;
         }
+        write_pending(converts);
         return converts.flush();
       });
   if (!e && !write_error) return 0;

@@ -102,30 +102,4 @@ void terminate_text_fields(db::v3echo& r) {
   terminate(r.LongDesc);
 }
 
-bool append_record(platform::File& file, const db::v3echo& rec) {
-  const int64_t before = file.length();
-  if (before < 0) return false;
-  // New records start on a record boundary; a partial tail is kept aside so
-  // that a failed append can put the file back as it was.
-  const int64_t start = before - before % kRecLen;
-  std::string tail;
-  if (start != before) {
-    tail.resize(static_cast<size_t>(before - start));
-    if (!file.seek(start, platform::Whence::kSet) ||
-        file.read(tail.data(), tail.size()) != tail.size())
-      return false;
-  }
-  if (!file.seek(start, platform::Whence::kSet)) return false;
-  uint8_t buf[db::v3echo::kEncodedLength];
-  db::encode(rec, buf);
-  if (file.write(buf, sizeof buf) == sizeof buf && file.flush()) return true;
-  file.truncate(start);
-  if (!tail.empty() && file.seek(start, platform::Whence::kSet)) {
-    file.write(tail.data(), tail.size());
-    file.flush();
-  }
-  file.seek(0, platform::Whence::kEnd);
-  return false;
-}
-
 }  // namespace exchange

@@ -33,9 +33,4 @@ bool names_open_database(std::string_view path);
 // every field written by this program does.
 void terminate_text_fields(db::v3echo& rec);
 
-// Appends `rec` on the record boundary after the last whole record. On a
-// failure the file is cut back and any partial tail it had restored. True
-// when written whole and flushed.
-bool append_record(platform::File& file, const db::v3echo& rec);
-
 }  // namespace exchange
