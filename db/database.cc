@@ -129,6 +129,8 @@ void Database::clear_index() {
   count_ = 0;
   table_.clear();
   table_.shrink_to_fit();
+  table_prints_.clear();
+  table_prints_.shrink_to_fit();
   table_valid_ = false;
   table_used_ = 0;
   unindexed_finds_ = 0;
@@ -205,12 +207,15 @@ void Database::table_insert(uint32_t n) const {
     uint32_t slot = table_[i];
     if (slot == 0) {
       table_[i] = n + 1;
+      table_prints_[i] = mine.print;
       ++table_used_;
       return;
     }
-    // An earlier record of the same tag is the one a lookup finds.
+    // An earlier record of the same tag is the one a lookup finds. The
+    // slot's own fingerprint spares a visit to the entry of every other tag.
+    if (table_prints_[i] != mine.print) continue;
     const Entry& e = entry(slot - 1);
-    if (e.print == mine.print && e.len == mine.len && same_tag(tag(slot - 1), t)) {
+    if (e.len == mine.len && same_tag(tag(slot - 1), t)) {
       if (n < slot - 1) table_[i] = n + 1;
       return;
     }
@@ -223,7 +228,10 @@ void Database::build_table() const {
   // The old table goes first: the two are never held at once.
   table_.clear();
   table_.shrink_to_fit();
+  table_prints_.clear();
+  table_prints_.shrink_to_fit();
   table_.assign(cap, 0);
+  table_prints_.assign(cap, 0);
   table_used_ = 0;
   for (uint32_t n = 0; n < count_; ++n) table_insert(n);
   table_valid_ = true;
@@ -247,9 +255,9 @@ std::optional<uint32_t> Database::find(std::string_view wanted) const {
   for (size_t i = h & mask;; i = (i + 1) & mask) {
     uint32_t slot = table_[i];
     if (slot == 0) return std::nullopt;
+    if (table_prints_[i] != print) continue;
     const Entry& e = entry(slot - 1);
-    if (e.print == print && e.len == wanted.size() && same_tag(tag(slot - 1), wanted))
-      return slot - 1;
+    if (e.len == wanted.size() && same_tag(tag(slot - 1), wanted)) return slot - 1;
   }
 }
 

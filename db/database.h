@@ -159,6 +159,7 @@ class Database {
   // Open addressing with linear probing, at most 80 % full: record number
   // + 1 per slot, 0 = empty; the size is a power of two.
   mutable std::vector<uint32_t> table_;
+  mutable std::vector<uint8_t> table_prints_;  // the fingerprint of each slot's tag
   mutable bool table_valid_ = false;
   mutable uint32_t table_used_ = 0;
   mutable uint32_t unindexed_finds_ = 0;  // lookups since the table went
