@@ -1,8 +1,6 @@
 // upgrade2 on version-1 files: the input is, in turn, the list keeper's
 // configuration TALWORTH.CFG (whose database is converted after it), the
 // group file, BRINDLE.CFG and an echo database, each converted in memory.
-#include <sstream>
-
 #include "fuzz/mem_files.h"
 #include "fuzz/seeds.h"
 #include "upgrade/upgrade2/upgrade2.h"
@@ -50,13 +48,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::check_round_trip<v1::group>(data, size);
   fuzz::check_round_trip<v1::Config>(data, size);
   std::string input(reinterpret_cast<const char*>(data), size);
-  const std::vector<std::string> runs[] = {{}, {"GROUPS"}, {"BRINDLE"}, {"ECHO.DAT"}};
-  for (const auto& args : runs) {
-    fuzz::MemFiles files;
-    for (const char* name : {"TALWORTH.CFG", "TALWORTH.GRP", "BRINDLE.CFG", "ECHO.DAT"})
-      files.add(name, input);
-    std::ostringstream out;
-    upgrade2::run(args, files, out);
-  }
+  fuzz::run_upgrader_on(input, upgrade2::run);
   return 0;
 }

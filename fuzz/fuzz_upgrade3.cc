@@ -1,8 +1,6 @@
 // upgrade3 on version-2 files: the input is, in turn, the list keeper's
 // configuration TALWORTH.CFG (whose database is converted after it), the
 // group file, BRINDLE.CFG and an echo database, each converted in memory.
-#include <sstream>
-
 #include "fuzz/mem_files.h"
 #include "fuzz/seeds.h"
 #include "upgrade/upgrade3/upgrade3.h"
@@ -53,13 +51,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::check_round_trip<v2::v2Config>(data, size);
   fuzz::check_round_trip<v2::v2SavedConfig>(data, size);
   std::string input(reinterpret_cast<const char*>(data), size);
-  const std::vector<std::string> runs[] = {{}, {"GROUPS"}, {"BRINDLE"}, {"ECHO.DAT"}};
-  for (const auto& args : runs) {
-    fuzz::MemFiles files;
-    for (const char* name : {"TALWORTH.CFG", "TALWORTH.GRP", "BRINDLE.CFG", "ECHO.DAT"})
-      files.add(name, input);
-    std::ostringstream out;
-    upgrade3::run(args, files, out);
-  }
+  fuzz::run_upgrader_on(input, upgrade3::run);
   return 0;
 }

@@ -5,7 +5,9 @@
 
 #include <map>
 #include <optional>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "upgrade/common/in_place.h"
 
@@ -29,5 +31,19 @@ class MemFiles : public upgrade::Files {
   std::map<std::string, std::string> files_;
   int made_ = 0;
 };
+
+// Runs an upgrader (`run(args, files, out)`) with the input as every file it
+// reads, once for each choice of argument.
+template <class Run>
+void run_upgrader_on(const std::string& input, Run run) {
+  const std::vector<std::string> runs[] = {{}, {"GROUPS"}, {"BRINDLE"}, {"ECHO.DAT"}};
+  for (const auto& args : runs) {
+    MemFiles files;
+    for (const char* name : {"TALWORTH.CFG", "TALWORTH.GRP", "BRINDLE.CFG", "ECHO.DAT"})
+      files.add(name, input);
+    std::ostringstream out;
+    run(args, files, out);
+  }
+}
 
 }  // namespace fuzz
