@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <exception>
 #include <optional>
 #include <cstring>
 #include <strings.h>
@@ -150,6 +151,10 @@ int import_rosta(const std::string& path, bool ask_questions) {
     pending.clear();
     return false;
   };
+  // A question that ends the run (Ctrl-C, the end of input) ends the import
+  // as Quit does: the entries taken so far are the result, and the run
+  // stops once CONVERTS.DAT holds them.
+  std::exception_ptr stopped;
   auto e = platform::replace_file(
       platform::fs(), {kConvertsFile, kConvertsWorkFile, "", true},
       [&](platform::File& converts) {
@@ -173,7 +178,13 @@ int import_rosta(const std::string& path, bool ask_questions) {
             platform::print(out(), "\n%s", std::string(db::text(g.current_echo.areatag)).c_str());
           } else {
             listing::show_long(out());
-            int answer = ui::ask("\nSkip/Edit/Next/Quit? (s/e/N/q)", "SENQ\r");
+            int answer;
+            try {
+              answer = ui::ask("\nSkip/Edit/Next/Quit? (s/e/N/q)", "SENQ\r");
+            } catch (...) {
+              stopped = std::current_exception();
+              break;
+            }
             if (answer == 1) continue;
             if (answer == 4) break;
             if (answer == 2) edit_entry();
@@ -189,6 +200,7 @@ int import_rosta(const std::string& path, bool ask_questions) {
         write_pending(converts);
         return converts.flush();
       });
+  if (stopped) std::rethrow_exception(stopped);
   if (!e && !write_error) return 0;
   if (!created) {
     platform::print(out(), "Can't create %s\n", kConvertsFile);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/result.h"
+#include "base/test_stop.h"
 #include "db/database.h"
 #include "db/records.h"
 #include "db/state.h"
@@ -61,6 +62,26 @@ TEST_F(RostaImportTest, ImportAnswersSkipNextEnterQuit) {
   EXPECT_EQ(db::text(v[0].areatag), "B");
   EXPECT_EQ(db::text(v[1].areatag), "C");
   EXPECT_NE(p.console.output().find("\nSkip/Edit/Next/Quit? (s/e/N/q) "), std::string::npos);
+}
+
+TEST_F(RostaImportTest, RunStoppedAtAQuestionKeepsTheEntriesTaken) {
+  // Ctrl-C, or the end of input, at the third question: the two entries
+  // taken before it are in CONVERTS.DAT, as after Quit, and the run ends.
+  struct Case {
+    bool ctrl_c;
+    int code;
+  };
+  for (Case c : {Case{true, base::kExitInterrupted}, Case{false, 9}}) {
+    SCOPED_TRACE(c.code);
+    p.fs.add_file("ROSTA.CUT", entry("A K") + entry("B K") + entry("C K"));
+    p.console.type("nn");
+    if (c.ctrl_c) p.console.type_key(platform::kCtrlC);
+    EXPECT_EQ(base::testing::stop_code([&] { rosta({}); }), c.code);
+    auto v = converts();
+    ASSERT_EQ(v.size(), 2u);
+    EXPECT_EQ(db::text(v[1].areatag), "B");
+    platform::clear_interrupt();
+  }
 }
 
 TEST_F(RostaImportTest, EditedEntryGoesToConvertsNotToTheDatabase) {

@@ -426,13 +426,13 @@ int build_index() {
   if (!g.db.is_open()) return 2;
   long count = file_record_count();
   if (count == 0) {
-    platform::notices().put("\nNo entries in selected database");
+    platform::notice("\nNo entries in selected database");
     // Any key; an extended key whole, so its scan code is not left behind.
     if (platform::console().read_key() == 0) platform::console().read_key();
     return 0;
   }
-  platform::print(platform::notices(), "\nAllocating index space for %ld entries in selected database",
-                  count);
+  platform::notice("\nAllocating index space for " + std::to_string(count) +
+                   " entries in selected database");
   if (!g.db.load_index(&g.current_echo)) return 1;
   g.db.set_current(static_cast<uint32_t>(count - 1));
   return 0;

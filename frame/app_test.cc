@@ -53,7 +53,7 @@ class StartupTest : public ::testing::Test {
   // standard output is not a terminal.
   std::string err_text() {
     static const std::regex kNotice(
-        "\nAllocating index space for [0-9]+ entries in selected database");
+        "Allocating index space for [0-9]+ entries in selected database\n");
     return std::regex_replace(err(), kNotice, "");
   }
   std::string log() { return p.fs.contents("BRINDLE.LOG").value_or(""); }
@@ -202,8 +202,9 @@ TEST_F(StartupTest, DatabaseExitCodes) {
   reset_state();
   p.console.clear_output();
   EXPECT_EQ(run({"NOSUCH", "/t"}), 0);  // the check is skipped; the file is indexed
-  EXPECT_NE(err().find("\nAllocating index space for 1 entries in selected database"),
-            std::string::npos);
+  // With standard output not a terminal the notice goes to the error
+  // stream as a line of its own, so that the shell's prompt starts anew.
+  EXPECT_EQ(err(), "Allocating index space for 1 entries in selected database\n");
 
   // A database path that can be neither opened nor created: 1.
   reset_state();

@@ -64,8 +64,8 @@ int scan_and_report(std::string_view directory) {
   int count = 0;
   int highest = scan_message_numbers(directory, &count);
   if (count > 0)
-    print(platform::notices(), "\n%d message%s found in mail area %s", count, count == 1 ? "" : "s",
-          std::string(directory).c_str());
+    platform::notice("\n" + std::to_string(count) + (count == 1 ? " message" : " messages") +
+                     " found in mail area " + std::string(directory));
   return highest;
 }
 

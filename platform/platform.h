@@ -253,11 +253,20 @@ void restore_terminal();
 namespace platform {
 // Standard output of the installed console.
 inline File& out() { return console().out(); }
-// Where the start-up notices go (message counts, index space): standard
-// output on a terminal, else the error stream, so that redirected output
-// holds only the command's own text.
-inline File& notices() {
+// Writes a start-up notice (message counts, index space), text that begins
+// with its line break as on the screen: to standard output on a terminal,
+// else to the error stream, so that redirected output holds only the
+// command's own text. There it stands on a line of its own, so that the
+// next text, or the shell's prompt after the run, starts a new line.
+inline void notice(std::string_view text) {
   File& o = console().out();
-  return o.is_terminal() ? o : console().err();
+  if (o.is_terminal()) {
+    o.put(text);
+    return;
+  }
+  if (!text.empty() && text.front() == '\n') text.remove_prefix(1);
+  File& e = console().err();
+  e.put(text);
+  e.put("\n");
 }
 }  // namespace platform

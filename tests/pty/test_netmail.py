@@ -73,7 +73,7 @@ def test_numbers_follow_the_highest_plain_number(tmp_path):
     make_setup(tmp_path, [echo("MYECHO", "My echo", JO)],
                mail_files=["1.msg", "2.MSG", "10.msg", "README.MSG"])
     res = run(["SUBMIT", "MYECHO"], cwd=tmp_path)
-    assert b"\n4 messages found in mail area MAIL\\" in res.stderr
+    assert b"4 messages found in mail area MAIL\\\n" in res.stderr
     assert b"Submitting message (11.msg)" in res.stdout
     assert mail_names(tmp_path) == ["1.msg", "10.msg", "11.msg", "2.MSG", "README.MSG"]
 

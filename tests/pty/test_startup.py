@@ -162,7 +162,8 @@ def test_illegal_option_goes_to_the_error_stream(tmp_path):
     # Slot 0 holds the program path, or only its name when the path is long.
     prog = (BIN if len(BIN) <= 39 else os.path.basename(BIN))[:39]
     # Output is redirected: the start-up notice goes to the error stream too.
-    assert res.stderr == (b"\nAllocating index space for 2 entries in selected database"
+    # It is a line of its own, so the option error starts a new line.
+    assert res.stderr == (b"Allocating index space for 2 entries in selected database\n"
                           + prog.encode() + b": illegal option -- x\n")
     assert res.stdout == b""
     res = run(["-d"], cwd=tmp_path)
