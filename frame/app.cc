@@ -100,7 +100,7 @@ constexpr const char* kHelpText =
     "  SUBMIT TAG [TO [NAME] ADDRESS]   the echo's record to the list keeper\n"
     "  POST RULES TAG                post the echo's rules into the echo\n"
     "  AUTO                          update and submit the outdated echoes\n"
-    "  COPY SPEC DATABASE [/U|/S|/A] copy echoes to another database\n"
+    "  COPY WHICH DATABASE [/U|/S|/A]   copy echoes to another database\n"
     "  IMPORT DATABASE [/U|/S]       import the echoes of another database\n"
     "  TRAFFIC FILESPEC              import traffic counts\n"
     "  ROSTA [FILE|INDEX FILE|BROWSE]   import, index or browse the echo list\n"
