@@ -73,7 +73,7 @@ void log_failed(Log log, bool may_stop) {
   }
 }
 
-void write_line(Log log, const char* fmt, va_list ap) {
+__attribute__((format(printf, 2, 0))) void write_line(Log log, const char* fmt, va_list ap) {
   if (!log.file) return;
   mark_if_new(log);
   char buf[512];

@@ -49,9 +49,6 @@ constexpr size_t kTagOffset = 1;
 constexpr size_t kTagBytes = sizeof(v3echo{}.areatag);
 // The sort key: the first 30 characters of the tag.
 constexpr size_t kKeyBytes = 30;
-// Records read or written at a time in the sequential passes (about 30000
-// bytes).
-constexpr int64_t kBlock = 12;
 
 // Prints "\n" and the message, and logs the message.
 __attribute__((format(printf, 1, 2))) void report(const char* fmt, ...) {

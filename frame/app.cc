@@ -261,11 +261,8 @@ int start(int argc, const char* const* argv) {
   if (db::build_index() != 0) return 1;
 
   if (int r = run_front_end(); base::ends_run(r)) return base::exit_code_of(r);
-
-  g.db.close();
-  db::close_history();
-  base::close_logs();
-  return base::write_failed() ? base::kExitWriteFailed : 0;
+  // brindle_main closes the files and turns a failed write into the exit code.
+  return 0;
 }
 
 }  // namespace

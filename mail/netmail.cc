@@ -180,7 +180,9 @@ void netmail_attribute() {
 
 std::string msgid_serial(std::time_t now) {
   uint32_t serial = now <= 0 ? 0 : now >= 0xFFFFFFFF ? 0xFFFFFFFF : static_cast<uint32_t>(now);
-  uint32_t last = std::max(g.last_msgid, stored_serial());
+  // The file tells a run's first message what earlier runs handed out; after
+  // that the run's own last serial is the newer one.
+  uint32_t last = g.last_msgid != 0 ? g.last_msgid : stored_serial();
   if (serial <= last && last != 0xFFFFFFFF) serial = last + 1;
   g.last_msgid = serial;
   store_serial(serial);
