@@ -390,19 +390,6 @@ std::string Database::last_error() const { return platform::fs().last_error(); }
 
 // ---------------------------------------------------------------- g.db
 
-bool read_record(platform::File& file, v3echo& rec) {
-  uint8_t buf[v3echo::kEncodedLength];
-  if (file.read(buf, sizeof buf) != sizeof buf) return false;
-  decode(buf, rec);
-  return true;
-}
-
-bool write_record(platform::File& file, const v3echo& rec) {
-  uint8_t buf[v3echo::kEncodedLength];
-  encode(rec, buf);
-  return file.write(buf, sizeof buf) == sizeof buf;
-}
-
 bool check_version() {
   if (g.skip_version) return true;
   if (g.db.version_ok(&g.current_echo)) return true;
@@ -463,12 +450,9 @@ int save_working() {
 }
 
 void report_write_failure(std::string_view tag) {
-  const std::string t(tag), path(text(g.cfg.database)), reason = g.db.last_error();
-  platform::print(platform::out(), "\nCan't write area %s to the database %s: %s", t.c_str(),
-                  path.c_str(), reason.c_str());
-  base::log_message("Can't write area %s to the database %s: %s", t.c_str(), path.c_str(),
-                     reason.c_str());
-  base::set_write_failed(true);
+  base::report_write_failure(
+      "area " + std::string(tag) + " to the database " + std::string(text(g.cfg.database)),
+      g.db.last_error());
 }
 
 int append_current() { return g.db.append(g.current_echo) ? 0 : 1; }

@@ -205,9 +205,5 @@ int append_current();
 // "Can't write area TAG to the database PATH: REASON".
 void report_write_failure(std::string_view tag);
 
-// Reads the record at the file position into `rec`; true when read whole.
-bool read_record(platform::File& file, struct v3echo& rec);
-// Writes a record at the file position; true when written whole.
-bool write_record(platform::File& file, const struct v3echo& rec);
 
 }  // namespace db
