@@ -74,6 +74,6 @@ int browse_database(std::string_view word) {
   return 0;
 }
 
-int browse_command() { return browse_database(arg(2)); }
+int browse_command([[maybe_unused]] db::Session& s) { return browse_database(arg(2)); }
 
 }  // namespace commands

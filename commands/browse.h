@@ -2,6 +2,7 @@
 // echo editor.
 #pragma once
 
+#include "db/session.h"
 #include <string_view>
 
 namespace commands {
@@ -14,6 +15,6 @@ namespace commands {
 // result that ends the run (base/result.h) is handed up.
 int browse_database(std::string_view word);
 // The BROWSE command: browse_database with argument slot 2.
-int browse_command();
+int browse_command(db::Session& s);
 
 }  // namespace commands

@@ -400,13 +400,13 @@ int merge_update() {
   return 0;
 }
 
-int add_command() { return add_from_keyboard(); }
+int add_command([[maybe_unused]] db::Session& s) { return add_from_keyboard(); }
 
-int drop_command() { return drop_echo(std::string(arg(2)).c_str()); }
+int drop_command([[maybe_unused]] db::Session& s) { return drop_echo(std::string(arg(2)).c_str()); }
 
-int update_command() { return update_echo(); }
+int update_command([[maybe_unused]] db::Session& s) { return update_echo(); }
 
-int history_command() {
+int history_command([[maybe_unused]] db::Session& s) {
   history_report(out());
   return 0;
 }

@@ -6,6 +6,7 @@
 // (announcement, notification, submission, rules).
 #pragma once
 
+#include "db/session.h"
 #include <cstddef>
 #include <cstdint>
 #include "db/records.h"
@@ -55,9 +56,9 @@ int update_echo();
 int merge_update();
 
 // Command-table handlers.
-int add_command();
-int drop_command();
-int update_command();
-int history_command();
+int add_command(db::Session& s);
+int drop_command(db::Session& s);
+int update_command(db::Session& s);
+int history_command(db::Session& s);
 
 }  // namespace commands

@@ -352,18 +352,18 @@ bool open_target(CopyRun& run) {
 
 }  // namespace
 
-int copy_echoes() {
+int copy_echoes([[maybe_unused]] db::Session& s) {
   CopyRun run;
   CopyOptions& o = run.options;
   if (arg(2).empty()) {
     out().put("\nEnter tagspec for echoes to copy: ");
-    set_arg(2, ui::read_line(State::kArgWidth - 1));
+    set_arg(2, ui::read_line(db::Session::kArgWidth - 1));
     if (arg(2).empty()) return 1;
   }
   // A switch where the destination belongs ("COPY ALL /U") names no file.
   if (arg(3).empty() || is_switch_word(arg(3))) {
     out().put("\nEnter database to copy to: ");
-    set_arg(3, ui::read_line(State::kArgWidth - 1));
+    set_arg(3, ui::read_line(db::Session::kArgWidth - 1));
     if (arg(3).empty()) return 1;
     auto yes = [](const char* prompt) { return ui::ask(prompt, "NY") == 2; };
     o.copy_passwords = yes("\nCopy passwords (y/n)? ");

@@ -5,6 +5,7 @@
 // a copied record can be marked deleted in the source ("moved").
 #pragma once
 
+#include "db/session.h"
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -55,6 +56,6 @@ int copy_record(CopyTarget& target, const CopyOptions& options, long source_reco
 // an input is missing, the switches contradict each other, the destination
 // cannot be opened or created or is the open database itself, the source
 // cannot be read or a record cannot be written (which stops the copy); 99 when an areas file fails.
-int copy_echoes();
+int copy_echoes(db::Session& s);
 
 }  // namespace commands

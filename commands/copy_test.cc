@@ -36,7 +36,7 @@ class CopyTest : public ExchangeTest {
   int copy(std::vector<std::string> words) {
     words.insert(words.begin(), "COPY");
     command(words);
-    return copy_echoes();
+    return copy_echoes(g);
   }
   std::vector<db::v3echo> source;
 };

@@ -62,7 +62,7 @@ void repair_current() {
 
 }  // namespace
 
-int run_fixes() {
+int run_fixes([[maybe_unused]] db::Session& s) {
   announce("Running FIX: Checking for backslash on path names");
   ui::check_directory(g.cfg.mailpath, sizeof g.cfg.mailpath);
   ui::check_directory(g.cfg.rcvdpath, sizeof g.cfg.rcvdpath);

@@ -5,6 +5,7 @@
 // counts and lists every echo's rule file in FILES.BBS of the rules directory.
 #pragma once
 
+#include "db/session.h"
 namespace commands {
 
 constexpr const char* kListKeeperConfigFile = "TALWORTH.CFG";
@@ -14,6 +15,6 @@ constexpr const char* kRuleListFile = "FILES.BBS";
 
 // The FIX command. 0, or 1 when the database cannot be positioned, read or
 // written (records repaired before the failure stay repaired).
-int run_fixes();
+int run_fixes(db::Session& s);
 
 }  // namespace commands

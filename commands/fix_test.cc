@@ -63,7 +63,7 @@ TEST_F(FixTest, AFullDiskKeepsTheOldTalworthCfgAndSaysSo) {
   p.fs.add_file("TALWORTH.CFG", "old settings");
   open({echo("FOO")});
   p.fs.fail_writes_after(100);
-  run_fixes();
+  run_fixes(g);
   EXPECT_EQ(p.fs.contents("TALWORTH.CFG"), "old settings");
   EXPECT_FALSE(p.fs.contents("TALWORTH.NCF"));
   EXPECT_NE(p.console.output().find("Can't write TALWORTH.NCF: No space left on device"),
@@ -74,7 +74,7 @@ TEST_F(FixTest, AFullDiskKeepsTheOldTalworthCfgAndSaysSo) {
 TEST_F(FixTest, PathsEndInOneBackslashAndGoToTalworthCfgOnly) {
   p.fs.add_file("BRINDLE.CFG", "untouched");
   open({echo("FOO")});
-  EXPECT_EQ(run_fixes(), 0);
+  EXPECT_EQ(run_fixes(g), 0);
   auto saved = p.fs.contents("TALWORTH.CFG");
   ASSERT_TRUE(saved);
   ASSERT_EQ(saved->size(), db::Config::kEncodedLength);
@@ -97,7 +97,7 @@ TEST_F(FixTest, MissingDirectoryIsOfferedAndCreated) {
   db::set_text(g.cfg.mailpath, "NEWMAIL");
   open({echo("FOO")});
   p.console.type("y");
-  EXPECT_EQ(run_fixes(), 0);
+  EXPECT_EQ(run_fixes(g), 0);
   EXPECT_TRUE(p.fs.is_directory("NEWMAIL"));
   EXPECT_EQ(db::text(g.cfg.mailpath), "NEWMAIL\\");
   EXPECT_NE(p.console.output().find("Directory NEWMAIL not found. "), std::string::npos);
@@ -126,7 +126,7 @@ TEST_F(FixTest, RecordsAreTrimmedWidenedAndWarningsCleared) {
     records.push_back(e);
   }
   open(records);
-  ASSERT_EQ(run_fixes(), 0);
+  ASSERT_EQ(run_fixes(g), 0);
   for (size_t i = 0; i < std::size(cases); ++i) {
     SCOPED_TRACE(cases[i].tag);
     db::v3echo e = stored(i);
@@ -147,25 +147,25 @@ TEST_F(FixTest, RecordsAreTrimmedWidenedAndWarningsCleared) {
 TEST_F(FixTest, RuleFilesAreListedOnEveryRun) {
   open({echo("FOO", 2001, "FOO.RUL"), echo("NONE"), echo("FAR", 2001, "..\\AUTOEXEC.BAT"),
         echo("LONGNAME", 2001, "LONGNAME.RULES"), echo("BAD\r\nEVIL.EXE", 2001, "B.RUL")});
-  ASSERT_EQ(run_fixes(), 0);
+  ASSERT_EQ(run_fixes(g), 0);
   // A line break in a tag stays inside its line.
   const std::string once =
       "\r\nFOO.RUL       Rules for FOO echo"
       "\r\nLONGNAME.RUL  Rules for LONGNAME echo"
       "\r\nB.RUL         Rules for BAD  EVIL.EXE echo";
   EXPECT_EQ(*p.fs.contents("RULES\\FILES.BBS"), once);
-  ASSERT_EQ(run_fixes(), 0);
+  ASSERT_EQ(run_fixes(g), 0);
   EXPECT_EQ(*p.fs.contents("RULES\\FILES.BBS"), once + once);
 }
 
 TEST_F(FixTest, FailuresEndWithOne) {
   // No database open.
-  EXPECT_EQ(run_fixes(), 1);
+  EXPECT_EQ(run_fixes(g), 1);
 
   // A full disk part-way: the records before it stay repaired.
   open({echo("ONE ", 99), echo("TWO ", 99), echo("THREE ", 99)});
   p.fs.fail_writes_after(static_cast<int64_t>(db::Config::kEncodedLength + kRec));
-  EXPECT_EQ(run_fixes(), 1);
+  EXPECT_EQ(run_fixes(g), 1);
   EXPECT_EQ(db::text(stored(0).areatag), "ONE");
   EXPECT_EQ(stored(0).update.da_year, 1999);
   EXPECT_EQ(db::text(stored(2).areatag), "THREE ");

@@ -167,7 +167,7 @@ struct Import {
 
 }  // namespace
 
-int db_import() {
+int db_import([[maybe_unused]] db::Session& s) {
   Import run;
   if (arg(2).empty()) {
     out().put("\nEnter database to import: ");

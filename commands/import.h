@@ -4,12 +4,13 @@
 // record or decided once for all by the switches "/U" and "/S".
 #pragma once
 
+#include "db/session.h"
 namespace commands {
 
 // The IMPORT command: slot 2 the source file (asked for when missing).
 // 0; 1 when the source cannot be opened, is the open database itself or is
 // no version-3 database, or a record cannot be written (the import then
 // stops; what was imported stays).
-int db_import();
+int db_import(db::Session& s);
 
 }  // namespace commands

@@ -28,7 +28,7 @@ class DbImportTest : public ExchangeTest {
   int import(std::vector<std::string> words) {
     words.insert(words.begin(), "IMPORT");
     command(words);
-    return db_import();
+    return db_import(g);
   }
   std::vector<db::v3echo> theirs;
 };
@@ -110,7 +110,7 @@ TEST_F(DbImportTest, NameAndAnswersTypedWhenNoneIsGiven) {
   p.console.clear_output();
   set_arg(2, "");
   p.console.type("theirs.dat\rNY");
-  EXPECT_EQ(db_import(), 0);
+  EXPECT_EQ(db_import(g), 0);
   EXPECT_TRUE(shows("\nAuto skip if exists (y/n)? "));
   EXPECT_FALSE(shows("Updating echo"));
 
@@ -118,7 +118,7 @@ TEST_F(DbImportTest, NameAndAnswersTypedWhenNoneIsGiven) {
   p.console.clear_output();
   set_arg(2, "");
   p.console.type("\r");
-  EXPECT_EQ(db_import(), 0);
+  EXPECT_EQ(db_import(g), 0);
   EXPECT_FALSE(shows("Auto update"));
 }
 

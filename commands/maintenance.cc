@@ -378,12 +378,12 @@ int pack_database_named(std::string_view name) {
   return finish(pack_open_database(), switched);
 }
 
-int sort_database() { return sort_database_named(arg(2)); }
-int pack_database() { return pack_database_named(arg(2)); }
+int sort_database([[maybe_unused]] db::Session& s) { return sort_database_named(arg(2)); }
+int pack_database([[maybe_unused]] db::Session& s) { return pack_database_named(arg(2)); }
 int sort_option() { return sort_database_named(option_database()); }
 int pack_option() { return pack_database_named(option_database()); }
 
-int update_outdated() {
+int update_outdated([[maybe_unused]] db::Session& s) {
   base::log_message("Auto update activated");
   out().put("\nAuto update activated");
   const unsigned period = g.cfg.UpdatePeriod;

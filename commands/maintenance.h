@@ -14,6 +14,7 @@
 // describes it.
 #pragma once
 
+#include "db/session.h"
 #include <string>
 #include <string_view>
 
@@ -31,9 +32,9 @@ std::string work_file_path(std::string_view database, const char* name);
 // SORT: sorts the open database, or the database named in argument slot 2,
 // which then stays the open database for the rest of the run. 0, or 1 on a
 // failure (the message says which).
-int sort_database();
+int sort_database(db::Session& s);
 // PACK: the same for packing; slot 2 "GROUPS" does nothing and returns 0.
-int pack_database();
+int pack_database(db::Session& s);
 
 // The same on the database `name` ("" for the open one).
 int sort_database_named(std::string_view name);
@@ -48,6 +49,6 @@ int pack_option();
 // than g.cfg.UpdatePeriod days old (a year counted as 365 days, a month as 30)
 // with today's date, and submits it and notifies its moderator. Does nothing
 // when the period is 0. 0, or 1 on a read or write failure.
-int update_outdated();
+int update_outdated(db::Session& s);
 
 }  // namespace commands

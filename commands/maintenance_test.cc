@@ -217,7 +217,7 @@ TEST_F(MaintenanceTest, SortOrdersByTagBytesAndKeepsEveryRecordWhole) {
     for (const auto& t : c.tags) records.push_back(echo(t));
     open_db(records);
 
-    EXPECT_EQ(commands::sort_database(), 0);
+    EXPECT_EQ(commands::sort_database(g), 0);
     EXPECT_EQ(tags_in(db_bytes()), c.sorted);
     // Records move whole: every one is the original byte for byte.
     for (const v3echo& r : records_in(db_bytes())) {
@@ -240,7 +240,7 @@ TEST_F(MaintenanceTest, SortKeysAreTheFirstThirtyCharacters) {
   // together between their neighbours, in either order.
   std::string base(30, 'M');
   open_db({echo("Z"), echo(base + "Z"), echo("A"), echo(base + "A")});
-  ASSERT_EQ(commands::sort_database(), 0);
+  ASSERT_EQ(commands::sort_database(g), 0);
   auto tags = tags_in(db_bytes());
   ASSERT_EQ(tags.size(), 4u);
   EXPECT_EQ(tags[0], "A");
@@ -254,7 +254,7 @@ TEST_F(MaintenanceTest, SortShowsProgressWithFullPositions) {
   std::vector<v3echo> records;
   for (int i = 0; i < 15; ++i) records.push_back(echo(std::string(1, static_cast<char>('O' - i))));
   open_db(records);
-  ASSERT_EQ(commands::sort_database(), 0);
+  ASSERT_EQ(commands::sort_database(g), 0);
   // "A" is record 14: its offset does not fit in 16 bits.
   EXPECT_NE(output().find("A (34734)\r"), std::string::npos);
 }
@@ -270,7 +270,7 @@ struct Failure {
 // file behind; fernholm.bak is left alone when it was there before.
 class RewriteFailureTest : public MaintenanceTest {
  public:
-  void check(int (*command)(), const char* work) {
+  void check(int (*command)(db::Session&), const char* work) {
     Failure failures[] = {
         {"disk full at once", [](FlakyFs& f) { f.fail_writes_after(0); }},
         {"disk full in a record", [](FlakyFs& f) { f.fail_writes_after(2481 + 1000); }},
@@ -307,7 +307,7 @@ class RewriteFailureTest : public MaintenanceTest {
       // The read budget applies to the database opened from now on.
       if (fs.read_budget >= 0) g.db.open("BRINDLE.DAT", false);
 
-      EXPECT_EQ(command(), 1);
+      EXPECT_EQ(command(g), 1);
       fs.fail_writes_after(-1);
       ASSERT_TRUE(g.db.is_open());
       if (fs.read_budget >= 0) {  // what is read from now on reads well again
@@ -338,7 +338,7 @@ class RewriteFailureTest : public MaintenanceTest {
 // was, the work file goes, nothing is burned.
 TEST_F(MaintenanceTest, InterruptedRewritesKeepTheDatabase) {
   struct Case {
-    int (*command)();
+    int (*command)(db::Session&);
     const char* work;
     int at_poll;
   } cases[] = {
@@ -359,7 +359,7 @@ TEST_F(MaintenanceTest, InterruptedRewritesKeepTheDatabase) {
     platform::clear_interrupt();
     p.console.interrupt_polls = 0;
     p.console.interrupt_at_poll = c.at_poll;
-    EXPECT_EQ(c.command(), 1) << c.work << c.at_poll;
+    EXPECT_EQ(c.command(g), 1) << c.work << c.at_poll;
     EXPECT_TRUE(platform::interrupted());
     EXPECT_EQ(db_bytes(), before) << c.work << c.at_poll;
     EXPECT_FALSE(fs.exists(c.work)) << c.work << c.at_poll;
@@ -371,7 +371,7 @@ TEST_F(MaintenanceTest, InterruptedRewritesKeepTheDatabase) {
   // Without Ctrl-C the same sort goes through.
   platform::clear_interrupt();
   p.console.interrupt_at_poll = 0;
-  EXPECT_EQ(commands::sort_database(), 0);
+  EXPECT_EQ(commands::sort_database(g), 0);
   EXPECT_EQ(tags_in(db_bytes()).front(), "OLD");
 }
 
@@ -384,7 +384,7 @@ TEST_F(MaintenanceTest, WhenTheNewFileCannotTakeTheNameTheDatabaseStaysWhole) {
   open_db({echo("B"), echo("A")});
   std::string before = db_bytes();
   fs.failing_renames = {2};  // the backup is made, the replace fails
-  EXPECT_EQ(commands::sort_database(), 1);
+  EXPECT_EQ(commands::sort_database(g), 1);
   EXPECT_EQ(db_bytes(), before);
   EXPECT_FALSE(fs.exists("fernholm.bak"));
   EXPECT_FALSE(fs.exists("fernholm.srt"));
@@ -396,7 +396,7 @@ TEST_F(MaintenanceTest, WhenTheNewFileCannotTakeTheNameTheDatabaseStaysWhole) {
 TEST_F(MaintenanceTest, ADatabaseNamedLikeTheWorkFileIsRefused) {
   open_db({echo("B"), echo("A")}, "fernholm.srt");
   std::string before = db_bytes();
-  EXPECT_EQ(commands::sort_database(), 1);
+  EXPECT_EQ(commands::sort_database(g), 1);
   EXPECT_EQ(db_bytes(), before);
   expect_consistent();
 }
@@ -405,12 +405,12 @@ TEST_F(MaintenanceTest, WorkFilesLieBesideTheDatabase) {
   fs.make_directory("DATA");
   open_db({echo("B"), echo("A")}, "DATA\\ECHOES.DAT");
   fs.failing_renames = {2};
-  EXPECT_EQ(commands::sort_database(), 1);
+  EXPECT_EQ(commands::sort_database(g), 1);
   EXPECT_NE(output().find("Can't rename DATA\\fernholm.srt to DATA\\ECHOES.DAT"),
             std::string::npos);
   fs.failing_renames.clear();
-  EXPECT_EQ(commands::pack_database(), 0);
-  EXPECT_EQ(commands::sort_database(), 0);
+  EXPECT_EQ(commands::pack_database(g), 0);
+  EXPECT_EQ(commands::sort_database(g), 0);
   EXPECT_EQ(tags_in(db_bytes()), (std::vector<std::string>{"A", "B"}));
   EXPECT_TRUE(fs.find("DATA\\fernholm.*").empty());
   EXPECT_TRUE(fs.find("fernholm.*").empty());
@@ -426,12 +426,12 @@ TEST_F(MaintenanceTest, ANamedDatabaseBecomesTheOpenOne) {
   set_arg(1, "SORT");
   set_arg(2, "other.dat");
   g.arg_count = 3;
-  ASSERT_EQ(commands::sort_database(), 0);
+  ASSERT_EQ(commands::sort_database(g), 0);
   EXPECT_EQ(db::text(g.cfg.database), "other.dat");
   EXPECT_EQ(tags_in(db_bytes()), (std::vector<std::string>{"W", "X", "Y"}));
   expect_consistent();
   set_arg(1, "PACK");
-  ASSERT_EQ(commands::pack_database(), 0);
+  ASSERT_EQ(commands::pack_database(g), 0);
   EXPECT_EQ(tags_in(db_bytes()), (std::vector<std::string>{"W", "Y"}));
   expect_consistent();
   EXPECT_EQ(tags_in(*fs.contents("BRINDLE.DAT")), std::vector<std::string>{"MINE"});
@@ -458,9 +458,9 @@ TEST_F(MaintenanceTest, ANamedDatabaseThatCannotBeUsedKeepsTheOpenOne) {
     set_arg(1, "SORT");
     set_arg(2, c.name);
     g.arg_count = 3;
-    for (int (*command)() : {commands::sort_database, commands::pack_database}) {
+    for (int (*command)(db::Session&) : {commands::sort_database, commands::pack_database}) {
       p.console.clear_output();
-      EXPECT_EQ(command(), 1);
+      EXPECT_EQ(command(g), 1);
       EXPECT_NE(output().find(c.message), std::string::npos) << output();
       EXPECT_EQ(db::text(g.cfg.database), "BRINDLE.DAT");
       expect_consistent();
@@ -475,7 +475,7 @@ TEST_F(MaintenanceTest, PackOfGroupsDoesNothing) {
   set_arg(1, "PACK");
   set_arg(2, "groups");
   g.arg_count = 3;
-  EXPECT_EQ(commands::pack_database(), 0);
+  EXPECT_EQ(commands::pack_database(g), 0);
   EXPECT_EQ(db_bytes(), before);
   expect_consistent();
 }
@@ -506,7 +506,7 @@ TEST_F(MaintenanceTest, PackBurnsDeletedEchoesAndTheirRuleFiles) {
       echo("LAST"),
   };
   open_db(records);
-  ASSERT_EQ(commands::pack_database(), 0);
+  ASSERT_EQ(commands::pack_database(g), 0);
 
   EXPECT_EQ(db_bytes(), bytes_of({records[0], records[2], records[5]}));
   EXPECT_FALSE(fs.exists("RULES/GONE.RUL"));
@@ -530,7 +530,7 @@ TEST_F(MaintenanceTest, PackBurnsDeletedEchoesAndTheirRuleFiles) {
 TEST_F(MaintenanceTest, PackWithoutDeletedEchoesRewritesTheSameRecords) {
   open_db({echo("Z"), echo("A", db::kUnlisted), echo("M")});
   std::string before = db_bytes();
-  ASSERT_EQ(commands::pack_database(), 0);
+  ASSERT_EQ(commands::pack_database(g), 0);
   EXPECT_EQ(db_bytes(), before);
   EXPECT_TRUE(history(fs).empty());
   expect_consistent();
@@ -538,7 +538,7 @@ TEST_F(MaintenanceTest, PackWithoutDeletedEchoesRewritesTheSameRecords) {
 
 TEST_F(MaintenanceTest, PackOfOnlyDeletedEchoesLeavesAnEmptyDatabase) {
   open_db({echo("X", db::kDeleted), echo("Y", db::kDeleted)});
-  ASSERT_EQ(commands::pack_database(), 0);
+  ASSERT_EQ(commands::pack_database(g), 0);
   EXPECT_EQ(db_bytes(), "");
   EXPECT_NE(output().find("\nNo entries in selected database"), std::string::npos);
   expect_consistent();
@@ -550,7 +550,7 @@ TEST_F(MaintenanceTest, AutoWithoutAPeriodOnlyAnnouncesItself) {
   open_db({echo("OLD")});
   std::string before = db_bytes();
   g.cfg.UpdatePeriod = 0;
-  EXPECT_EQ(commands::update_outdated(), 0);
+  EXPECT_EQ(commands::update_outdated(g), 0);
   EXPECT_EQ(db_bytes(), before);
   EXPECT_EQ(messages(), 0u);
   EXPECT_NE(output().find("\nAuto update activated"), std::string::npos);
@@ -581,7 +581,7 @@ TEST_F(MaintenanceTest, AutoConfirmsEchoesOlderThanThePeriod) {
   }
   open_db(records);
   g.cfg.UpdatePeriod = 30;
-  ASSERT_EQ(commands::update_outdated(), 0);
+  ASSERT_EQ(commands::update_outdated(g), 0);
 
   auto after = records_in(db_bytes());
   ASSERT_EQ(after.size(), records.size());
@@ -625,7 +625,7 @@ TEST_F(MaintenanceTest, AutoReportsAFailedWrite) {
     g.cfg.UpdatePeriod = 30;
     p.console.clear_output();
     if (!half) fs.fail_writes_after(0);
-    EXPECT_EQ(commands::update_outdated(), 1);
+    EXPECT_EQ(commands::update_outdated(g), 1);
     fs.fail_writes_after(-1);
     EXPECT_NE(output().find("Can't write area OLD"), std::string::npos);
     EXPECT_EQ(db_bytes(), before);
@@ -636,10 +636,10 @@ TEST_F(MaintenanceTest, AutoReportsAFailedWrite) {
 }
 
 TEST_F(MaintenanceTest, NothingToWorkOnIsReported) {
-  for (int (*command)() : {commands::sort_database, commands::pack_database, commands::update_outdated}) {
+  for (int (*command)(db::Session&) : {commands::sort_database, commands::pack_database, commands::update_outdated}) {
     g.cfg.UpdatePeriod = 30;
     p.console.clear_output();
-    EXPECT_EQ(command(), 1);
+    EXPECT_EQ(command(g), 1);
     EXPECT_NE(output().find("No database to work on"), std::string::npos);
   }
   // A database named in slot 2 is opened all the same.
@@ -647,7 +647,7 @@ TEST_F(MaintenanceTest, NothingToWorkOnIsReported) {
   set_arg(1, "SORT");
   set_arg(2, "OTHER.DAT");
   g.arg_count = 3;
-  EXPECT_EQ(commands::sort_database(), 0);
+  EXPECT_EQ(commands::sort_database(g), 0);
   EXPECT_EQ(tags_in(db_bytes()), (std::vector<std::string>{"A", "B"}));
   expect_consistent();
 }

@@ -216,7 +216,7 @@ int import_rosta(const std::string& path, bool ask_questions) {
   return 1;
 }
 
-int rosta_command() {
+int rosta_command([[maybe_unused]] db::Session& s) {
   std::string word(arg(2));
   if (strcasecmp(word.c_str(), "INDEX") == 0) return build_rosta_index(std::string(arg(3)));
   if (strcasecmp(word.c_str(), "BROWSE") == 0) return browse_rosta("BROWSE");

@@ -2,6 +2,7 @@
 // be edited on the way), or its browsing index built, or the list browsed.
 #pragma once
 
+#include "db/session.h"
 #include <string>
 
 namespace commands {
@@ -9,7 +10,7 @@ namespace commands {
 // The ROSTA command: slot 2 "INDEX" (file in slot 3), "BROWSE", or the echo
 // list to import (ROSTA.CUT when there is none); the switch word "/N"
 // anywhere on the command line imports without questions.
-int rosta_command();
+int rosta_command(db::Session& s);
 
 // The import of the echo list `path` into CONVERTS.DAT. 0, or 1 when
 // CONVERTS.DAT cannot be written (the message says so). A list that cannot

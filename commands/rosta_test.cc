@@ -28,7 +28,7 @@ class RostaImportTest : public exchange::testing::RostaFixture {
     g.arg_count = static_cast<int>(words.size()) + 2;
     set_arg(1, "ROSTA");
     for (size_t i = 0; i < words.size(); ++i) set_arg(static_cast<int>(i) + 2, words[i]);
-    int r = rosta_command();
+    int r = rosta_command(g);
     return base::ends_run(r) ? 1000 + base::exit_code_of(r) : r;
   }
 };

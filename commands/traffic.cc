@@ -78,7 +78,7 @@ std::optional<TrafficLine> parse_traffic_line(std::string_view line) {
   return TrafficLine{std::string(tag), *count};
 }
 
-int traffic_import() {
+int traffic_import([[maybe_unused]] db::Session& s) {
   const std::string name(arg(2));
   base::log_message("Importing traffic counts from %s", name.c_str());
   std::unique_ptr<platform::File> file;

@@ -2,6 +2,7 @@
 // one echo per line, stored as the traffic of the matching echoes.
 #pragma once
 
+#include "db/session.h"
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -24,6 +25,6 @@ std::optional<TrafficLine> parse_traffic_line(std::string_view line);
 
 // The TRAFFIC command: slot 2 the count file. 0, or 1 when the file cannot
 // be opened or a record cannot be written.
-int traffic_import();
+int traffic_import(db::Session& s);
 
 }  // namespace commands

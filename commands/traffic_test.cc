@@ -57,7 +57,7 @@ class TrafficImportTest : public ExchangeTest {
  protected:
   int traffic(const char* file) {
     command({"TRAFFIC", file});
-    return traffic_import();
+    return traffic_import(g);
   }
 };
 

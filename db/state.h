@@ -14,30 +14,18 @@
 #include <vector>
 
 #include "db/database.h"
+#include "db/session.h"
 #include "db/netmail_header.h"
 #include "db/records.h"
 #include "platform/platform.h"
 
-struct State {
-  // --- database (the open file, its two record buffers and the index) ---
+// What is still shared through `g` beyond the session: the records that the
+// editor and the commands work on, the option scanner, and the state that the
+// console and mail layers keep for the whole run.
+struct State : db::Session {
+  // --- the current and working echo records ---
   db::v3echo current_echo;
   db::v3echo working_echo;
-  // The open database with its record count and index (db/database.h).
-  // The count is wider than the 16 bits of old: it is only an in-memory
-  // count, and a database of more than 65535 records must not wrap.
-  db::Database db;
-
-  // --- configuration (BRINDLE.CFG) ---
-  db::Config cfg;
-
-  // --- command line ---
-  static constexpr int kArgSlots = 30;
-  static constexpr int kArgWidth = 40;
-  std::array<std::array<char, kArgWidth>, kArgSlots> args{};  // slot 0: program path
-  int arg_count = 0;                                          // counts slot 0
-  bool skip_version = false;   // "/T"
-  bool show_passwords = false; // "/PASS" answered Y
-  int menu_flag = 0;           // 1 while the main menu runs
 
   // Single-letter option scanner.
   int opt_index = 1;       // next argument
@@ -48,8 +36,6 @@ struct State {
 
   // --- prompts ---
   bool keyboard_seen = false;
-  // The history file, opened at its first entry and kept open for the run.
-  std::unique_ptr<platform::File> history_file;
 
   // --- echo-list import ---
   // Moderator lines of the last echo-list entry read; 0 until one is read.
@@ -65,15 +51,8 @@ struct State {
   uint8_t insert_mode = 1;
 
   // --- stored messages and packets ---
-  int highmail = 0;   // highest message number found in the mail path
-  int highrcvd = 0;   // and in the received-mail path
-  int msg_counter = 0;
   std::optional<std::string> hdr_text;  // NOTIFY.HDR / ANNOUNCE.HDR text
   std::optional<std::string> ftr_text;
-  uint32_t last_msgid = 0;
-  // The header shared by every stored message: callers set the subject and
-  // the attribute, write_netmail_header the rest (mail/netmail.h).
-  db::NetmailHeader netmail_header;
 };
 
 extern State g;

@@ -84,7 +84,7 @@ class ExchangeTest : public ::testing::Test {
 
   // The command line as the program would have it: slot 1 the command.
   void command(const std::vector<std::string>& words) {
-    for (int i = 1; i < State::kArgSlots; ++i) set_arg(i, "");
+    for (int i = 1; i < db::Session::kArgSlots; ++i) set_arg(i, "");
     for (size_t i = 0; i < words.size(); ++i) set_arg(static_cast<int>(i + 1), words[i]);
     g.arg_count = static_cast<int>(words.size() + 1);
   }

@@ -70,7 +70,7 @@ int run_front_end() {
         return r;
     return 0;
   }
-  int r = run_command();
+  int r = run_command(g);
   return base::ends_run(r) ? r : 0;
 }
 
@@ -170,7 +170,7 @@ int start(int argc, const char* const* argv) {
   // A write that fails part-way through a command ends the command there.
   base::stop_on_write_failure(true);
   g.arg_count = argc;
-  if (argc > State::kArgSlots) {
+  if (argc > db::Session::kArgSlots) {
     out().put_control("\n\aToo many arguments\n");
     return 1;
   }
@@ -291,7 +291,7 @@ int brindle_main(int argc, const char* const* argv) {
 int next_option() {
   g.opt_has_arg = false;
   g.opt_arg.clear();
-  int count = std::min(g.arg_count, State::kArgSlots);
+  int count = std::min(g.arg_count, db::Session::kArgSlots);
   auto& err = platform::console().err();
   if (g.opt_letter == 1) {
     if (g.opt_index >= count) return -1;
@@ -385,7 +385,7 @@ int run_option(int letter, const char* argument) {
       if (listing::list_short() != 0) return 1;
       break;
     default:
-      not_available();
+      not_available(g);
       break;
   }
   return 0;

@@ -2,6 +2,7 @@
 // single-letter options, the usage screens and the banner.
 #pragma once
 
+#include "db/session.h"
 #include <string>
 
 namespace frame {
@@ -11,7 +12,7 @@ int brindle_main(int argc, const char* const* argv);
 
 // Runs the verbose command in the argument table; the handler's result, or 1
 // when no word matches.
-int run_command();
+int run_command(db::Session& s);
 // Runs one single-letter option; 1 when a listing fails, a result that ends
 // the run (base/result.h), else 0.
 int run_option(int letter, const char* argument);
@@ -24,12 +25,12 @@ void print_option_usage();
 void show_banner();
 
 // The refusal of the list keeper's own commands.
-int not_available();
+int not_available(db::Session& s);
 
 // One command-table entry.
 struct Command {
   const char* word;
-  int (*handler)();
+  int (*handler)(db::Session& s);
   const char* help;  // null: no help text
 };
 // The command table (34 entries) and the secondary table (3 entries).

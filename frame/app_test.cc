@@ -393,7 +393,7 @@ class CommandTest : public ::testing::Test {
     for (size_t i = 0; i < words.size(); ++i) set_arg(static_cast<int>(i + 1), words[i]);
     g.arg_count = static_cast<int>(words.size()) + 1;
     p.console.clear_output();
-    return run_command();
+    return run_command(g);
   }
   platform::FakePlatform p;
 };

@@ -34,19 +34,19 @@ namespace {
 
 using platform::out;
 
-int usage_command() {
+int usage_command([[maybe_unused]] db::Session& s) {
   print_usage();
   return 0;
 }
 
-int convert_command() { return 0; }
+int convert_command(db::Session&) { return 0; }
 
-int config_command() { return ui::edit_config(); }
+int config_command([[maybe_unused]] db::Session& s) { return ui::edit_config(); }
 
 // Commands whose subsystems are still to come answer like the list keeper's.
-[[maybe_unused]] int pending() { return not_available(); }
+[[maybe_unused]] int pending(db::Session& s) { return not_available(s); }
 
-int edit_command() {
+int edit_command([[maybe_unused]] db::Session& s) {
   std::string tag(arg(2));
   if (db::find_echo(tag.c_str()) != 0) {
     platform::print(out(), "Can't find area %s; get short list and retry\n", tag.c_str());
@@ -59,12 +59,12 @@ int edit_command() {
   return 0;
 }
 
-int cls_command() {
+int cls_command([[maybe_unused]] db::Session& s) {
   ui::clear_screen();
   return 0;
 }
 
-int passwords_command() {
+int passwords_command([[maybe_unused]] db::Session& s) {
   out().put("\nPress 'Y' to show passwords\n");
   int k = ui::wait_key();
   if (k >= 0 && std::toupper(k) == 'Y') g.show_passwords = true;
@@ -73,7 +73,7 @@ int passwords_command() {
 
 }  // namespace
 
-int not_available() {
+int not_available([[maybe_unused]] db::Session& s) {
   out().put_control("\a\a\nSorry - that option is not available here.\a\a\n");
   return 0;
 }
@@ -141,7 +141,7 @@ static int finish_command(int result) {
   return result;
 }
 
-int run_command() {
+int run_command(db::Session& s) {
   base::log_message("Executing verbose options %s", joined_command_line().c_str());
   std::string_view word = arg(1);
   bool matched = false;  // a help text was asked for
@@ -153,10 +153,10 @@ int run_command() {
       matched = true;
       continue;
     }
-    return finish_command(c.handler());
+    return finish_command(c.handler(s));
   }
   for (int i = 0; i < kSecondaryCount; ++i)
-    if (word_matches(kSecondary[i].word, word)) return finish_command(kSecondary[i].handler());
+    if (word_matches(kSecondary[i].word, word)) return finish_command(kSecondary[i].handler(s));
   if (matched) return 0;
   out().put("\n ");
   return 1;

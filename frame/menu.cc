@@ -154,6 +154,6 @@ int mainmenu() {
   }
 }
 
-int menu_command() { return mainmenu(); }
+int menu_command([[maybe_unused]] db::Session& s) { return mainmenu(); }
 
 }  // namespace frame

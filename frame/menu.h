@@ -3,6 +3,7 @@
 // database and comes back to the menu, until Q.
 #pragma once
 
+#include "db/session.h"
 namespace frame {
 
 // Runs the menu with the menu flag set. 0 when the user quits (or input has
@@ -11,6 +12,6 @@ namespace frame {
 int mainmenu();
 
 // The MENU command.
-int menu_command();
+int menu_command(db::Session& s);
 
 }  // namespace frame

@@ -200,7 +200,7 @@ TEST_F(MenuTest, TheMenuCommandRunsTheMenu) {
   set_arg(1, "MENU");
   g.arg_count = 2;
   p.console.type("xq");
-  EXPECT_EQ(run_command(), 0);
+  EXPECT_EQ(run_command(g), 0);
   EXPECT_EQ(g.menu_flag, 1);
   EXPECT_NE(out().find(kMenu), std::string::npos);
 }

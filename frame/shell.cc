@@ -112,7 +112,7 @@ int split_into_arguments(std::string_view line) {
   return n;
 }
 
-int command_shell() {
+int command_shell([[maybe_unused]] db::Session& s) {
   clear_line_slots();
   base::log_message("Starting Talworth Operating System");
   out().put("\nStarting Talworth Operating System");
@@ -124,7 +124,7 @@ int command_shell() {
     if (ended && words_of(line).empty()) break;
     split_into_arguments(line);
     bool last = is_exit(arg(1));
-    if (int r = run_command(); base::ends_run(r)) return r;
+    if (int r = run_command(g); base::ends_run(r)) return r;
     if (last || ended || platform::interrupted()) break;
   }
   base::log_message("Exiting Talworth Operating System");
@@ -132,7 +132,7 @@ int command_shell() {
   return 0;
 }
 
-int run_batch() {
+int run_batch([[maybe_unused]] db::Session& s) {
   std::string name(arg(2));
   if (name.empty()) return 1;
   clear_line_slots();
@@ -163,7 +163,7 @@ int run_batch() {
     for (int i = 1; i <= n; ++i) platform::print(out(), "%s ", std::string(arg(i)).c_str());
     out().put("\n");
     bool last = is_exit(arg(1));
-    if (int r = run_command(); base::ends_run(r)) return r;
+    if (int r = run_command(g); base::ends_run(r)) return r;
     if (last || platform::interrupted()) break;
   }
   return 0;

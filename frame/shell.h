@@ -3,6 +3,7 @@
 // the argument table and dispatched through run_command like a command line.
 #pragma once
 
+#include "db/session.h"
 #include <string_view>
 
 namespace frame {
@@ -24,12 +25,12 @@ int split_into_arguments(std::string_view line);
 // OS: reads commands at the "Talworth OS: " prompt until EXIT (or the end of
 // input). Returns 0, or at once the result of a command that ends the run
 // (base/result.h).
-int command_shell();
+int command_shell(db::Session& s);
 
 // BATCH: runs the commands of the text file named in slot 2 until EXIT or the
 // end of the file. 1 when no name is given or the file cannot be opened (the
 // message says so), else 0; a command that ends the run ends the batch file
 // at once with its result (base/result.h).
-int run_batch();
+int run_batch(db::Session& s);
 
 }  // namespace frame

@@ -51,8 +51,8 @@ TEST_F(ShellTest, LinesAreSplitIntoTheArgumentSlots) {
        {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12", "13", "14"}},
   };
   for (const Case& c : cases) {
-    for (int i = 1; i < State::kArgSlots; ++i) set_arg(i, "old");
-    g.arg_count = State::kArgSlots;
+    for (int i = 1; i < db::Session::kArgSlots; ++i) set_arg(i, "old");
+    g.arg_count = db::Session::kArgSlots;
     EXPECT_EQ(split_into_arguments(c.line), c.words) << c.line;
     EXPECT_EQ(g.arg_count, c.words + 1) << c.line;
     for (int i = 1; i <= 14; ++i) {
@@ -68,7 +68,7 @@ TEST_F(ShellTest, LinesAreSplitIntoTheArgumentSlots) {
 
 TEST_F(ShellTest, ShellRunsLinesUntilExit) {
   p.console.type("msgs\r\rLIST ?\rExit\rMSGS\r");
-  EXPECT_EQ(command_shell(), 0);
+  EXPECT_EQ(command_shell(g), 0);
   std::string o = out();
   EXPECT_TRUE(o.starts_with("\nStarting Talworth Operating System\n\nTalworth OS: msgs\n")) << o;
   EXPECT_EQ(count_of(o, "\n\nTalworth OS: "), 4u);
@@ -88,23 +88,23 @@ TEST_F(ShellTest, EveryCaseOfExitEndsTheShell) {
     p.console.clear_output();
     p.console.type(word);
     p.console.type("\r");
-    EXPECT_EQ(command_shell(), 0) << word;
+    EXPECT_EQ(command_shell(g), 0) << word;
     EXPECT_EQ(count_of(out(), "Talworth OS: "), 1u) << word;
   }
   // EXITING is not EXIT.
   p.console.type("EXITING\rEXIT\r");
-  command_shell();
+  command_shell(g);
   EXPECT_EQ(count_of(out(), "Talworth OS: "), 3u);
 }
 
 TEST_F(ShellTest, TheEndOfInputEndsTheShell) {
   p.console.type("MSGS");  // typed, but no Enter before the end
-  EXPECT_EQ(command_shell(), 0);
+  EXPECT_EQ(command_shell(g), 0);
   EXPECT_EQ(count_of(out(), kSorry), 1u);  // the last line still runs
   EXPECT_TRUE(out().ends_with("\nExiting Talworth Operating System"));
 
   p.console.clear_output();
-  EXPECT_EQ(command_shell(), 0);  // nothing at all
+  EXPECT_EQ(command_shell(g), 0);  // nothing at all
   EXPECT_EQ(count_of(out(), "Talworth OS: "), 1u);
   EXPECT_EQ(count_of(out(), "\n "), 0u);
 }
@@ -115,7 +115,7 @@ TEST_F(ShellTest, BatchRunsTheLinesOfItsFile) {
   p.fs.add_file("JOBS.BAT", "MSGS\r\n\r\n   \r\nconvert  now\r\nlist ?");
   set_arg(2, "JOBS.BAT");
   g.arg_count = 3;
-  EXPECT_EQ(run_batch(), 0);
+  EXPECT_EQ(run_batch(g), 0);
   EXPECT_EQ(out(),
             std::string("\nRunning Talworth batch file JOBS.BAT...\nMSGS \n") + kSorry +
                 "convert now \nlist ? \n"
@@ -129,7 +129,7 @@ TEST_F(ShellTest, BatchStopsAfterExit) {
   p.fs.add_file("JOBS.BAT", "MSGS\nexit\nMSGS\n");
   set_arg(2, "JOBS.BAT");
   g.arg_count = 3;
-  EXPECT_EQ(run_batch(), 0);
+  EXPECT_EQ(run_batch(g), 0);
   EXPECT_EQ(count_of(out(), kSorry), 1u);
   EXPECT_TRUE(out().ends_with("exit \n\n ")) << out();
 }
@@ -143,7 +143,7 @@ TEST_F(ShellTest, BatchLineEdgeCases) {
   set_arg(2, "JOBS.BAT");
   g.arg_count = 3;
   set_arg(20, "kept");
-  EXPECT_EQ(run_batch(), 0);
+  EXPECT_EQ(run_batch(g), 0);
   EXPECT_NE(out().find("CONVERT 2 3 4 5 6 7 8 9 10 11 12 13 14 \n"), std::string::npos);
   EXPECT_EQ(out().find("15"), std::string::npos);
   EXPECT_EQ(out().find(kSorry), std::string::npos);
@@ -154,12 +154,12 @@ TEST_F(ShellTest, BatchLineEdgeCases) {
 
 TEST_F(ShellTest, BatchWithoutAFileRunsNothing) {
   g.arg_count = 2;
-  EXPECT_EQ(run_batch(), 1);  // no name
+  EXPECT_EQ(run_batch(g), 1);  // no name
   EXPECT_EQ(out(), "");
 
   set_arg(2, "NONE.BAT");
   g.arg_count = 3;
-  EXPECT_EQ(run_batch(), 1);
+  EXPECT_EQ(run_batch(g), 1);
   EXPECT_EQ(out(),
             "\nRunning Talworth batch file NONE.BAT...\nError encountered while opening NONE.BAT");
   EXPECT_NE(log().find("Error encountered while opening NONE.BAT\r\n"), std::string::npos);
@@ -169,7 +169,7 @@ TEST_F(ShellTest, ABatchFileThatRunsItselfStops) {
   p.fs.add_file("LOOP.BAT", "MSGS\nBATCH LOOP.BAT\nCONVERT\n");
   set_arg(2, "LOOP.BAT");
   g.arg_count = 3;
-  EXPECT_EQ(run_batch(), 0);
+  EXPECT_EQ(run_batch(g), 0);
   EXPECT_EQ(count_of(out(), kSorry), static_cast<size_t>(kBatchDepthMax));
   EXPECT_EQ(count_of(out(), "Batch files nested too deeply: LOOP.BAT not run"), 1u);
   EXPECT_EQ(count_of(out(), "CONVERT \n"), static_cast<size_t>(kBatchDepthMax));
@@ -180,7 +180,7 @@ TEST_F(ShellTest, TheCommandTableReachesShellAndBatch) {
   p.console.type("batch one.bat\rEXIT\r");
   set_arg(1, "OS");
   g.arg_count = 2;
-  EXPECT_EQ(run_command(), 0);
+  EXPECT_EQ(run_command(g), 0);
   EXPECT_EQ(count_of(out(), "Running Talworth batch file one.bat..."), 1u);
   EXPECT_EQ(count_of(out(), kSorry), 1u);
   EXPECT_EQ(g.menu_flag, 0);

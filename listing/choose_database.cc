@@ -52,7 +52,7 @@ int choose_database() {
   return db::check_version_or_end();
 }
 
-int database_command() {
+int database_command([[maybe_unused]] db::Session& s) {
   int result = choose_database();
   if (base::ends_run(result)) return result;
   db::build_index();

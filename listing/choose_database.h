@@ -4,6 +4,7 @@
 // not rewritten).
 #pragma once
 
+#include "db/session.h"
 namespace listing {
 
 // Asks for the mask, offers the files and opens the chosen one for update.
@@ -16,6 +17,6 @@ int choose_database();
 
 // The DATABASE command: choose_database, then the area index of the open
 // database is built again (unless the run ends).
-int database_command();
+int database_command(db::Session& s);
 
 }  // namespace listing

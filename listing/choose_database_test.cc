@@ -47,7 +47,7 @@ TEST_F(ChooseDatabaseTest, TheChosenFileBecomesTheOpenAndConfiguredDatabase) {
   p.console.type("\r");  // the preset mask
   p.console.type_extended(platform::scan::kDown);
   p.console.type("\r");  // BRINDLE.DAT, OTHER.DAT: the second
-  EXPECT_EQ(listing::database_command(), 0);
+  EXPECT_EQ(listing::database_command(g), 0);
   EXPECT_EQ(db::text(g.cfg.database), "OTHER.DAT");
   EXPECT_EQ(g.db.size(), 2u);
   EXPECT_EQ(db::find_echo("ABROAD"), 0);
@@ -60,7 +60,7 @@ TEST_F(ChooseDatabaseTest, AFileFromTheMasksDirectoryIsOpenedThere) {
   p.fs.add_file("ARCHIVE.DAT", db::encoded(echo("WRONG")));
   type_mask("OLD\\*.DAT");
   p.console.type("\r");
-  EXPECT_EQ(listing::database_command(), 0);
+  EXPECT_EQ(listing::database_command(g), 0);
   EXPECT_EQ(db::text(g.cfg.database), "OLD\\ARCHIVE.DAT");
   EXPECT_EQ(db::find_echo("BYGONE"), 0);
 }
@@ -78,7 +78,7 @@ TEST_F(ChooseDatabaseTest, NothingChosenKeepsTheOpenDatabase) {
   for (const Case& c : cases) {
     type_mask(c.mask);
     p.console.type(c.list_keys);
-    EXPECT_EQ(listing::database_command(), 0) << c.what;
+    EXPECT_EQ(listing::database_command(g), 0) << c.what;
     EXPECT_EQ(db::text(g.cfg.database), "BRINDLE.DAT") << c.what;
     EXPECT_EQ(db::find_echo("HOME"), 0) << c.what;
     EXPECT_TRUE(p.console.keys.empty()) << c.what;
@@ -90,7 +90,7 @@ TEST_F(ChooseDatabaseTest, AFileThatCannotBeOpenedLeavesTheOldOneInUse) {
   p.console.type("\r");
   p.console.type_extended(platform::scan::kDown);
   p.console.type("\r");
-  EXPECT_EQ(listing::database_command(), 13);
+  EXPECT_EQ(listing::database_command(g), 13);
   EXPECT_NE(p.console.output().find("Error encountered while opening OTHER.DAT"),
             std::string::npos);
   EXPECT_EQ(db::text(g.cfg.database), "BRINDLE.DAT");

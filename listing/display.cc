@@ -280,7 +280,7 @@ void show_rules(File& out) {
   ui::clear_screen();
 }
 
-int display_echo() {
+int display_echo([[maybe_unused]] db::Session& s) {
   std::string tag(arg(2));
   base::log_message("Displaying echo %s", tag.c_str());
   if ((tag.empty() ? ui::find_typed_echo() : db::find_echo(tag.c_str())) != 0) return 1;

@@ -4,6 +4,7 @@
 // that chooses among them and the format, HTML and submission renderings.
 #pragma once
 
+#include "db/session.h"
 #include <string>
 #include <string_view>
 
@@ -44,6 +45,6 @@ void show_rules(platform::File& out);
 // The DISPLAY command: slot 2 the area tag, slot 3 an option word (LIKE,
 // MODUPD, HTML, RULES), slot 4 the format file for LIKE. 0 on success; 1 when
 // the area is not found or LIKE lacks its file or the file cannot be loaded.
-int display_echo();
+int display_echo(db::Session& s);
 
 }  // namespace listing

@@ -349,7 +349,7 @@ class DisplayCommandTest : public DisplayTest {
     for (const char* w : words) set_arg(++n, w);
     g.arg_count = n + 1;
     p.console.clear_output();
-    return listing::display_echo();
+    return listing::display_echo(g);
   }
 };
 

@@ -309,7 +309,7 @@ int list_selection(std::string_view word) {
   });
 }
 
-int list_echoes() {
+int list_echoes([[maybe_unused]] db::Session& s) {
   if (g.arg_count < 3) return list_short();
   const std::string_view word = arg(2);
   if (same_text(word, "LONG")) return list_long();

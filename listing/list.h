@@ -4,6 +4,7 @@
 // short entry line, a long display or through a format file.
 #pragma once
 
+#include "db/session.h"
 #include <string_view>
 
 namespace listing {
@@ -11,7 +12,7 @@ namespace listing {
 // LIST: dispatches on argument slot 2 (none, SHORT or ALL: short list; LONG;
 // LIKE with a format file in slot 3; anything else a selection). 0, or 1 on
 // failure.
-int list_echoes();
+int list_echoes(db::Session& s);
 
 // Every record that is not deleted, as short entry lines. 0, 1 when the
 // database cannot be read.

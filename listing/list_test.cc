@@ -56,7 +56,7 @@ class ListTest : public ::testing::Test {
     set_arg(1, "LIST");
     for (size_t i = 0; i < words.size(); ++i) set_arg(static_cast<int>(i + 2), words[i]);
     g.arg_count = static_cast<int>(words.size() + 2);
-    return list_echoes();
+    return list_echoes(g);
   }
 
   // The area tags the output shows: the first word of every line that

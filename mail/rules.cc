@@ -127,7 +127,7 @@ void touch_rulefile(std::string_view path) {
   fs.set_file_time(path, platform::clock().now());
 }
 
-int post_command() {
+int post_command([[maybe_unused]] db::Session& s) {
   if (strcasecmp(str(arg(2)).c_str(), "RULES") != 0) return 0;
   std::string tag(arg(3));
   if (db::find_echo(tag.c_str()) == 0) post_rules();

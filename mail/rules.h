@@ -3,6 +3,7 @@
 // itself as an echomail packet message (the POST command).
 #pragma once
 
+#include "db/session.h"
 #include <string_view>
 
 namespace mail {
@@ -10,7 +11,7 @@ namespace mail {
 // The POST command: slot 2 "RULES" and slot 3 an area tag post that echo's
 // rules; any other word does nothing. Always 0; an unknown area is not
 // reported.
-int post_command();
+int post_command(db::Session& s);
 
 // Posts the rules of g.current_echo into its own area. 0 when posted (or the
 // packet could not be opened), 1 when the rule file is missing (also when the

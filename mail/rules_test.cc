@@ -279,7 +279,7 @@ TEST_F(RulesTest, PostRulesWritesTheRuleFileIntoTheEcho) {
   set_arg(1, "POST");
   set_arg(2, "rules");
   set_arg(3, "myecho");
-  EXPECT_EQ(mail::post_command(), 0);
+  EXPECT_EQ(mail::post_command(g), 0);
   std::string pkt = p.fs.contents(kPacket).value_or("");
   ASSERT_GT(pkt.size(), 60u);
   size_t subj = pkt.find(std::string("Moder Ator") + '\0' + "MYECHO rules" + '\0' + "AREA:MYECHO\r\n");
@@ -301,7 +301,7 @@ TEST_F(RulesTest, PostDoesNothingForOtherWordsOrUnknownAreas) {
   for (const auto& words : commands) {
     g.arg_count = static_cast<int>(words.size()) + 1;
     for (size_t i = 0; i < 4; ++i) set_arg(static_cast<int>(i) + 1, i < words.size() ? words[i] : "");
-    EXPECT_EQ(mail::post_command(), 0);
+    EXPECT_EQ(mail::post_command(g), 0);
   }
   EXPECT_FALSE(p.fs.contents(kPacket).has_value());
   EXPECT_EQ(p.console.output(), "");

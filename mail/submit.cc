@@ -105,7 +105,7 @@ std::string dest_address() {
 
 }  // namespace
 
-int submit_command() {
+int submit_command([[maybe_unused]] db::Session& s) {
   std::string pattern(arg(2));
   return submit_matching(g.arg_count > 2 && !pattern.empty() ? pattern.c_str() : nullptr);
 }

@@ -3,6 +3,7 @@
 // the long display of a record sent to its moderator.
 #pragma once
 
+#include "db/session.h"
 namespace mail {
 
 // The SUBMIT command: submits every record whose tag matches the pattern
@@ -11,7 +12,7 @@ namespace mail {
 // with an empty line or a record cannot be read.
 int submit_matching(const char* pattern);
 // The SUBMIT handler of the command table: submit_matching of word 2.
-int submit_command();
+int submit_command(db::Session& s);
 
 // Sends one submission of g.current_echo to the list keeper, or to the
 // address after "TO" in command words 3 to 5. 0 when sent; 1 when the TO

@@ -59,7 +59,7 @@ class SubmitTest : public ::testing::Test {
   }
   void command(std::vector<const char*> words) {
     g.arg_count = static_cast<int>(words.size()) + 1;
-    for (int i = 1; i < State::kArgSlots; ++i)
+    for (int i = 1; i < db::Session::kArgSlots; ++i)
       set_arg(i, i <= static_cast<int>(words.size()) ? words[i - 1] : "");
   }
   std::vector<std::string> mail_files() {
@@ -79,7 +79,7 @@ TEST_F(SubmitTest, SubmissionFileByteForByte) {
   database({e});
   g.cfg.replybit = db::kReplyCrash;
   command({"SUBMIT", "MYECHO"});
-  EXPECT_EQ(submit_command(), 0);
+  EXPECT_EQ(submit_command(g), 0);
   EXPECT_EQ(mail_files(), std::vector<std::string>{"2.msg"});
 
   std::string h(190, '\0');
@@ -137,7 +137,7 @@ TEST_F(SubmitTest, PatternsSelectTheRecordsInFileOrder) {
     highmail();
     p.console.clear_output();
     command({"SUBMIT", c.pattern});
-    EXPECT_EQ(submit_command(), 0);
+    EXPECT_EQ(submit_command(g), 0);
     std::vector<std::string> subjects;
     for (int n = 2; n < 2 + static_cast<int>(c.subjects.size()); ++n)
       subjects.push_back(mail(std::to_string(n).append(".msg").c_str()).c_str() + 72);
@@ -312,7 +312,7 @@ TEST_F(SubmitTest, ABodyThatCannotBeWrittenIsNotLeftForTheMailProcessor) {
 TEST_F(SubmitTest, TwoSubmissionsTakeConsecutiveNumbersAndDifferentSerials) {
   database({echo("MYECHO"), echo("MYOTHER")});
   command({"SUBMIT", "MY*"});
-  EXPECT_EQ(submit_command(), 0);
+  EXPECT_EQ(submit_command(g), 0);
   EXPECT_EQ(mail_files(), (std::vector<std::string>{"2.msg", "3.msg"}));
   EXPECT_NE(mail("2.msg").find(" 3a080c15\r\n"), std::string::npos);
   EXPECT_NE(mail("3.msg").find(" 3a080c16\r\n"), std::string::npos);
