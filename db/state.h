@@ -19,14 +19,9 @@
 #include "db/records.h"
 #include "platform/platform.h"
 
-// What is still shared through `g` beyond the session: the records that the
-// editor and the commands work on, the option scanner, and the state that the
-// console and mail layers keep for the whole run.
+// What is still shared through `g` beyond the session: the option scanner,
+// and the state that the console and mail layers keep for the whole run.
 struct State : db::Session {
-  // --- the current and working echo records ---
-  db::v3echo current_echo;
-  db::v3echo working_echo;
-
   // Single-letter option scanner.
   int opt_index = 1;       // next argument
   int opt_letter = 1;      // next letter in it
