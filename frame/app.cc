@@ -49,12 +49,12 @@ bool has_switch(const std::string& line, const char* sw) {
   return false;
 }
 
-// The front end chosen by the arguments: 0, or a result that ends the run
-// (base/result.h).
-int run_front_end() {
-  if (g.arg_count < 2) {
-    g.menu_flag = 1;
-    int r = mainmenu();
+// The front end chosen by the session's arguments: 0, or a result that ends
+// the run (base/result.h).
+int run_front_end(db::Session& s) {
+  if (s.arg_count < 2) {
+    s.menu_flag = 1;
+    int r = mainmenu(s);
     if (base::ends_run(r)) return r;
     if (r != 0) {
       print(platform::console().err(), "Error encountered in mainmenu: %s\n", std::strerror(errno));
@@ -62,15 +62,16 @@ int run_front_end() {
     }
     return 0;
   }
-  g.menu_flag = 0;
-  if (arg(1).substr(0, 1) == "-") {
-    for (int letter; (letter = next_option()) != -1;)
-      if (int r = run_option(letter, g.opt_has_arg ? g.opt_arg.c_str() : nullptr);
+  s.menu_flag = 0;
+  if (s.arg(1).substr(0, 1) == "-") {
+    OptionScanner scan;
+    for (int letter; (letter = next_option(s, scan)) != -1;)
+      if (int r = run_option(s, letter, scan.has_arg ? scan.arg.c_str() : nullptr);
           base::ends_run(r))
         return r;
     return 0;
   }
-  int r = run_command(g);
+  int r = run_command(s);
   return base::ends_run(r) ? r : 0;
 }
 
@@ -164,12 +165,14 @@ bool left_behind_by_a_rewrite(const std::string& path) {
   return true;
 }
 
-int start(int argc, const char* const* argv) {
+// Fills the session's argument table, reads the configuration, opens the
+// database and runs the front end: the exit code.
+int start(db::Session& s, int argc, const char* const* argv) {
   g.ansi_mode = true;
   if (answer_help_request(argc, argv)) return 0;
   // A write that fails part-way through a command ends the command there.
   base::stop_on_write_failure(true);
-  g.arg_count = argc;
+  s.arg_count = argc;
   if (argc > db::Session::kArgSlots) {
     out().put_control("\n\aToo many arguments\n");
     return 1;
@@ -179,69 +182,69 @@ int start(int argc, const char* const* argv) {
   // kept there (it is only shown in the option scanner's messages).
   std::string_view prog = argc > 0 ? argv[0] : "";
   if (prog.size() > 39) prog = prog.substr(prog.find_last_of("/\\") + 1);
-  set_arg(0, prog);
+  s.set_arg(0, prog);
   for (int i = 1; i < argc; ++i) {
     if (std::strlen(argv[i]) > 39) {
       out().put_control("\n\aArgument too long\n");
       return 1;
     }
-    set_arg(i, argv[i]);
+    s.set_arg(i, argv[i]);
   }
   ui::set_color(7, 0);
   show_banner();
 
-  if (arg(1).substr(0, 1) == "?") {
+  if (s.arg(1).substr(0, 1) == "?") {
     print_usage();
     return 0;
   }
-  if (arg(2).substr(0, 1) == "?") {
+  if (s.arg(2).substr(0, 1) == "?") {
     for (int i = 0; i < kCommandCount; ++i)
-      if (word_matches(kCommands[i].word, arg(1)) && kCommands[i].help)
+      if (word_matches(kCommands[i].word, s.arg(1)) && kCommands[i].help)
         out().put(kCommands[i].help);
     return 0;
   }
   // The options usage alone needs neither the configuration nor the
   // database: the same screen as through the option scanner, without
   // touching a file.
-  if (argc == 2 && arg(1) == "-?") {
+  if (argc == 2 && s.arg(1) == "-?") {
     print_option_usage();
     return 0;
   }
 
-  std::string line = joined_command_line();
-  if (has_switch(line, "/T")) g.skip_version = true;
+  std::string line = s.joined_command_line();
+  if (has_switch(line, "/T")) s.skip_version = true;
   if (has_switch(line, "/PASS")) {
     out().put("\nPress 'Y' to show passwords\n");
     int k = ui::wait_key();  // an extended key whole: never the start of another answer
-    if (k >= 0 && std::toupper(k) == 'Y') g.show_passwords = true;
+    if (k >= 0 && std::toupper(k) == 'Y') s.show_passwords = true;
   }
 
   if (int r = db::load_config(run_editor_after_creation); r != 0)
     return base::ends_run(r) ? base::exit_code_of(r) : base::kExitNoAnswer;
-  if (strcasecmp(std::string(arg(1)).c_str(), "CONFIG") == 0) {
+  if (strcasecmp(std::string(s.arg(1)).c_str(), "CONFIG") == 0) {
     ui::edit_config();
     return 0;
   }
 
   mail::highmail();
   mail::highrcvd();
-  base::open_log(db::text(g.cfg.logfile));
+  base::open_log(db::text(s.cfg.logfile));
   base::open_error_log();
 
-  g.current_echo = db::v3echo();
-  g.working_echo = db::v3echo();
+  s.current_echo = db::v3echo();
+  s.working_echo = db::v3echo();
   g.hdr_text.reset();
   g.ftr_text.reset();
 
-  if (db::text(g.cfg.database).empty()) {
+  if (db::text(s.cfg.database).empty()) {
     out().put("\nNo database file specified: running CONFIG");
     base::log_message("No database file specified: running CONFIG");
     ui::edit_config();
   }
-  std::string path(db::text(g.cfg.database));
-  if (!g.db.is_open() && left_behind_by_a_rewrite(path)) return 1;
-  if (!g.db.is_open()) {
-    const db::Database::Open r = g.db.open(path, true);
+  std::string path(db::text(s.cfg.database));
+  if (!s.db.is_open() && left_behind_by_a_rewrite(path)) return 1;
+  if (!s.db.is_open()) {
+    const db::Database::Open r = s.db.open(path, true);
     if (r == db::Database::Open::kNotRegular) {
       print(out(), "Error encountered while opening %s: not a regular file", path.c_str());
       base::log_message("Error encountered while opening %s: not a regular file", path.c_str());
@@ -255,12 +258,12 @@ int start(int argc, const char* const* argv) {
   }
   db::free_index();
   if (!db::check_version()) {
-    g.db.close();
+    s.db.close();
     return base::kExitOldDatabase;
   }
   if (db::build_index() != 0) return 1;
 
-  if (int r = run_front_end(); base::ends_run(r)) return base::exit_code_of(r);
+  if (int r = run_front_end(s); base::ends_run(r)) return base::exit_code_of(r);
   // brindle_main closes the files and turns a failed write into the exit code.
   return 0;
 }
@@ -268,10 +271,12 @@ int start(int argc, const char* const* argv) {
 }  // namespace
 
 int brindle_main(int argc, const char* const* argv) {
+  // The frame owns the run's session and hands it to everything it starts.
+  db::Session& s = g;
   base::set_stop_routine(end_program);
   int code;
   try {
-    code = start(argc, argv);
+    code = start(s, argc, argv);
   } catch (const ProgramExit& e) {
     code = e.code;
   }
@@ -280,7 +285,7 @@ int brindle_main(int argc, const char* const* argv) {
     out().put("\nInterrupted\n");
     code = base::kExitInterrupted;
   }
-  g.db.close();
+  s.db.close();
   db::close_history();
   base::close_logs();
   // The shell's prompt comes on a line of its own, after the last text.
@@ -288,62 +293,60 @@ int brindle_main(int argc, const char* const* argv) {
   return base::exit_code_of_run(code);
 }
 
-int next_option() {
-  g.opt_has_arg = false;
-  g.opt_arg.clear();
-  int count = std::min(g.arg_count, db::Session::kArgSlots);
+int next_option(const db::Session& s, OptionScanner& scan) {
+  scan.has_arg = false;
+  scan.arg.clear();
+  int count = std::min(s.arg_count, db::Session::kArgSlots);
   auto& err = platform::console().err();
-  if (g.opt_letter == 1) {
-    if (g.opt_index >= count) return -1;
-    std::string_view a = arg(g.opt_index);
+  if (scan.letter == 1) {
+    if (scan.index >= count) return -1;
+    std::string_view a = s.arg(scan.index);
     if (a.empty() || a[0] != '-' || a == "-") return -1;
     if (a == "--") {
-      ++g.opt_index;
+      ++scan.index;
       return -1;
     }
   }
-  std::string_view a = arg(g.opt_index);
-  int letter = std::tolower(static_cast<unsigned char>(a[g.opt_letter]));
+  std::string_view a = s.arg(scan.index);
+  int letter = std::tolower(static_cast<unsigned char>(a[scan.letter]));
   const char* where = letter == ':' ? nullptr : std::strchr(kOptionString, letter);
   auto step_letter = [&] {
-    if (static_cast<size_t>(++g.opt_letter) >= a.size()) {
-      ++g.opt_index;
-      g.opt_letter = 1;
+    if (static_cast<size_t>(++scan.letter) >= a.size()) {
+      ++scan.index;
+      scan.letter = 1;
       return true;  // argument used up
     }
     return false;
   };
   if (!where || letter == 0) {
-    if (g.opt_messages)
-      print(err, "%s: illegal option -- %c\n", std::string(arg(0)).c_str(), letter);
+    print(err, "%s: illegal option -- %c\n", std::string(s.arg(0)).c_str(), letter);
     if (step_letter()) return -1;
     return '?';
   }
   if (where[1] == ':') {
-    if (static_cast<size_t>(g.opt_letter + 1) < a.size()) {
-      g.opt_arg = std::string(a.substr(g.opt_letter + 1));
-      g.opt_has_arg = true;
-      ++g.opt_index;
-    } else if (g.opt_index + 1 < count) {
-      g.opt_arg = std::string(arg(g.opt_index + 1));
-      g.opt_has_arg = true;
-      g.opt_index += 2;
+    if (static_cast<size_t>(scan.letter + 1) < a.size()) {
+      scan.arg = std::string(a.substr(scan.letter + 1));
+      scan.has_arg = true;
+      ++scan.index;
+    } else if (scan.index + 1 < count) {
+      scan.arg = std::string(s.arg(scan.index + 1));
+      scan.has_arg = true;
+      scan.index += 2;
     } else {
-      if (g.opt_messages)
-        print(err, "%s: options requires an argument -- %c\n", std::string(arg(0)).c_str(),
-              letter);
-      ++g.opt_index;
-      g.opt_letter = 1;
+      print(err, "%s: options requires an argument -- %c\n", std::string(s.arg(0)).c_str(),
+            letter);
+      ++scan.index;
+      scan.letter = 1;
       return '?';
     }
-    g.opt_letter = 1;
+    scan.letter = 1;
     return letter;
   }
   step_letter();
   return letter;
 }
 
-int run_option(int letter, const char* argument) {
+int run_option(db::Session& s, int letter, const char* argument) {
   base::log_message("Executing command line options %c%s", letter, argument ? argument : "");
   switch (letter) {
     case '?':
@@ -385,7 +388,7 @@ int run_option(int letter, const char* argument) {
       if (listing::list_short() != 0) return 1;
       break;
     default:
-      not_available(g);
+      not_available(s);
       break;
   }
   return 0;

@@ -15,10 +15,19 @@ int brindle_main(int argc, const char* const* argv);
 int run_command(db::Session& s);
 // Runs one single-letter option; 1 when a listing fails, a result that ends
 // the run (base/result.h), else 0.
-int run_option(int letter, const char* argument);
-// The next single-letter option of the argument table, '?' for a bad one, or
-// -1 at the end; the option's argument is left in g.opt_arg.
-int next_option();
+int run_option(db::Session& s, int letter, const char* argument);
+
+// Where the single-letter option scanner stands in the argument table, and
+// the argument of the option it returned last. A fresh one starts at slot 1.
+struct OptionScanner {
+  int index = 1;   // next argument
+  int letter = 1;  // next letter in it
+  std::string arg;  // argument of the last option
+  bool has_arg = false;
+};
+// The next single-letter option of the session's argument table, '?' for a
+// bad one, or -1 at the end; the option's argument is left in scan.arg.
+int next_option(const db::Session& s, OptionScanner& scan);
 
 void print_usage();
 void print_option_usage();

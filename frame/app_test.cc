@@ -373,9 +373,10 @@ TEST(NextOption, Scanning) {
     for (size_t i = 0; i < c.args.size(); ++i) set_arg(static_cast<int>(i + 1), c.args[i]);
     g.arg_count = static_cast<int>(c.args.size()) + 1;
     std::string got;
-    for (int letter, guard = 0; (letter = next_option()) != -1 && guard < 20; ++guard) {
+    OptionScanner scan;
+    for (int letter, guard = 0; (letter = next_option(g, scan)) != -1 && guard < 20; ++guard) {
       got += static_cast<char>(letter);
-      if (g.opt_has_arg) got += "=" + g.opt_arg;
+      if (scan.has_arg) got += "=" + scan.arg;
       got += ' ';
     }
     EXPECT_EQ(got, c.expect) << c.args[0];

@@ -46,8 +46,8 @@ int config_command([[maybe_unused]] db::Session& s) { return ui::edit_config(); 
 // Commands whose subsystems are still to come answer like the list keeper's.
 [[maybe_unused]] int pending(db::Session& s) { return not_available(s); }
 
-int edit_command([[maybe_unused]] db::Session& s) {
-  std::string tag(arg(2));
+int edit_command(db::Session& s) {
+  std::string tag(s.arg(2));
   if (db::find_echo(tag.c_str()) != 0) {
     platform::print(out(), "Can't find area %s; get short list and retry\n", tag.c_str());
   } else {
@@ -64,10 +64,10 @@ int cls_command([[maybe_unused]] db::Session& s) {
   return 0;
 }
 
-int passwords_command([[maybe_unused]] db::Session& s) {
+int passwords_command(db::Session& s) {
   out().put("\nPress 'Y' to show passwords\n");
   int k = ui::wait_key();
-  if (k >= 0 && std::toupper(k) == 'Y') g.show_passwords = true;
+  if (k >= 0 && std::toupper(k) == 'Y') s.show_passwords = true;
   return 0;
 }
 
@@ -142,13 +142,13 @@ static int finish_command(int result) {
 }
 
 int run_command(db::Session& s) {
-  base::log_message("Executing verbose options %s", joined_command_line().c_str());
-  std::string_view word = arg(1);
+  base::log_message("Executing verbose options %s", s.joined_command_line().c_str());
+  std::string_view word = s.arg(1);
   bool matched = false;  // a help text was asked for
   for (int i = 0; i < kCommandCount; ++i) {
     const Command& c = kCommands[i];
     if (!word_matches(c.word, word)) continue;
-    if (arg(2) == "?") {
+    if (s.arg(2) == "?") {
       if (c.help) out().put(c.help);
       matched = true;
       continue;

@@ -33,11 +33,11 @@ using platform::out;
 // What the menu does after an action.
 enum class Next { kMenu, kPause };
 
-void show_menu() {
+void show_menu(const db::Config& cfg) {
   out().put("Main Menu\n\n");
   out().put("A - Add echo to list\n");
   out().put("B - Browse echoes\n");
-  platform::print(out(), "C - Change database (%s)\n", std::string(db::text(g.cfg.database)).c_str());
+  platform::print(out(), "C - Change database (%s)\n", std::string(db::text(cfg.database)).c_str());
   out().put("D - Drop echo from list\n");
   out().put("E - Edit echoes\n");
   out().put("F - Find echo in list\n");
@@ -50,16 +50,17 @@ void show_menu() {
 }
 
 // Key C: another database is chosen, then the configured path is opened
-// again for update. The file in use is only let go once the new one is open.
-int change_database() {
+// again for update as the session's database. The file in use is only let go
+// once the new one is open.
+int change_database(db::Session& s) {
   if (int r = listing::choose_database(); base::ends_run(r)) return r;
-  std::string path(db::text(g.cfg.database));
+  std::string path(db::text(s.cfg.database));
   db::Database next;
   if (next.open(path, false) != db::Database::Open::kOpened) {
     platform::print(out(), "Error encountered while opening %s", path.c_str());
     return 13;
   }
-  g.db = std::move(next);
+  s.db = std::move(next);
   db::build_index();
   return 0;
 }
@@ -84,8 +85,8 @@ int read_menu_key() {
 
 }  // namespace
 
-int mainmenu() {
-  g.menu_flag = 1;
+int mainmenu(db::Session& s) {
+  s.menu_flag = 1;
   base::log_message("Bringing up program menu");
   ui::FullScreen screen;
   if (!screen.ready()) return 0;
@@ -93,7 +94,7 @@ int mainmenu() {
     ui::clear_screen();
     show_banner();
     ui::wait_key_timeout();
-    show_menu();
+    show_menu(s.cfg);
 
     int k = read_menu_key();
     if (k < 0) return 0;  // nobody can choose any more: as Q
@@ -112,7 +113,7 @@ int mainmenu() {
         commands::browse_database("");
         break;
       case 'C':
-        if (int r = change_database(); r != 0) return r;
+        if (int r = change_database(s); r != 0) return r;
         break;
       case 'D':
         commands::drop_echo(nullptr);
@@ -154,6 +155,6 @@ int mainmenu() {
   }
 }
 
-int menu_command([[maybe_unused]] db::Session& s) { return mainmenu(); }
+int menu_command(db::Session& s) { return mainmenu(s); }
 
 }  // namespace frame

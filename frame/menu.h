@@ -6,10 +6,10 @@
 #include "db/session.h"
 namespace frame {
 
-// Runs the menu with the menu flag set. 0 when the user quits (or input has
-// ended), 1 when a listing fails, 13 when the database cannot be opened again
-// after another one was chosen or the configuration was edited.
-int mainmenu();
+// Runs the menu on the session, with its menu flag set. 0 when the user quits
+// (or input has ended), 1 when a listing fails, 13 when the database cannot be
+// opened again after another one was chosen or the configuration was edited.
+int mainmenu(db::Session& s);
 
 // The MENU command.
 int menu_command(db::Session& s);

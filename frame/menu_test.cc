@@ -64,7 +64,7 @@ class MenuTest : public ::testing::Test {
 
 TEST_F(MenuTest, TheMenuWaitsOnceThenShowsItsChoices) {
   p.console.type("xq");  // x ends the first wait
-  EXPECT_EQ(mainmenu(), 0);
+  EXPECT_EQ(mainmenu(g), 0);
   EXPECT_EQ(out(), std::string("\n - any key - ") + kMenu + "Q");
   EXPECT_EQ(g.menu_flag, 1);
   EXPECT_NE(p.fs.contents("BRINDLE.LOG")->find("Bringing up program menu\r\n"),
@@ -79,7 +79,7 @@ TEST_F(MenuTest, KeysWithoutAnActionRedrawTheMenu) {
   p.console.type("z?");
   p.console.type_extended(platform::scan::kF10);  // ends the pause, with beeps
   p.console.type("q");
-  EXPECT_EQ(mainmenu(), 0);
+  EXPECT_EQ(mainmenu(g), 0);
   std::string o = out();
   EXPECT_EQ(count_of(o, "Main Menu"), 4u);
   EXPECT_EQ(count_of(o, " - any key - "), 2u);  // the first wait and the pause after ?
@@ -101,7 +101,7 @@ TEST_F(MenuTest, TheEndOfInputLeavesTheMenu) {
   };
   for (const Case& c : cases) {
     for (int k : c.keys) p.console.type_key(k);
-    EXPECT_EQ(mainmenu(), 0) << c.what;
+    EXPECT_EQ(mainmenu(g), 0) << c.what;
     g.keyboard_seen = false;
   }
 }
@@ -121,7 +121,7 @@ TEST_F(MenuTest, CtrlCLeavesTheMenu) {
     platform::clear_interrupt();
     p.console.clear_output();
     p.console.type(c.keys);
-    EXPECT_EQ(mainmenu(), 0) << c.what;
+    EXPECT_EQ(mainmenu(g), 0) << c.what;
     EXPECT_TRUE(platform::interrupted()) << c.what;
     std::string o = out();
     EXPECT_EQ(o.substr(o.size() - std::string(c.last).size()), c.last) << c.what;
@@ -133,7 +133,7 @@ TEST_F(MenuTest, CtrlCLeavesTheMenu) {
 
 TEST_F(MenuTest, UnattendedTheFirstWaitEndsTheProgram) {
   try {
-    mainmenu();
+    mainmenu(g);
     FAIL() << "the menu returned";
   } catch (const ProgramExit& e) {
     EXPECT_EQ(e.code, 9);
@@ -144,7 +144,7 @@ TEST_F(MenuTest, FindAndEditAskForTheTag) {
   p.console.type("xfgarden\r ");
   p.console.type("fnone\r ");
   p.console.type("enone\r q");
-  EXPECT_EQ(mainmenu(), 0);
+  EXPECT_EQ(mainmenu(g), 0);
   std::string o = out();
   EXPECT_EQ(count_of(o, "\nEnter areatag to find : "), 3u);
   EXPECT_NE(o.find("\nGARDEN              \n     All about GARDEN"), std::string::npos);
@@ -157,13 +157,13 @@ TEST_F(MenuTest, ShortAndLongLists) {
   // Keys waiting during a listing would halt it, so each list is the last
   // key typed (the end of input then leaves the menu).
   p.console.type("xs");
-  EXPECT_EQ(mainmenu(), 0);
+  EXPECT_EQ(mainmenu(g), 0);
   EXPECT_TRUE(out().ends_with(
       "S\nHOME                All about HOME\nGARDEN              All about GARDEN\n - any key - "))
       << out();
   p.console.clear_output();
   p.console.type("l");
-  EXPECT_EQ(mainmenu(), 0);
+  EXPECT_EQ(mainmenu(g), 0);
   EXPECT_NE(out().find("L\nHOME                \n     All about HOME"), std::string::npos) << out();
   EXPECT_NE(out().find("\n     All about GARDEN"), std::string::npos);
 }
@@ -173,7 +173,7 @@ TEST_F(MenuTest, ChangeDatabaseOpensTheChosenFile) {
   p.console.type("xc\r");  // the preset mask
   p.console.type_extended(platform::scan::kDown);
   p.console.type("\r q");  // BRINDLE.DAT, OTHER.DAT: the second
-  EXPECT_EQ(mainmenu(), 0);
+  EXPECT_EQ(mainmenu(g), 0);
   EXPECT_EQ(db::text(g.cfg.database), "OTHER.DAT");
   EXPECT_EQ(g.db.size(), 1u);
   EXPECT_NE(out().find("C - Change database (OTHER.DAT)"), std::string::npos);
@@ -183,7 +183,7 @@ TEST_F(MenuTest, ChangeDatabaseOpensTheChosenFile) {
 TEST_F(MenuTest, ADatabaseThatCannotBeOpenedAgainEndsTheMenu) {
   p.fs.deny_open("BRINDLE.DAT");
   p.console.type("xc\r\x1b q");  // nothing chosen: the configured path again
-  EXPECT_EQ(mainmenu(), 13);
+  EXPECT_EQ(mainmenu(g), 13);
   EXPECT_TRUE(out().ends_with("Error encountered while opening BRINDLE.DAT")) << out();
   EXPECT_EQ(p.console.keys.size(), 2u);
 }
@@ -192,7 +192,7 @@ TEST_F(MenuTest, ADatabaseLostInTheConfigurationEditorEndsTheMenu) {
   p.fs.add_file("BRINDLE.CFG", db::encoded(g.cfg));
   p.fs.deny_open("BRINDLE.DAT");
   p.console.type("xo\x1b q");  // Esc leaves the editor, which reopens the database
-  EXPECT_EQ(mainmenu(), 13);
+  EXPECT_EQ(mainmenu(g), 13);
   EXPECT_TRUE(out().ends_with("Error encountered while opening BRINDLE.DAT")) << out();
 }
 

@@ -98,22 +98,23 @@ bool read_batch_line(platform::File& file, std::string& line) {
   return got;
 }
 
-void clear_line_slots() {
-  for (int i = 1; i <= kLineWords; ++i) set_arg(i, "");
+void clear_line_slots(db::Session& s) {
+  for (int i = 1; i <= kLineWords; ++i) s.set_arg(i, "");
 }
 
 }  // namespace
 
-int split_into_arguments(std::string_view line) {
+int split_into_arguments(db::Session& s, std::string_view line) {
   std::vector<std::string_view> words = words_of(line);
   int n = static_cast<int>(std::min<size_t>(words.size(), kLineWords));
-  for (int i = 1; i <= kLineWords; ++i) set_arg(i, i <= n ? words[static_cast<size_t>(i - 1)] : "");
-  g.arg_count = n + 1;
+  for (int i = 1; i <= kLineWords; ++i)
+    s.set_arg(i, i <= n ? words[static_cast<size_t>(i - 1)] : "");
+  s.arg_count = n + 1;
   return n;
 }
 
-int command_shell([[maybe_unused]] db::Session& s) {
-  clear_line_slots();
+int command_shell(db::Session& s) {
+  clear_line_slots(s);
   base::log_message("Starting Talworth Operating System");
   out().put("\nStarting Talworth Operating System");
   for (;;) {
@@ -122,9 +123,9 @@ int command_shell([[maybe_unused]] db::Session& s) {
     std::string line = read_command_line(ended);
     // The end of input ends the shell; a line typed before it still runs.
     if (ended && words_of(line).empty()) break;
-    split_into_arguments(line);
-    bool last = is_exit(arg(1));
-    if (int r = run_command(g); base::ends_run(r)) return r;
+    split_into_arguments(s, line);
+    bool last = is_exit(s.arg(1));
+    if (int r = run_command(s); base::ends_run(r)) return r;
     if (last || ended || platform::interrupted()) break;
   }
   base::log_message("Exiting Talworth Operating System");
@@ -132,10 +133,10 @@ int command_shell([[maybe_unused]] db::Session& s) {
   return 0;
 }
 
-int run_batch([[maybe_unused]] db::Session& s) {
-  std::string name(arg(2));
+int run_batch(db::Session& s) {
+  std::string name(s.arg(2));
   if (name.empty()) return 1;
-  clear_line_slots();
+  clear_line_slots(s);
   base::log_message("Running Talworth batch file %s...", name.c_str());
   platform::print(out(), "\nRunning Talworth batch file %s...", name.c_str());
   // A batch file that runs itself would never end.
@@ -158,12 +159,12 @@ int run_batch([[maybe_unused]] db::Session& s) {
   out().put("\n");
   std::string line;
   while (read_batch_line(*file, line)) {
-    int n = split_into_arguments(line);
+    int n = split_into_arguments(s, line);
     if (n == 0) continue;  // blank lines are skipped
-    for (int i = 1; i <= n; ++i) platform::print(out(), "%s ", std::string(arg(i)).c_str());
+    for (int i = 1; i <= n; ++i) platform::print(out(), "%s ", std::string(s.arg(i)).c_str());
     out().put("\n");
-    bool last = is_exit(arg(1));
-    if (int r = run_command(g); base::ends_run(r)) return r;
+    bool last = is_exit(s.arg(1));
+    if (int r = run_command(s); base::ends_run(r)) return r;
     if (last || platform::interrupted()) break;
   }
   return 0;

@@ -16,11 +16,12 @@ constexpr int kLineWords = 14;
 // Batch files may run batch files, up to this depth.
 constexpr int kBatchDepthMax = 8;
 
-// Sets argument slots 1 to 14 to the words of the line (separated by runs of
-// blanks; words after the fourteenth are ignored, each word cut to the slot
-// width), clears the slots after the last word and sets the argument count
-// to the number of words plus 1. Returns the number of words stored.
-int split_into_arguments(std::string_view line);
+// Sets the session's argument slots 1 to 14 to the words of the line
+// (separated by runs of blanks; words after the fourteenth are ignored, each
+// word cut to the slot width), clears the slots after the last word and sets
+// the argument count to the number of words plus 1. Returns the number of
+// words stored.
+int split_into_arguments(db::Session& s, std::string_view line);
 
 // OS: reads commands at the "Talworth OS: " prompt until EXIT (or the end of
 // input). Returns 0, or at once the result of a command that ends the run

@@ -53,7 +53,7 @@ TEST_F(ShellTest, LinesAreSplitIntoTheArgumentSlots) {
   for (const Case& c : cases) {
     for (int i = 1; i < db::Session::kArgSlots; ++i) set_arg(i, "old");
     g.arg_count = db::Session::kArgSlots;
-    EXPECT_EQ(split_into_arguments(c.line), c.words) << c.line;
+    EXPECT_EQ(split_into_arguments(g, c.line), c.words) << c.line;
     EXPECT_EQ(g.arg_count, c.words + 1) << c.line;
     for (int i = 1; i <= 14; ++i) {
       std::string want = i <= static_cast<int>(c.slots.size()) ? c.slots[i - 1] : "";
@@ -62,7 +62,7 @@ TEST_F(ShellTest, LinesAreSplitIntoTheArgumentSlots) {
     // Slots 15 onwards keep what they held.
     EXPECT_EQ(std::string(g.args[15].data()), "old") << c.line;
   }
-  split_into_arguments(std::string(50, 'W'));
+  split_into_arguments(g, std::string(50, 'W'));
   EXPECT_EQ(arg(1), std::string(39, 'W'));  // cut to the slot
 }
 
