@@ -11,7 +11,6 @@
 #include "base/result.h"
 #include "commands/echo_editor.h"
 #include "db/database.h"
-#include "db/state.h"
 #include "exchange/rosta_index.h"
 #include "platform/platform.h"
 #include "ui/pick_list.h"
@@ -28,7 +27,7 @@ bool equals_ignoring_case(std::string_view a, const char* b) {
 
 }  // namespace
 
-int browse_database(std::string_view word) {
+int browse_database(db::Session& s, std::string_view word) {
   if (!word.empty()) {
     if (equals_ignoring_case(word, "GROUPS")) return 0;
     if (equals_ignoring_case(word, "ROSTA")) {
@@ -43,8 +42,8 @@ int browse_database(std::string_view word) {
       ui::wait_key();
       return 1;
     }
-    g.db = std::move(next);
-    db::set_text(g.cfg.database, name);
+    s.db = std::move(next);
+    db::set_text(s.cfg.database, name);
     if (int r = db::check_version_or_end(); r != 0) return r;
   }
   db::build_index();
@@ -53,13 +52,13 @@ int browse_database(std::string_view word) {
 
   std::vector<std::string> tags;
   std::string keys;
-  tags.reserve(g.db.size());
-  keys.reserve(g.db.size());
-  for (uint32_t n = 0; n < g.db.size(); ++n) {
-    tags.emplace_back(g.db.tag(n));
-    keys.push_back(static_cast<char>(g.db.key_letter(n)));
+  tags.reserve(s.db.size());
+  keys.reserve(s.db.size());
+  for (uint32_t n = 0; n < s.db.size(); ++n) {
+    tags.emplace_back(s.db.tag(n));
+    keys.push_back(static_cast<char>(s.db.key_letter(n)));
   }
-  const std::string title(db::text(g.cfg.database));
+  const std::string title(db::text(s.cfg.database));
   for (;;) {
     int n = ui::pick_list(2, 40, title, tags, keys, 20);
     if (n < 0) break;
@@ -68,12 +67,12 @@ int browse_database(std::string_view word) {
       break;
     }
     ui::set_color(7, 0);
-    edit_echo();
+    edit_echo(s);
   }
   ui::set_color(7, 0);
   return 0;
 }
 
-int browse_command([[maybe_unused]] db::Session& s) { return browse_database(arg(2)); }
+int browse_command(db::Session& s) { return browse_database(s, s.arg(2)); }
 
 }  // namespace commands

@@ -48,7 +48,7 @@ TEST_F(BrowseTest, AChosenEchoIsReadAndOpenedInTheEditor) {
   p.console.type("\r");
   p.console.type("\x1b");   // leaves the editor
   p.console.type("\x1b");   // leaves the list
-  EXPECT_EQ(browse_database(""), 0);
+  EXPECT_EQ(browse_database(g, ""), 0);
   EXPECT_EQ(db::text(g.current_echo.areatag), "SECOND");
   EXPECT_NE(p.console.direct.find("BRINDLE.DAT"), std::string::npos);  // the title
   EXPECT_TRUE(p.console.keys.empty());
@@ -57,7 +57,7 @@ TEST_F(BrowseTest, AChosenEchoIsReadAndOpenedInTheEditor) {
 TEST_F(BrowseTest, ANamedDatabaseBecomesTheOpenOne) {
   p.fs.add_file("OTHER.DAT", db::encoded(echo("ELSEWHERE")));
   p.console.type("\r\x1b\x1b");
-  EXPECT_EQ(browse_database("OTHER.DAT"), 0);
+  EXPECT_EQ(browse_database(g, "OTHER.DAT"), 0);
   EXPECT_EQ(db::text(g.cfg.database), "OTHER.DAT");
   EXPECT_EQ(g.db.size(), 1u);
   EXPECT_EQ(db::text(g.current_echo.areatag), "ELSEWHERE");
@@ -65,7 +65,7 @@ TEST_F(BrowseTest, ANamedDatabaseBecomesTheOpenOne) {
 
 TEST_F(BrowseTest, ADatabaseThatCannotBeOpenedChangesNothing) {
   p.console.type("x");
-  EXPECT_EQ(browse_database("MISSING.DAT"), 1);
+  EXPECT_EQ(browse_database(g, "MISSING.DAT"), 1);
   EXPECT_NE(p.console.output().find("Error encountered while opening MISSING.DAT"),
             std::string::npos);
   EXPECT_TRUE(p.console.keys.empty());  // the key was waited for
@@ -75,7 +75,7 @@ TEST_F(BrowseTest, ADatabaseThatCannotBeOpenedChangesNothing) {
 }
 
 TEST_F(BrowseTest, RostaBrowsesTheEchoListIndexAndKeepsTheDatabase) {
-  EXPECT_EQ(browse_database("Rosta"), 0);
+  EXPECT_EQ(browse_database(g, "Rosta"), 0);
   EXPECT_NE(p.console.output().find("Must use INDEX to create ROSTA.IDX"), std::string::npos);
   EXPECT_EQ(db::text(g.cfg.database), "BRINDLE.DAT");
   EXPECT_EQ(db::find_echo("FIRST"), 0);
@@ -83,7 +83,7 @@ TEST_F(BrowseTest, RostaBrowsesTheEchoListIndexAndKeepsTheDatabase) {
 
 TEST_F(BrowseTest, GroupsDoesNothing) {
   p.console.type("\r");
-  EXPECT_EQ(browse_database("groups"), 0);
+  EXPECT_EQ(browse_database(g, "groups"), 0);
   EXPECT_EQ(p.console.direct, "");
   EXPECT_EQ(p.console.keys.size(), 1u);
 }

@@ -74,10 +74,10 @@ bool prompt_address(const char* prompt, Node& node) {
 }
 
 // Input ended (or Ctrl-C gave the command up) before the last answer of the
-// ADD dialogue: a record nobody finished typing is not added, and the run
-// says so.
-int not_added(const std::string& tag) {
-  g.working_echo = v3echo{};
+// ADD dialogue: a record nobody finished typing (`w`, the working copy) is
+// not added, and the run says so.
+int not_added(v3echo& w, const std::string& tag) {
+  w = v3echo{};
   const char* why = platform::interrupted() ? "Interrupted" : "End of input";
   if (tag.empty()) {
     print(out(), "\n%s: no echo added", why);
@@ -107,19 +107,20 @@ int16_t read_int16(const std::string& s) {
   return static_cast<int16_t>(value);
 }
 
-std::string index_tag(long n) {
-  if (n < 0 || n >= static_cast<long>(g.db.size())) return "";
-  return std::string(g.db.tag(static_cast<uint32_t>(n)));
+std::string index_tag(const Database& db, long n) {
+  if (n < 0 || n >= static_cast<long>(db.size())) return "";
+  return std::string(db.tag(static_cast<uint32_t>(n)));
 }
 
-std::string moderator_name() { return std::string(text(g.cfg.ListKeeper.name)); }
+std::string moderator_name(const Config& cfg) { return std::string(text(cfg.ListKeeper.name)); }
 
-// The follow-up mail after an update, chosen by the switches. Each test that
-// holds runs its action, so "/YYYN" notifies twice.
-void follow_up_from_switches(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  auto at = [&](size_t i) { return i < s.size() && s[i] == 'Y'; };
-  auto has = [&](char c) { return s.find(c) != std::string::npos; };
+// The follow-up mail after an update of the session's current record, chosen
+// by the switches. Each test that holds runs its action, so "/YYYN" notifies
+// twice.
+void follow_up_from_switches(Session& s, std::string switches) {
+  for (char& c : switches) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  auto at = [&](size_t i) { return i < switches.size() && switches[i] == 'Y'; };
+  auto has = [&](char c) { return switches.find(c) != std::string::npos; };
   if (at(1)) mail::announce_echo();
   if (at(2)) notify_moderator();
   if (at(3)) submit_echo();
@@ -127,30 +128,30 @@ void follow_up_from_switches(std::string s) {
   if (has('A')) mail::announce_echo();
   if (has('N')) notify_moderator();
   if (has('S')) submit_echo();
-  if (!text(g.current_echo.RuleFile).empty() && has('R')) mail::submit_rules();
+  if (!text(s.current_echo.RuleFile).empty() && has('R')) mail::submit_rules();
 }
 
-void follow_up_by_asking() {
+void follow_up_by_asking(Session& s) {
   if (ask("\nForward this submission (Y/n)? ", kYesNo) != 2) submit_echo();
-  if (!text(g.current_echo.RuleFile).empty() &&
+  if (!text(s.current_echo.RuleFile).empty() &&
       ask("\nSend rule update (Y/n)? ", kYesNo) != 2)
     mail::submit_rules();
 }
 
-// The update of the record in g.current_echo (file positioned after it).
-int update_one(std::string_view switches) {
-  g.current_echo.update = today();
-  g.current_echo.ActiveStatus = kActive;
-  g.current_echo.Warnings = 0;
+// The update of the session's current record (file positioned after it).
+int update_one(Session& s, std::string_view switches) {
+  s.current_echo.update = today();
+  s.current_echo.ActiveStatus = kActive;
+  s.current_echo.Warnings = 0;
   if (rewrite_current() != 0) return 1;
-  std::string tag = tag_of(g.current_echo);
+  std::string tag = tag_of(s.current_echo);
   print(out(), "\nUpdating area %s", tag.c_str());
   base::log_message("Updating area %s", tag.c_str());
-  write_history("updated", moderator_name());
+  write_history("updated", moderator_name(s.cfg));
   if (!switches.empty() && switches[0] == '/') {
-    follow_up_from_switches(std::string(switches));
+    follow_up_from_switches(s, std::string(switches));
   } else {
-    follow_up_by_asking();
+    follow_up_by_asking(s);
   }
   return 0;
 }
@@ -202,23 +203,23 @@ void read_tag_input(char (&tag)[36], bool* ended) {
   set_text(tag, typed);
 }
 
-int add_from_keyboard() {
-  if (strcasecmp(std::string(arg(2)).c_str(), "GROUP") == 0) return 0;
+int add_from_keyboard(Session& s) {
+  if (strcasecmp(std::string(s.arg(2)).c_str(), "GROUP") == 0) return 0;
   auto& con = platform::console();
-  g.working_echo = v3echo{};
-  g.current_echo = v3echo{};
+  s.working_echo = v3echo{};
+  s.current_echo = v3echo{};
   con.flush_input();
-  v3echo& w = g.working_echo;
+  v3echo& w = s.working_echo;
 
   out().put("\nEnter areatag    : ");
   bool ended = false;
   read_tag_input(w.areatag, &ended);
   std::string tag = tag_of(w);
-  if (ended) return not_added(tag);
+  if (ended) return not_added(w, tag);
   if (w.areatag[0] == '\0') return 0;
   if (find_echo(tag.c_str()) == 0) {
     print(out(), "\nArea \"%s\" already exists", tag.c_str());
-    if (ask("\nUpdate/cancel (U/c)? ", "UC\n") != 2) edit_echo();
+    if (ask("\nUpdate/cancel (U/c)? ", "UC\n") != 2) edit_echo(s);
     return 0;
   }
 
@@ -228,16 +229,16 @@ int add_from_keyboard() {
       !prompt_address("ModAddr (z:n/n.n@s) : ", w.Mod[0]) ||
       !prompt_field("Enter email  : ", w.Mod[0].email) ||
       !prompt_field("Enter CoModerator: ", w.Mod[1].name))
-    return not_added(tag);
+    return not_added(w, tag);
   if (w.Mod[1].name[0] != '\0') {
     if (!prompt_address("CoMod Addr(z:n/n.n@s): ", w.Mod[1]) ||
         !prompt_field("Enter email  : ", w.Mod[1].email) ||
         !prompt_field("Enter CoModerator: ", w.Mod[2].name))
-      return not_added(tag);
+      return not_added(w, tag);
     if (w.Mod[2].name[0] != '\0') {
       if (!prompt_address("CoMod Addr(z:n/n.n@s): ", w.Mod[2]) ||
           !prompt_field("Enter email  : ", w.Mod[2].email))
-        return not_added(tag);
+        return not_added(w, tag);
     }
   }
 
@@ -247,7 +248,7 @@ int add_from_keyboard() {
   for (int line = 0; line < 5; ++line) {
     out().put(" > ");
     std::string typed = ui::read_line(kDescMax, &ended);
-    if (ended) return not_added(tag);
+    if (ended) return not_added(w, tag);
     if (line == 0 && typed.empty()) break;
     desc += typed;
     desc += ' ';
@@ -257,14 +258,14 @@ int add_from_keyboard() {
 
   out().put("Traffic (/mon)   : ");
   std::string traffic = ui::read_line(20, &ended);
-  if (ended) return not_added(tag);
+  if (ended) return not_added(w, tag);
   w.traffic = read_int16(traffic);
   if (!prompt_field("\nOriginating Netw : ", w.OrigNetw, false) ||
       !prompt_field("Distribution     : ", w.distribution, false))
-    return not_added(tag);
+    return not_added(w, tag);
 
   w.update = today();
-  const Node& me = g.cfg.ListKeeper;
+  const Node& me = s.cfg.ListKeeper;
   std::memcpy(w.Msgr.name, me.name, sizeof w.Msgr.name);
   w.Msgr.zone = me.zone;
   w.Msgr.net = me.net;
@@ -273,58 +274,58 @@ int add_from_keyboard() {
   std::memcpy(w.Msgr.domain, me.domain, sizeof w.Msgr.domain);
 
   con.flush_input();
-  if (add_echo() != 0) return 1;
-  if (ask("\nView/edit entry (Y/n)? ", "YN\n") != 2) edit_echo();
+  if (add_echo(s) != 0) return 1;
+  if (ask("\nView/edit entry (Y/n)? ", "YN\n") != 2) edit_echo(s);
   if (ask("Notify the moderator (Y/n)?", kYesNo) != 2) notify_matching(tag.c_str());
   return 0;
 }
 
-void stamp_addition(v3echo& e) {
+void stamp_addition(const Config& cfg, v3echo& e) {
   e.version = kRecordVersion;
   e.creation = today();
   e.update = e.creation;
-  e.ActiveStatus = (g.cfg.defbit & kDefActive) ? kActive : kUnlisted;
+  e.ActiveStatus = (cfg.defbit & kDefActive) ? kActive : kUnlisted;
   e.Warnings = 0;
 }
 
-void report_addition(const v3echo& e, uint32_t record, uint32_t index_size) {
+void report_addition(Session& s, const v3echo& e, uint32_t record, uint32_t index_size) {
   const std::string tag = tag_of(e);
-  g.current_echo = e;
-  g.db.set_current(record);
+  s.current_echo = e;
+  s.db.set_current(record);
   // The log line only once the record is really in the file.
   base::log_message("Adding echo %s", tag.c_str());
   // The editor that may follow edits the working copy: it holds the record
   // exactly as stored.
-  g.working_echo = e;
+  s.working_echo = e;
   // History and the report only once the record is really in the file.
   write_history("added", text(e.Msgr.name));
   print(out(), "\nAdded area %s    %s", tag.c_str(), std::string(text(e.ShortDesc)).c_str());
-  if (g.cfg.defbit & kDefAnnounceAdd) mail::announce_echo();
+  if (s.cfg.defbit & kDefAnnounceAdd) mail::announce_echo();
   const long n = static_cast<long>(index_size);
-  print(out(), "\nadd_echo check: Last echoes are %s, %s, %s\n", index_tag(n - 3).c_str(),
-        index_tag(n - 2).c_str(), index_tag(n - 1).c_str());
+  print(out(), "\nadd_echo check: Last echoes are %s, %s, %s\n", index_tag(s.db, n - 3).c_str(),
+        index_tag(s.db, n - 2).c_str(), index_tag(s.db, n - 1).c_str());
 }
 
-int add_echo() {
-  v3echo& w = g.working_echo;
+int add_echo(Session& s) {
+  v3echo& w = s.working_echo;
   if (w.RuleFile[0] != '\0' && rule_file_exists(w)) {
     std::string name(text(w.RuleFile));
     print(out(), "\nError: %s already exists", name.c_str());
     base::log_message("Error: %s already exists", name.c_str());
     set_text(w.RuleFile, "");
   }
-  g.current_echo = w;
-  v3echo& e = g.current_echo;
-  stamp_addition(e);
+  s.current_echo = w;
+  v3echo& e = s.current_echo;
+  stamp_addition(s.cfg, e);
   if (append_current() != 0) {
     report_write_failure(tag_of(e));
     return 1;
   }
-  report_addition(e, *g.db.current(), g.db.size());
+  report_addition(s, e, *s.db.current(), s.db.size());
   return 0;
 }
 
-int drop_echo(const char* tag) {
+int drop_echo(Session& s, const char* tag) {
   std::string wanted;
   if (tag) {
     wanted = tag;
@@ -335,37 +336,37 @@ int drop_echo(const char* tag) {
   base::log_message("Deleting echo %s", wanted.c_str());
   // No tag names no echo: a record whose tag is empty is never dropped by it.
   if (wanted.empty() || find_echo(wanted.c_str()) != 0) return 0;
-  g.current_echo.deletion = today();
-  g.current_echo.ActiveStatus = kDeleted;
+  s.current_echo.deletion = today();
+  s.current_echo.ActiveStatus = kDeleted;
   if (rewrite_current() != 0) return 1;
-  write_history("deleted", moderator_name());
+  write_history("deleted", moderator_name(s.cfg));
   if (ask("\nForward this submission (Y/n)? ", kYesNo) != 2) submit_echo();
   return 0;
 }
 
-int update_echo() {
-  std::string a(arg(2));
-  std::string switches(arg(3));
+int update_echo(Session& s) {
+  std::string a(s.arg(2));
+  std::string switches(s.arg(3));
   if (a.empty() || a[0] != '@') {
     if (a.empty() || find_echo(a.c_str()) != 0) return 1;  // no tag names no echo
-    return update_one(switches);
+    return update_one(s, switches);
   }
   std::string group = a.substr(1);
   long count = file_record_count();
   for (long n = 0; n < count; ++n) {
     if (read_echo(n) != 0) return 1;
-    std::string_view g_abbr = text(g.current_echo.group);
+    std::string_view g_abbr = text(s.current_echo.group);
     if (g_abbr.size() != group.size() ||
         strncasecmp(g_abbr.data(), group.data(), group.size()) != 0)
       continue;
-    if (update_one(switches) != 0) return 1;
+    if (update_one(s, switches) != 0) return 1;
   }
   return 0;
 }
 
-int merge_update() {
-  v3echo& e = g.current_echo;
-  const v3echo& in = g.working_echo;
+int merge_update(Session& s) {
+  v3echo& e = s.current_echo;
+  const v3echo& in = s.working_echo;
   std::string old_messenger(text(e.Msgr.name));
   std::string tag = tag_of(in);
   base::log_message("Updating echo %s", tag.c_str());
@@ -396,15 +397,15 @@ int merge_update() {
   e.Warnings = 0;
   if (rewrite_current() != 0) return 1;
   write_history("updated", old_messenger);
-  if (g.cfg.defbit & kDefAnnounceMerge) mail::announce_echo();
+  if (s.cfg.defbit & kDefAnnounceMerge) mail::announce_echo();
   return 0;
 }
 
-int add_command([[maybe_unused]] db::Session& s) { return add_from_keyboard(); }
+int add_command(db::Session& s) { return add_from_keyboard(s); }
 
-int drop_command([[maybe_unused]] db::Session& s) { return drop_echo(std::string(arg(2)).c_str()); }
+int drop_command(db::Session& s) { return drop_echo(s, std::string(s.arg(2)).c_str()); }
 
-int update_command([[maybe_unused]] db::Session& s) { return update_echo(); }
+int update_command(db::Session& s) { return update_echo(s); }
 
 int history_command([[maybe_unused]] db::Session& s) {
   history_report(out());

@@ -131,7 +131,7 @@ TEST_F(ChangesTest, AddFromKeyboardBuildsTheRecord) {
       "FidoNet\r"
       "World\r"
       "nn");
-  EXPECT_EQ(commands::add_from_keyboard(), 0);
+  EXPECT_EQ(commands::add_from_keyboard(g), 0);
   auto recs = stored();
   ASSERT_EQ(recs.size(), 2u);
   const v3echo& e = recs[1];
@@ -184,7 +184,7 @@ TEST_F(ChangesTest, AddAsksForTwoCoModeratorsAndNotifies) {
       "\r"  // no long description: one line asked
       "\r\r\r"
       "ny");
-  EXPECT_EQ(commands::add_from_keyboard(), 0);
+  EXPECT_EQ(commands::add_from_keyboard(g), 0);
   auto recs = stored();
   ASSERT_EQ(recs.size(), 1u);
   EXPECT_EQ(db::text(recs[0].Mod[1].name), "Cy");
@@ -202,7 +202,7 @@ TEST_F(ChangesTest, AddOfAnExistingTagOffersTheEditor) {
   open_db({echo("FOO")});
   std::string before = *p.fs.contents("BRINDLE.DAT");
   p.console.type("foo\rc");
-  EXPECT_EQ(commands::add_from_keyboard(), 0);
+  EXPECT_EQ(commands::add_from_keyboard(g), 0);
   EXPECT_NE(output().find("\nArea \"FOO\" already exists\nUpdate/cancel (U/c)? "),
             std::string::npos);
   EXPECT_EQ(*p.fs.contents("BRINDLE.DAT"), before);
@@ -213,11 +213,11 @@ TEST_F(ChangesTest, AddEndsEarly) {
   open_db({echo("FOO")});
   std::string before = *p.fs.contents("BRINDLE.DAT");
   set_arg(2, "group");  // adding groups is not provided
-  EXPECT_EQ(commands::add_from_keyboard(), 0);
+  EXPECT_EQ(commands::add_from_keyboard(g), 0);
   EXPECT_EQ(output(), "");
   set_arg(2, "");
   p.console.type("   \r");  // an empty tag
-  EXPECT_EQ(commands::add_from_keyboard(), 0);
+  EXPECT_EQ(commands::add_from_keyboard(g), 0);
   EXPECT_EQ(output().find("Enter description"), std::string::npos);
   EXPECT_EQ(*p.fs.contents("BRINDLE.DAT"), before);
 }
@@ -243,7 +243,7 @@ TEST_F(ChangesTest, AddGivesUpWhenInputEndsBeforeTheLastAnswer) {
       p.console.clear_output();
       p.console.type(keys);
       SCOPED_TRACE(keys);
-      EXPECT_EQ(commands::add_from_keyboard(), 1);
+      EXPECT_EQ(commands::add_from_keyboard(g), 1);
       std::string out = output();
       EXPECT_NE(out.find("\nEnd of input: NEWTAG not added"), std::string::npos) << out;
       EXPECT_EQ(out.find("Added area"), std::string::npos);
@@ -253,7 +253,7 @@ TEST_F(ChangesTest, AddGivesUpWhenInputEndsBeforeTheLastAnswer) {
     }
   }
   p.console.clear_output();
-  EXPECT_EQ(commands::add_from_keyboard(), 1);  // input ends before a tag is typed
+  EXPECT_EQ(commands::add_from_keyboard(g), 1);  // input ends before a tag is typed
   EXPECT_NE(output().find("\nEnd of input: no echo added"), std::string::npos);
   EXPECT_EQ(*p.fs.contents("BRINDLE.DAT"), before);
   EXPECT_FALSE(p.fs.contents("TALWORTH.HIS").has_value());
@@ -266,7 +266,7 @@ TEST_F(ChangesTest, AddGivesUpWhenInputEndsBeforeTheLastAnswer) {
   std::string keys;
   for (const auto& a : answers) keys += a + "\r";
   p.console.type(keys + "nn");
-  EXPECT_EQ(commands::add_from_keyboard(), 0);
+  EXPECT_EQ(commands::add_from_keyboard(g), 0);
   ASSERT_EQ(stored().size(), 2u);
   EXPECT_EQ(db::text(stored()[1].distribution), "World");
   EXPECT_EQ(db::text(stored()[1].Mod[1].email), "cy@example.org");
@@ -281,7 +281,7 @@ TEST_F(ChangesTest, AddEchoStatusFollowsTheDefaults) {
     g.working_echo = echo("NEW");
     g.working_echo.ActiveStatus = db::kDeleted;
     g.working_echo.Warnings = 4;
-    ASSERT_EQ(commands::add_echo(), 0);
+    ASSERT_EQ(commands::add_echo(g), 0);
     EXPECT_EQ(stored()[0].ActiveStatus, status);
     EXPECT_EQ(stored()[0].Warnings, 0);
   }
@@ -290,7 +290,7 @@ TEST_F(ChangesTest, AddEchoStatusFollowsTheDefaults) {
 TEST_F(ChangesTest, AddEchoGrowsTheIndexAndLeavesTheRecordCurrent) {
   open_db({echo("AAA"), echo("BBB")});
   g.working_echo = echo("foo");
-  ASSERT_EQ(commands::add_echo(), 0);
+  ASSERT_EQ(commands::add_echo(g), 0);
   EXPECT_EQ(g.db.size(), 3u);
   ASSERT_EQ(g.db.size(), 3u);
   EXPECT_EQ(g.db.tag(2), "foo");
@@ -318,7 +318,7 @@ TEST_F(ChangesTest, AddEchoClearsAClashingRuleFile) {
   open_db({});
   g.working_echo = echo("FOO");
   db::set_text(g.working_echo.RuleFile, "FOO.RUL");
-  ASSERT_EQ(commands::add_echo(), 0);
+  ASSERT_EQ(commands::add_echo(g), 0);
   EXPECT_NE(output().find("\nError: FOO.RUL already exists"), std::string::npos);
   EXPECT_NE(log().find("Error: FOO.RUL already exists"), std::string::npos);
   EXPECT_EQ(db::text(stored()[0].RuleFile), "");
@@ -333,7 +333,7 @@ TEST_F(ChangesTest, AddEchoNeverLooksUpARuleFileOutsideTheRulesDirectory) {
   for (const char* name : {"../x", "..\\x"}) {
     g.working_echo = echo("FOO");
     db::set_text(g.working_echo.RuleFile, name);
-    ASSERT_EQ(commands::add_echo(), 0);
+    ASSERT_EQ(commands::add_echo(g), 0);
     EXPECT_EQ(output().find("already exists"), std::string::npos) << name;
   }
 }
@@ -343,7 +343,7 @@ TEST_F(ChangesTest, AddOnAFullDiskLeavesTheDatabaseAsItWas) {
   const std::string before = *p.fs.contents("BRINDLE.DAT");
   p.fs.fail_writes_after(1000);  // part of a record fits
   g.working_echo = echo("NEW");
-  EXPECT_EQ(commands::add_echo(), 1);
+  EXPECT_EQ(commands::add_echo(g), 1);
   EXPECT_EQ(*p.fs.contents("BRINDLE.DAT"), before);
   EXPECT_EQ(g.db.size(), 2u);
   EXPECT_EQ(g.db.size(), 2u);
@@ -354,7 +354,7 @@ TEST_F(ChangesTest, AddOnAFullDiskLeavesTheDatabaseAsItWas) {
   p.console.clear_output();
   p.fs.fail_writes_after(1000);
   p.console.type("new\rdesc\r\r\r\r\r\r\r\r\r");
-  EXPECT_EQ(commands::add_from_keyboard(), 1);
+  EXPECT_EQ(commands::add_from_keyboard(g), 1);
   EXPECT_EQ(*p.fs.contents("BRINDLE.DAT"), before);
   EXPECT_NE(output().find("\nCan't write area NEW to the database"), std::string::npos);
   EXPECT_EQ(output().find("View/edit entry"), std::string::npos);
@@ -365,7 +365,7 @@ TEST_F(ChangesTest, AddOnAFullDiskLeavesTheDatabaseAsItWas) {
 TEST_F(ChangesTest, DropOfAnUnknownTagChangesNothing) {
   open_db({echo("FOO")});
   const std::string before = *p.fs.contents("BRINDLE.DAT");
-  EXPECT_EQ(commands::drop_echo("NOPE"), 0);
+  EXPECT_EQ(commands::drop_echo(g, "NOPE"), 0);
   EXPECT_EQ(output(), "");
   EXPECT_EQ(*p.fs.contents("BRINDLE.DAT"), before);
   EXPECT_TRUE(history(p).empty());
@@ -377,7 +377,7 @@ TEST_F(ChangesTest, DropMarksTheRecordAndOffersTheSubmission) {
     p.fs.files.erase(platform::FakeFileSystem::key("TALWORTH.HIS"));
     open_db({echo("AAA"), echo("FOO"), echo("ZZZ")});
     p.console.type(answer);
-    EXPECT_EQ(commands::drop_echo("foo"), 0);
+    EXPECT_EQ(commands::drop_echo(g, "foo"), 0);
     auto recs = stored();
     ASSERT_EQ(recs.size(), 3u);  // the record stays until PACK
     EXPECT_EQ(recs[1].ActiveStatus, db::kDeleted);
@@ -396,7 +396,7 @@ TEST_F(ChangesTest, DropMarksTheRecordAndOffersTheSubmission) {
 TEST_F(ChangesTest, DropWithoutATagAsksForOne) {
   open_db({echo("FOO")});
   p.console.type("FOO\rn");
-  EXPECT_EQ(commands::drop_echo(nullptr), 0);
+  EXPECT_EQ(commands::drop_echo(g, nullptr), 0);
   EXPECT_NE(output().find("\nEnter areatag to find : "), std::string::npos);
   EXPECT_EQ(stored()[0].ActiveStatus, db::kDeleted);
 }
@@ -406,11 +406,11 @@ TEST_F(ChangesTest, DropWithoutATagAsksForOne) {
 TEST_F(ChangesTest, AnEmptyTagNamesNoEcho) {
   open_db({echo("FOO"), echo("")});
   const std::string before = *p.fs.contents("BRINDLE.DAT");
-  EXPECT_EQ(commands::drop_echo(""), 0);
+  EXPECT_EQ(commands::drop_echo(g, ""), 0);
   p.console.type("\r");  // Enter at the prompt
-  EXPECT_EQ(commands::drop_echo(nullptr), 0);
+  EXPECT_EQ(commands::drop_echo(g, nullptr), 0);
   set_arg(2, "");
-  EXPECT_EQ(commands::update_echo(), 1);
+  EXPECT_EQ(commands::update_echo(g), 1);
   EXPECT_EQ(*p.fs.contents("BRINDLE.DAT"), before);
   EXPECT_TRUE(history(p).empty());
   EXPECT_EQ(output().find("Forward"), std::string::npos);
@@ -420,7 +420,7 @@ TEST_F(ChangesTest, DropThatCannotWriteReportsIt) {
   open_db({echo("FOO")});
   const std::string before = *p.fs.contents("BRINDLE.DAT");
   p.fs.fail_writes_after(0);
-  EXPECT_EQ(commands::drop_echo("FOO"), 1);
+  EXPECT_EQ(commands::drop_echo(g, "FOO"), 1);
   EXPECT_EQ(*p.fs.contents("BRINDLE.DAT"), before);
   EXPECT_EQ(output().find("Forward"), std::string::npos);
 }
@@ -433,7 +433,7 @@ TEST_F(ChangesTest, UpdateOfOneEchoAsks) {
   open_db({echo("AAA"), foo});
   set_arg(2, "foo");
   p.console.type("nn");
-  EXPECT_EQ(commands::update_echo(), 0);
+  EXPECT_EQ(commands::update_echo(g), 0);
   auto recs = stored();
   EXPECT_EQ(recs[1].ActiveStatus, db::kActive);
   EXPECT_EQ(recs[1].Warnings, 0);
@@ -457,7 +457,7 @@ TEST_F(ChangesTest, UpdateAsksAboutRulesWhenThereIsARuleFile) {
   open_db({foo});
   set_arg(2, "FOO");
   p.console.type("nn");
-  EXPECT_EQ(commands::update_echo(), 0);
+  EXPECT_EQ(commands::update_echo(g), 0);
   EXPECT_NE(output().find("\nSend rule update (Y/n)? "), std::string::npos);
 }
 
@@ -465,7 +465,7 @@ TEST_F(ChangesTest, UpdateOfAnUnknownTagFails) {
   open_db({echo("FOO")});
   const std::string before = *p.fs.contents("BRINDLE.DAT");
   set_arg(2, "NOPE");
-  EXPECT_EQ(commands::update_echo(), 1);
+  EXPECT_EQ(commands::update_echo(g), 1);
   EXPECT_EQ(output(), "");
   EXPECT_EQ(*p.fs.contents("BRINDLE.DAT"), before);
 }
@@ -475,7 +475,7 @@ TEST_F(ChangesTest, UpdateOfAGroupVisitsEveryRecordOfIt) {
            echo("DDD", "GRPX")});
   set_arg(2, "@Grp");
   p.console.type("nnnn");
-  EXPECT_EQ(commands::update_echo(), 0);
+  EXPECT_EQ(commands::update_echo(g), 0);
   auto recs = stored();
   EXPECT_EQ(recs[0].ActiveStatus, db::kActive);
   EXPECT_EQ(recs[0].update, kToday);
@@ -505,7 +505,7 @@ TEST_F(ChangesTest, UpdateFollowUpsFromSwitches) {
     g.current_echo.Mod[0] = g.cfg.ListKeeper;
     set_arg(2, "FOO");
     set_arg(3, c.switches);
-    EXPECT_EQ(commands::update_echo(), 0);
+    EXPECT_EQ(commands::update_echo(g), 0);
     std::string out = output();
     EXPECT_EQ(out.find("(Y/n)"), std::string::npos) << c.switches;
     EXPECT_EQ(count_of(out, "Creating fernholm announcment"), c.announce) << c.switches;
@@ -542,7 +542,7 @@ TEST_F(ChangesTest, MergeCopiesWhatTheIncomingRecordHas) {
 
   ASSERT_EQ(db::find_echo("FOO"), 0);
   g.working_echo = in;
-  ASSERT_EQ(commands::merge_update(), 0);
+  ASSERT_EQ(commands::merge_update(g), 0);
   v3echo e = stored()[1];
   EXPECT_EQ(db::text(e.ShortDesc), "New title");
   EXPECT_EQ(db::text(e.LongDesc), "short");  // none of the old text stays
@@ -587,7 +587,7 @@ TEST_F(ChangesTest, MergeFlagsAndModerators) {
     ASSERT_EQ(db::find_echo("FOO"), 0);
     g.working_echo = echo("FOO");
     g.working_echo.RestFlag = c.incoming_flags;
-    ASSERT_EQ(commands::merge_update(), 0);
+    ASSERT_EQ(commands::merge_update(g), 0);
     EXPECT_EQ(stored()[0].RestFlag, c.expected) << int(c.incoming_flags);
   }
 
@@ -601,7 +601,7 @@ TEST_F(ChangesTest, MergeFlagsAndModerators) {
   db::set_text(g.working_echo.Mod[0].name, "new");
   g.working_echo.Mod[0].net = 5;
   g.rosta_mod_count = 1;
-  ASSERT_EQ(commands::merge_update(), 0);
+  ASSERT_EQ(commands::merge_update(g), 0);
   v3echo e = stored()[0];
   EXPECT_EQ(e.Mod[0], g.working_echo.Mod[0]);
   EXPECT_EQ(e.Mod[1], db::Node());
@@ -615,7 +615,7 @@ TEST_F(ChangesTest, MergeThatCannotWriteReportsIt) {
   ASSERT_EQ(db::find_echo("FOO"), 0);
   g.working_echo = echo("FOO");
   p.fs.fail_writes_after(0);
-  EXPECT_EQ(commands::merge_update(), 1);
+  EXPECT_EQ(commands::merge_update(g), 1);
   EXPECT_EQ(*p.fs.contents("BRINDLE.DAT"), before);
   EXPECT_FALSE(p.fs.contents("TALWORTH.HIS").has_value());
 }

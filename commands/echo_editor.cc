@@ -149,12 +149,16 @@ class FirstLines : public platform::File {
 // The first lines of the working copy's long description, wrapped as the
 // displays wrap it (the shared wrap reads the current record, so the working
 // copy's text stands in for it meanwhile).
-void print_description() {
-  if (g.working_echo.LongDesc[0] == '\0') return;
+void print_description(db::Session& s) {
+  if (s.working_echo.LongDesc[0] == '\0') return;
   struct Swap {
-    Swap() { std::swap(g.current_echo.LongDesc, g.working_echo.LongDesc); }
-    ~Swap() { std::swap(g.current_echo.LongDesc, g.working_echo.LongDesc); }
-  } swap;
+    db::v3echo& current;
+    db::v3echo& working;
+    Swap(db::v3echo& c, db::v3echo& w) : current(c), working(w) {
+      std::swap(current.LongDesc, working.LongDesc);
+    }
+    ~Swap() { std::swap(current.LongDesc, working.LongDesc); }
+  } swap(s.current_echo, s.working_echo);
   constexpr std::string_view kPrefix = "\n    ";
   FirstLines first(out(), kPrefix, kDescriptionRows);
   listing::wrap_description(first, kPrefix, 55, "");
@@ -356,8 +360,9 @@ std::string shown_text(const Entry& f, Echo& e) {
   return "";
 }
 
-void draw_form() {
-  db::v3echo& e = g.working_echo;
+// Prints the whole form from the session's working copy.
+void draw_form(db::Session& s) {
+  db::v3echo& e = s.working_echo;
   FirstRow row;
   row.move(kTagField.column);
   color(kTagField.color);
@@ -400,7 +405,7 @@ void draw_form() {
   }
 
   color(kLongDescriptionColor);
-  print_description();
+  print_description(s);
 
   move_cursor(24, 1);
   color(kKeyBarColor);
@@ -438,10 +443,10 @@ int edit_address(const Entry& f, db::Node& n) {
   return key;
 }
 
-// Runs the input routine of an entry on the working copy; returns the key
-// that ended it.
-int edit(const Entry& f) {
-  Value v = f.value(g.working_echo);
+// Runs the input routine of an entry on `e` (the working copy); returns the
+// key that ended it.
+int edit(const Entry& f, Echo& e) {
+  Value v = f.value(e);
   switch (f.routine) {
     case Routine::kText: return edit_text(f, v.text, false);
     case Routine::kMasked: return edit_text(f, v.text, true);
@@ -458,10 +463,10 @@ int edit(const Entry& f) {
   return 0;
 }
 
-// Edits field `index` of the form; returns the key that ended it.
-int edit_field(int index) {
+// Edits field `index` of the form in `e`; returns the key that ended it.
+int edit_field(Echo& e, int index) {
   const Entry* f = field(index);
-  return f ? edit(*f) : 0;
+  return f ? edit(*f, e) : 0;
 }
 
 // The editor's own prompts stand on a cleared row 23.
@@ -472,13 +477,13 @@ void prompt_row() {
 
 bool yes(const char* prompt) { return ui::ask(prompt, "YN\r") != 2; }
 
-std::string moderator_name() { return str(g.cfg.ListKeeper.name); }
+std::string moderator_name(const db::Config& cfg) { return str(cfg.ListKeeper.name); }
 
-// Records "updated" for the current record: the log line and the history
-// entry, both under the tag the record has in the database.
-void note_update() {
-  base::log_message("Updating area %s", str(g.current_echo.areatag).c_str());
-  db::write_history("updated", moderator_name());
+// Records "updated" for the session's current record: the log line and the
+// history entry, both under the tag the record has in the database.
+void note_update(db::Session& s) {
+  base::log_message("Updating area %s", str(s.current_echo.areatag).c_str());
+  db::write_history("updated", moderator_name(s.cfg));
 }
 
 // Writes the working copy over the current record. The area index follows a
@@ -486,22 +491,24 @@ void note_update() {
 // the tag it now has (and not under the old one).
 int save_record() { return db::save_working(); }
 
-void save_check() {
-  if (db::encoded(g.working_echo) == db::encoded(g.current_echo)) return;
+// Offers to save the session's working copy when it differs from the
+// current record.
+void save_check(db::Session& s) {
+  if (db::encoded(s.working_echo) == db::encoded(s.current_echo)) return;
   color(kPromptColor);
   prompt_row();
   bool save = yes("Save changes (Y/n)? ");
   color(kNormalColor);
   if (save && save_record() != 0)
-    base::log_message("Error saving echo %s", str(g.working_echo.areatag).c_str());
+    base::log_message("Error saving echo %s", str(s.working_echo.areatag).c_str());
 }
 
-// Reads the record before (back) or after the current one into the current
-// record. On failure the current record and the database position stay as
-// they were.
-bool move_record(bool back) {
-  if (!g.db.is_open()) return false;
-  const auto at = g.db.current();
+// Reads the record of the session's database before (back) or after the
+// current one into the session's current record. On failure the current
+// record and the database position stay as they were.
+bool move_record(db::Session& s, bool back) {
+  if (!s.db.is_open()) return false;
+  const auto at = s.db.current();
   uint32_t n;
   if (back) {
     if (!at || *at == 0) return false;
@@ -510,49 +517,49 @@ bool move_record(bool back) {
     n = at ? *at + 1 : 0;
   }
   db::v3echo rec;
-  if (!g.db.read(n, rec)) {
-    g.db.set_current(at);
+  if (!s.db.read(n, rec)) {
+    s.db.set_current(at);
     return false;
   }
-  g.current_echo = rec;
+  s.current_echo = rec;
   return true;
 }
 
-// Submits the current record to the list keeper and, when it names a rule
-// file, offers to send the rules after it.
-void submit_with_rules() {
+// Submits the session's current record to the list keeper and, when it
+// names a rule file, offers to send the rules after it.
+void submit_with_rules(db::Session& s) {
   mail::submit_echo();
   prompt_row();
-  if (g.current_echo.RuleFile[0] != '\0' && yes("Submit rules for this submission (Y/n)? "))
+  if (s.current_echo.RuleFile[0] != '\0' && yes("Submit rules for this submission (Y/n)? "))
     mail::submit_rules();
 }
 
-void update_action() {
+void update_action(db::Session& s) {
   color(kPromptColor);
   prompt_row();
   if (yes("Update this entry (Y/n)?   ")) {
-    g.working_echo.update = db::today();
-    note_update();
-    g.working_echo.ActiveStatus = db::kActive;
+    s.working_echo.update = db::today();
+    note_update(s);
+    s.working_echo.ActiveStatus = db::kActive;
     save_record();
     prompt_row();
-    if (yes("Forward this submission (Y/n)? ")) submit_with_rules();
+    if (yes("Forward this submission (Y/n)? ")) submit_with_rules(s);
   }
   color(kNormalColor);
   clear_screen();
 }
 
-void forward_action() {
+void forward_action(db::Session& s) {
   prompt_row();
   if (yes("Forward this submission (Y/n)? ")) {
     save_record();
-    submit_with_rules();
+    submit_with_rules(s);
     color(kPromptColor);
     prompt_row();
     if (yes("Update this entry (Y/n)?   ")) {
       // Only in the working copy: the save check writes it.
-      g.working_echo.update = db::today();
-      note_update();
+      s.working_echo.update = db::today();
+      note_update(s);
     }
   }
   color(kNormalColor);
@@ -560,33 +567,34 @@ void forward_action() {
 }
 
 // Pages the rule file the working copy names, under the current record's tag.
-void rules_action() {
-  char saved[sizeof g.current_echo.RuleFile];
-  std::memcpy(saved, g.current_echo.RuleFile, sizeof saved);
-  std::memcpy(g.current_echo.RuleFile, g.working_echo.RuleFile, sizeof saved);
+void rules_action(db::Session& s) {
+  char saved[sizeof s.current_echo.RuleFile];
+  std::memcpy(saved, s.current_echo.RuleFile, sizeof saved);
+  std::memcpy(s.current_echo.RuleFile, s.working_echo.RuleFile, sizeof saved);
   listing::show_rules(out());
-  std::memcpy(g.current_echo.RuleFile, saved, sizeof saved);
+  std::memcpy(s.current_echo.RuleFile, saved, sizeof saved);
 }
 
-void flags_action() {
+// Toggles one restriction flag of `e` (the working copy).
+void flags_action(db::v3echo& e) {
   color(kPromptColor);
   prompt_row();
   int answer =
       ui::ask("Toggle 1-Members; 2-Sysops; 3-Approval; 4-ReadOnly; 5-RealNames: ", "123450\r");
   if (answer >= 1 && answer <= 5)
-    g.working_echo.RestFlag = static_cast<uint8_t>(g.working_echo.RestFlag ^ (1u << (answer - 1)));
+    e.RestFlag = static_cast<uint8_t>(e.RestFlag ^ (1u << (answer - 1)));
   color(kNormalColor);
   clear_screen();
 }
 
-void status_action() {
-  db::v3echo& e = g.working_echo;
+// Moves `e` (the working copy) on to its next status.
+void status_action(db::v3echo& e) {
   e.ActiveStatus = e.ActiveStatus > 1 ? db::kActive : static_cast<int8_t>(e.ActiveStatus + 1);
   if (e.ActiveStatus == db::kDeleted) e.deletion = db::today();
 }
 
-void warnings_action() {
-  edit(kWarningsField);
+void warnings_action(db::v3echo& e) {
+  edit(kWarningsField, e);
   clear_screen();
 }
 
@@ -599,45 +607,45 @@ void wrap_field_index() {
 
 }  // namespace
 
-int edit_echo() {
+int edit_echo(db::Session& s) {
   FullScreen screen;
   if (!screen.ready()) return 0;  // the record stays as it is, as after Esc
   clear_screen();
   platform::console().flush_input();
   g.field_index = kFirstField;
-  g.working_echo = g.current_echo;
-  base::log_message("Editing echo %s", str(g.current_echo.areatag).c_str());
+  s.working_echo = s.current_echo;
+  base::log_message("Editing echo %s", str(s.current_echo.areatag).c_str());
 
   for (;;) {
-    draw_form();
+    draw_form(s);
     move_cursor(2, 1);
     set_color(kNormalColor, 0);
-    int key = edit_field(g.field_index);
+    int key = edit_field(s.working_echo, g.field_index);
     switch (key) {
       case kEsc:
       case scan::kPgUp:
       case scan::kPgDn:
-        save_check();
+        save_check(s);
         if (key == kEsc) {
           clear_screen();
           return 0;
         }
-        if (!move_record(key == scan::kPgUp)) return 1;
-        g.working_echo = g.current_echo;
+        if (!move_record(s, key == scan::kPgUp)) return 1;
+        s.working_echo = s.current_echo;
         clear_screen();
         break;
       case kF1:
-        edit(kTagField);
+        edit(kTagField, s.working_echo);
         clear_screen();
         break;
-      case kF2: status_action(); break;
-      case kF3: update_action(); break;
+      case kF2: status_action(s.working_echo); break;
+      case kF3: update_action(s); break;
       case kF4: edit_description(); break;
-      case kF5: rules_action(); break;
-      case kF6: forward_action(); break;
-      case kF7: flags_action(); break;
+      case kF5: rules_action(s); break;
+      case kF6: forward_action(s); break;
+      case kF7: flags_action(s.working_echo); break;
       case kF8: pick_description_lines(); break;
-      case kF9: warnings_action(); break;
+      case kF9: warnings_action(s.working_echo); break;
       default: break;
     }
     wrap_field_index();

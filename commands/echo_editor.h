@@ -4,14 +4,16 @@
 // PgUp/PgDn to the neighbouring records of the database.
 #pragma once
 
+#include "db/session.h"
+
 namespace commands {
 
-// Edits g.current_echo, which the caller has just read (the database
-// position stands just past it). Changes are made in g.working_echo and
-// reach the database only when the user confirms them (or through the
-// update and forward actions). 0 when the user leaves with Esc; 1 when PgUp
-// or PgDn finds no record to move to or the database cannot be positioned
-// or read.
-int edit_echo();
+// Edits the session's current_echo, which the caller has just read (the
+// database position stands just past it). Changes are made in the session's
+// working_echo and reach the database only when the user confirms them (or
+// through the update and forward actions). 0 when the user leaves with Esc;
+// 1 when PgUp or PgDn finds no record to move to or the database cannot be
+// positioned or read.
+int edit_echo(db::Session& s);
 
 }  // namespace commands

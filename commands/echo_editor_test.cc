@@ -165,7 +165,7 @@ TEST_F(EchoEditorTest, WalkingTheFieldsAndSaving) {
     SetUp();
     open();
     c.keys(p.console);
-    EXPECT_EQ(edit_echo(), 0);
+    EXPECT_EQ(edit_echo(g), 0);
     EXPECT_TRUE(p.console.keys.empty());
     c.check(stored(1));
     EXPECT_EQ(stored(0), records[0]);
@@ -176,7 +176,7 @@ TEST_F(EchoEditorTest, WalkingTheFieldsAndSaving) {
 TEST_F(EchoEditorTest, SaveCheckAsksOnlyWhenSomethingChanged) {
   open();
   p.console.type("\r\r\x1b");  // through two fields without a change
-  EXPECT_EQ(edit_echo(), 0);
+  EXPECT_EQ(edit_echo(g), 0);
   EXPECT_EQ(count(p.console.output(), "Save changes (Y/n)?"), 0u);
   EXPECT_EQ(p.fs.contents("BRINDLE.DAT"), db::encoded(records[0]) + db::encoded(records[1]) +
                                                 db::encoded(records[2]));
@@ -191,7 +191,7 @@ TEST_F(EchoEditorTest, PageKeysMoveThroughTheDatabase) {
   p.console.type("n");
   p.console.type_extended(scan::kPgUp);
   p.console.type("\x1b");
-  EXPECT_EQ(edit_echo(), 0);
+  EXPECT_EQ(edit_echo(g), 0);
   EXPECT_EQ(count(p.console.output(), "Save changes (Y/n)?"), 1u);
   EXPECT_EQ(db::text(g.current_echo.areatag), "B");
   EXPECT_EQ(stored(1), records[1]);
@@ -202,7 +202,7 @@ TEST_F(EchoEditorTest, PageKeysMoveThroughTheDatabase) {
   p.console.type("\r!");
   p.console.type_extended(scan::kPgDn);
   p.console.type("y!\r\x1by");
-  EXPECT_EQ(edit_echo(), 0);
+  EXPECT_EQ(edit_echo(g), 0);
   EXPECT_EQ(db::text(stored(1).Mod[0].name), "Jo Bloggs!");
   EXPECT_EQ(db::text(stored(2).Mod[0].name), "Jo Bloggs!");
 }
@@ -220,7 +220,7 @@ TEST_F(EchoEditorTest, PageKeysAtTheEndsLeaveWithOne) {
     p.console.type("!");
     p.console.type_extended(c.key);
     p.console.type("y");
-    EXPECT_EQ(edit_echo(), 1);
+    EXPECT_EQ(edit_echo(g), 1);
     // The save check came first; the record and the position are kept.
     EXPECT_EQ(db::text(stored(c.record).ShortDesc),
               std::string(db::text(records[c.record].ShortDesc)) + "!");
@@ -234,7 +234,7 @@ TEST_F(EchoEditorTest, StatusCyclesAndStampsTheDeletion) {
   open();
   fkey(2);  // Deleted
   p.console.type("\x1by");
-  EXPECT_EQ(edit_echo(), 0);
+  EXPECT_EQ(edit_echo(g), 0);
   EXPECT_EQ(stored(1).ActiveStatus, db::kDeleted);
   EXPECT_EQ(stored(1).deletion, kToday);
   EXPECT_NE(p.console.output().find("  Deleted: "), std::string::npos);
@@ -247,7 +247,7 @@ TEST_F(EchoEditorTest, StatusCyclesAndStampsTheDeletion) {
   fkey(2);
   fkey(2);
   p.console.type("\x1b");
-  EXPECT_EQ(edit_echo(), 0);
+  EXPECT_EQ(edit_echo(g), 0);
   EXPECT_EQ(count(p.console.output(), "Save changes"), 0u);
   EXPECT_EQ(stored(1).ActiveStatus, db::kDeleted);
 }
@@ -297,7 +297,7 @@ TEST_F(EchoEditorTest, TheFirstRowFitsEightyColumns) {
     records[1].deletion = c.deletion;
     open();
     p.console.type("\x1b");
-    EXPECT_EQ(edit_echo(), 0) << c.name;
+    EXPECT_EQ(edit_echo(g), 0) << c.name;
     EXPECT_EQ(first_row(p.console.output()), c.row) << c.name;
   }
 }
@@ -308,7 +308,7 @@ TEST_F(EchoEditorTest, UpdateWritesAtOnce) {
   // N changes nothing.
   fkey(3);
   p.console.type("n\x1b");
-  EXPECT_EQ(edit_echo(), 0);
+  EXPECT_EQ(edit_echo(g), 0);
   EXPECT_EQ(stored(1), records[1]);
   EXPECT_TRUE(history().empty());
 
@@ -319,7 +319,7 @@ TEST_F(EchoEditorTest, UpdateWritesAtOnce) {
   p.console.type("!");
   fkey(3);
   p.console.type("yn?\x1bn");
-  EXPECT_EQ(edit_echo(), 0);
+  EXPECT_EQ(edit_echo(g), 0);
   db::v3echo s = stored(1);
   EXPECT_EQ(s.ActiveStatus, db::kActive);
   EXPECT_EQ(s.update, kToday);
@@ -351,7 +351,7 @@ TEST_F(EchoEditorTest, ForwardSubmitsAndLeavesTheNewDateToTheSaveCheck) {
     p.console.type("y");  // forward: the record is written first
     if (c.rules_asked) p.console.type("n");
     p.console.type("n\x1b");  // no update: nothing left to save
-    EXPECT_EQ(edit_echo(), 0);
+    EXPECT_EQ(edit_echo(g), 0);
     EXPECT_EQ(count(p.console.output(), "Submit rules for this submission (Y/n)?"),
               c.rules_asked ? 1u : 0u);
     EXPECT_EQ(count(p.console.output(), "Save changes (Y/n)?"), 0u);
@@ -364,7 +364,7 @@ TEST_F(EchoEditorTest, ForwardThenUpdateIsSavedByTheSaveCheck) {
   open();
   fkey(6);
   p.console.type("yy\x1bn");
-  EXPECT_EQ(edit_echo(), 0);
+  EXPECT_EQ(edit_echo(g), 0);
   EXPECT_EQ(count(p.console.output(), "Save changes (Y/n)?"), 1u);
   EXPECT_EQ(stored(1).update, records[1].update);  // N: the new date stays unsaved
   EXPECT_EQ(p.fs.find("MAIL/*.*").size(), 1u);      // the submission
@@ -373,7 +373,7 @@ TEST_F(EchoEditorTest, ForwardThenUpdateIsSavedByTheSaveCheck) {
   ASSERT_EQ(db::read_echo(1), 0);
   fkey(6);
   p.console.type("yy\x1by");
-  EXPECT_EQ(edit_echo(), 0);
+  EXPECT_EQ(edit_echo(g), 0);
   EXPECT_EQ(stored(1).update, kToday);
 }
 
@@ -392,7 +392,7 @@ TEST_F(EchoEditorTest, FlagsToggleOneBitEach) {
     fkey(7);
     p.console.type_key(c.answer);
     p.console.type("\x1by");
-    EXPECT_EQ(edit_echo(), 0);
+    EXPECT_EQ(edit_echo(g), 0);
     EXPECT_EQ(stored(1).RestFlag, c.want);
   }
 }
@@ -426,7 +426,7 @@ TEST_F(EchoEditorTest, AddressFieldsAreParsedBack) {
       p.console.type_extended(scan::kUp);  // nothing else changed: no question
       p.console.type("\x1b");
     }
-    EXPECT_EQ(edit_echo(), 0);
+    EXPECT_EQ(edit_echo(g), 0);
     const db::Node& n = stored(1).Mod[0];
     EXPECT_EQ(n.zone, c.zone);
     EXPECT_EQ(n.net, c.net);
@@ -445,7 +445,7 @@ TEST_F(EchoEditorTest, TagAndWarningsThroughFunctionKeys) {
   fkey(9);
   p.console.type("12\x1a");
   p.console.type("\x1by");
-  EXPECT_EQ(edit_echo(), 0);
+  EXPECT_EQ(edit_echo(g), 0);
   EXPECT_EQ(db::text(stored(1).areatag), "NEWTAG");
   EXPECT_EQ(stored(1).Warnings, 12);
   EXPECT_NE(p.console.output().find("Warnings: "), std::string::npos);
@@ -467,7 +467,7 @@ TEST_F(EchoEditorTest, RulePagerShowsTheWorkingCopysFileAndKeysStayInIt) {
   fkey(5);
   p.console.type("\x1b");
   p.console.type("\x1bn");
-  EXPECT_EQ(edit_echo(), 0);
+  EXPECT_EQ(edit_echo(g), 0);
   std::string out = p.console.output();
   EXPECT_NE(out.find("Reading rule file \"NEW.RUL\" for area B"), std::string::npos);
   EXPECT_NE(out.find("Rule two."), std::string::npos);
@@ -483,7 +483,7 @@ TEST_F(EchoEditorTest, AFieldWithoutTerminatorOnDiskIsCutToItsWidth) {
   open();
   up();
   p.console.type("\r\x1by");
-  EXPECT_EQ(edit_echo(), 0);
+  EXPECT_EQ(edit_echo(g), 0);
   EXPECT_EQ(db::text(stored(1).RuleFile), std::string(13, 'R'));
 }
 
@@ -491,12 +491,12 @@ TEST_F(EchoEditorTest, EndOfInputEndsTheProgramWithoutSaving) {
   open();
   p.console.type("!\r");  // then input ends in the next field
   // The save check cannot be answered.
-  EXPECT_EQ(base::testing::stop_code([] { edit_echo(); }), 9);
+  EXPECT_EQ(base::testing::stop_code([] { edit_echo(g); }), 9);
   EXPECT_EQ(stored(1), records[1]);
 
   // With nothing changed the editor simply returns.
   ASSERT_EQ(db::read_echo(1), 0);
-  EXPECT_EQ(edit_echo(), 0);
+  EXPECT_EQ(edit_echo(g), 0);
 }
 
 TEST_F(EchoEditorTest, FormRowsAndColours) {
@@ -511,7 +511,7 @@ TEST_F(EchoEditorTest, FormRowsAndColours) {
   db::set_text(records[1].LongDesc, desc);
   open();
   p.console.type("\x1b");
-  EXPECT_EQ(edit_echo(), 0);
+  EXPECT_EQ(edit_echo(g), 0);
   std::string out = p.console.output();
   EXPECT_NE(out.find("9/9/1999 "), std::string::npos);
   EXPECT_NE(out.find("\x1b[1;61HWarnings: "), std::string::npos);

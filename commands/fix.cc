@@ -9,7 +9,6 @@
 #include "db/history.h"
 #include "db/records.h"
 #include "db/rule_file.h"
-#include "db/state.h"
 #include "platform/durable.h"
 #include "platform/platform.h"
 #include "ui/prompts.h"
@@ -39,17 +38,16 @@ void announce(const char* text) {
 // Saves the configuration, repaired paths included, as the list keeper's
 // configuration file, through the durable replace: a crash or a full disk
 // leaves the file that was there, whole, and a failure is reported.
-void write_list_keeper_config() {
-  const std::string bytes = db::encoded(g.cfg);
+void write_list_keeper_config(const db::Config& cfg) {
+  const std::string bytes = db::encoded(cfg);
   const platform::ReplacePlan plan{kListKeeperConfigFile, kListKeeperWorkFile, "", false};
   auto e = platform::replace_file(platform::fs(), plan,
                                   [&](platform::File& f) { return f.put(bytes); });
   if (e) base::report_write_failure(e->path, e->reason);
 }
 
-// Repairs the record in g.current_echo.
-void repair_current() {
-  db::v3echo& e = g.current_echo;
+// Repairs the record `e`.
+void repair_record(db::v3echo& e) {
   trim_field(e.areatag);
   for (int i = 0; i < 3; ++i) trim_field(e.Mod[i].name);
   trim_field(e.Msgr.name);
@@ -62,22 +60,22 @@ void repair_current() {
 
 }  // namespace
 
-int run_fixes([[maybe_unused]] db::Session& s) {
+int run_fixes(db::Session& s) {
   announce("Running FIX: Checking for backslash on path names");
-  ui::check_directory(g.cfg.mailpath, sizeof g.cfg.mailpath);
-  ui::check_directory(g.cfg.rcvdpath, sizeof g.cfg.rcvdpath);
-  ui::check_directory(g.cfg.filespath, sizeof g.cfg.filespath);
-  ui::check_directory(g.cfg.secure, sizeof g.cfg.secure);
-  ui::check_directory(g.cfg.rulepath, sizeof g.cfg.rulepath);
-  write_list_keeper_config();
+  ui::check_directory(s.cfg.mailpath, sizeof s.cfg.mailpath);
+  ui::check_directory(s.cfg.rcvdpath, sizeof s.cfg.rcvdpath);
+  ui::check_directory(s.cfg.filespath, sizeof s.cfg.filespath);
+  ui::check_directory(s.cfg.secure, sizeof s.cfg.secure);
+  ui::check_directory(s.cfg.rulepath, sizeof s.cfg.rulepath);
+  write_list_keeper_config(s.cfg);
 
-  if (!g.db.is_open()) return 1;
+  if (!s.db.is_open()) return 1;
   long count = db::file_record_count();
 
   announce("Running FIX: Trimming spaces from areatags & moderator names");
   announce("Running FIX: Converting dates to 4-digit");
 
-  std::string list_path = std::string(db::text(g.cfg.rulepath)) + kRuleListFile;
+  std::string list_path = std::string(db::text(s.cfg.rulepath)) + kRuleListFile;
   auto list = platform::fs().open(list_path, "at");
   platform::print(out(), "\n%s (%s)", "Running FIX: Creating list of rule files",
                   list_path.c_str());
@@ -85,17 +83,17 @@ int run_fixes([[maybe_unused]] db::Session& s) {
 
   for (long n = 0; n < count; ++n) {
     if (db::read_echo(n) != 0) return 1;
-    repair_current();
+    repair_record(s.current_echo);
     if (db::rewrite_current() != 0) return 1;
     // The database keeps its index in step, so a trimmed tag is found under
     // its new form for the rest of this run too.
-    std::string_view rule = db::text(g.current_echo.RuleFile);
+    std::string_view rule = db::text(s.current_echo.RuleFile);
     // A rule file is listed only under a plain file name: FILES.BBS offers
     // the files of the rules directory, never a path leading out of it.
     if (list && !rule.empty() && db::is_plain_file_name(rule)) {
       // One line per file: a control character in the tag (a line break
       // above all) is written as a blank, so no record adds lines of its own.
-      std::string tag(db::text(g.current_echo.areatag));
+      std::string tag(db::text(s.current_echo.areatag));
       for (char& c : tag)
         if (static_cast<unsigned char>(c) < ' ' || c == '\x7f') c = ' ';
       platform::print(*list, "\n%-12.12s  Rules for %s echo", std::string(rule).c_str(),

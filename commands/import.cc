@@ -62,7 +62,7 @@ struct Import {
   // leaves the old record in place (the database puts its bytes back).
   bool merge() {
     const db::v3echo old = g.current_echo;
-    if (commands::merge_update() == 0) return true;
+    if (commands::merge_update(g) == 0) return true;
     g.current_echo = old;
     db::report_write_failure(db::text(old.areatag));
     return false;
@@ -86,7 +86,7 @@ struct Import {
       // reach the disk together once all are reported.
       db::HistoryBatch batch;
       for (uint32_t i = 0; i < whole; ++i) {
-        commands::report_addition(pending[i], first + i, grows ? index_before + i + 1 : g.db.size());
+        commands::report_addition(g, pending[i], first + i, grows ? index_before + i + 1 : g.db.size());
         db::write_history("added", moderator());
       }
       if (batch.end() != 0) return false;
@@ -117,7 +117,7 @@ struct Import {
       terminate_text_fields(cut);
       const std::string tag(db::text(cut.areatag));
       if (can_gather(cut, tag)) {
-        commands::stamp_addition(cut);
+        commands::stamp_addition(g.cfg, cut);
         pending.push_back(cut);
         pending_tags.insert(upper(tag));
         if (pending.size() >= kGather && !flush()) return Step::kFailed;
@@ -143,7 +143,7 @@ struct Import {
     }
     const auto n = g.db.find(tag);
     if (!n) {
-      if (commands::add_echo() != 0) return Step::kFailed;
+      if (commands::add_echo(g) != 0) return Step::kFailed;
       db::write_history("added", moderator());
       return Step::kNext;
     }

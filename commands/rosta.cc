@@ -101,7 +101,7 @@ void edit_entry() {
   OneRecordFile* entry = sandbox.get();
   {
     DatabaseAside aside(std::move(sandbox));
-    edit_echo();
+    edit_echo(g);
     g.current_echo = entry->record();
   }
 }

@@ -353,13 +353,13 @@ int run_option(db::Session& s, int letter, const char* argument) {
       print_option_usage();
       break;
     case 'a':
-      commands::add_from_keyboard();
+      commands::add_from_keyboard(g);
       break;
     case 'c':
       if (int r = ui::edit_config(); base::ends_run(r)) return r;
       break;
     case 'd':
-      commands::drop_echo(argument);
+      commands::drop_echo(g, argument);
       break;
     case 'f':
       if (db::find_echo(argument) != 0)
@@ -371,7 +371,7 @@ int run_option(db::Session& s, int letter, const char* argument) {
       if (db::find_echo(argument) != 0)
         out().put("Can't find area; get short list and retry\n");
       else
-        commands::edit_echo();
+        commands::edit_echo(g);
       ui::wait_key_timeout();
       break;
     case 'l':

@@ -107,22 +107,22 @@ int mainmenu(db::Session& s) {
         print_usage();
         break;
       case 'A':
-        commands::add_from_keyboard();
+        commands::add_from_keyboard(g);
         break;
       case 'B':
-        commands::browse_database("");
+        commands::browse_database(g, "");
         break;
       case 'C':
         if (int r = change_database(s); r != 0) return r;
         break;
       case 'D':
-        commands::drop_echo(nullptr);
+        commands::drop_echo(g, nullptr);
         break;
       case 'E':
         if (ui::find_typed_echo() != 0)
           out().put("Can't find area; get short list and retry\n");
         else
-          commands::edit_echo();
+          commands::edit_echo(g);
         break;
       case 'F':
         if (ui::find_typed_echo() != 0)
