@@ -71,35 +71,40 @@ void write_failure(CopyTarget& target, const std::string& tag, const char* datab
 }
 
 // Marks the source record deleted (the record just copied, still in
-// g.current_echo, read from `source_record`). The record written back is the
-// record as copied, so a move without passwords leaves no password behind in
-// the source either. `original` is the record as it stood in the source: it
-// is put back when the write fails part-way.
-int mark_moved(CopyTarget& target, long source_record, const db::v3echo& original) {
-  db::v3echo moved = g.current_echo;
+// s.current_echo, read from `source_record` of s.db). The record written back
+// is the record as copied, so a move without passwords leaves no password
+// behind in the source either. `original` is the record as it stood in the
+// source: it is put back when the write fails part-way.
+int mark_moved(db::Session& s, CopyTarget& target, long source_record,
+               const db::v3echo& original) {
+  db::v3echo moved = s.current_echo;
   moved.ActiveStatus = db::kDeleted;
   moved.deletion = db::today();
-  if (!g.db.is_open() || !g.db.write(static_cast<uint32_t>(source_record), moved)) {
+  if (!s.db.is_open() || !s.db.write(static_cast<uint32_t>(source_record), moved)) {
     // The copy is made, but the source record is still there as it was: say
     // so, or the moderator takes the echo for moved.
-    const std::string source(db::text(g.cfg.database));
-    write_failure(target, tag_of(original), source.c_str(), g.db.last_error());
+    const std::string source(db::text(s.cfg.database));
+    write_failure(target, tag_of(original), source.c_str(), s.db.last_error());
     return 1;
   }
-  g.current_echo = moved;
+  s.current_echo = moved;
   const std::string tag = tag_of(moved);
   base::log_message("Moved echo %s to %s", tag.c_str(), target.name.c_str());
   db::write_history("deleted", "Talworth");
   return 0;
 }
 
-// The run of one COPY command over the chosen records.
+// The run of one COPY command over the chosen records of the database of
+// session `s`.
 struct CopyRun {
+  explicit CopyRun(db::Session& session) : s(session) {}
+
+  db::Session& s;
   CopyOptions options;
   CopyTarget target;
 
   // Copies the record read from source record n.
-  void copy(long n) { copy_record(target, options, n); }
+  void copy(long n) { copy_record(s, target, options, n); }
 
   // Reads every source record in order and copies it as many times as
   // times() says (0: not chosen). 1 when a record cannot be read whole or
@@ -107,10 +112,10 @@ struct CopyRun {
   template <class Times>
   int each_record(long count, Times times) {
     const uint32_t records = static_cast<uint32_t>(count);
-    bool whole = records == 0 || g.db.scan(0, [&](uint32_t n, const uint8_t* rec) {
+    bool whole = records == 0 || s.db.scan(0, [&](uint32_t n, const uint8_t* rec) {
       if (platform::check_interrupt()) return false;  // Ctrl-C: stop between two records
-      db::decode(rec, g.current_echo);
-      g.db.set_current(n);
+      db::decode(rec, s.current_echo);
+      s.db.set_current(n);
       for (int k = times(); k > 0 && !target.write_failed; --k) copy(static_cast<long>(n));
       return n + 1 < records && !target.write_failed;
     });
@@ -144,7 +149,7 @@ int select_node(CopyRun& run, std::string_view address) {
   }
   file.close();
   for (size_t i = 0; i < linked.size() && !run.target.write_failed; ++i) {
-    const auto n = g.db.find(linked[i]);
+    const auto n = run.s.db.find(linked[i]);
     if (n && db::read_echo(*n) == 0) run.copy(*n);
   }
   return run.target.write_failed ? 1 : 0;
@@ -183,7 +188,7 @@ int select_areas_file(CopyRun& run, std::string_view word, long count) {
   out().put("\nreading talworth");
   // A tag collected twice copies its record twice.
   return run.each_record(count,
-                         [&] { return table.occurrences(db::text(g.current_echo.areatag)); });
+                         [&] { return table.occurrences(db::text(run.s.current_echo.areatag)); });
 }
 
 }  // namespace
@@ -208,9 +213,9 @@ bool CopyTarget::flush() {
   return ok;
 }
 
-int copy_record(CopyTarget& target, const CopyOptions& o, long source_record) {
-  const db::v3echo original = g.current_echo;
-  db::v3echo& e = g.current_echo;
+int copy_record(db::Session& s, CopyTarget& target, const CopyOptions& o, long source_record) {
+  const db::v3echo original = s.current_echo;
+  db::v3echo& e = s.current_echo;
   if (!o.copy_passwords) std::memset(e.password, 0, sizeof e.password);
   const std::string tag = tag_of(e);
   const char* dest = target.name.c_str();
@@ -231,7 +236,7 @@ int copy_record(CopyTarget& target, const CopyOptions& o, long source_record) {
     }
     base::log_message("Updating record %s in database %s", tag.c_str(), dest);
     print(out(), "\nUpdating record %s in database %s", tag.c_str(), dest);
-    if (o.delete_after_copy) mark_moved(target, source_record, original);
+    if (o.delete_after_copy) mark_moved(s, target, source_record, original);
     return 2;
   }
 
@@ -253,27 +258,30 @@ int copy_record(CopyTarget& target, const CopyOptions& o, long source_record) {
   }
   base::log_message("Copied record %s to database %s", tag.c_str(), dest);
   print(out(), "\nCopied record %s to database %s", tag.c_str(), dest);
-  if (o.delete_after_copy) return mark_moved(target, source_record, original);
+  if (o.delete_after_copy) return mark_moved(s, target, source_record, original);
   return 0;
 }
 
 namespace {
 
-// The other selections, each deciding on the record in g.current_echo.
+// The other selections, each deciding on the record in the session's current
+// echo.
 int select_records(CopyRun& run, std::string word, long count) {
   const char* dest = run.target.name.c_str();
   auto when = [](bool chosen) { return chosen ? 1 : 0; };
   if (same_text(word, "DELETED")) {
     announce(platform::format("Copying deleted records to database %s", dest));
-    return run.each_record(count, [&] { return when(g.current_echo.ActiveStatus == db::kDeleted); });
+    return run.each_record(count,
+                           [&] { return when(run.s.current_echo.ActiveStatus == db::kDeleted); });
   }
   const char first = word.empty() ? '\0' : word[0];
   const std::string rest = word.empty() ? "" : word.substr(1);
   switch (first) {
     case '@':
       announce(platform::format("Copying records in group %s to database %s", rest.c_str(), dest));
-      return run.each_record(count,
-                             [&] { return when(same_text(db::text(g.current_echo.group), rest)); });
+      return run.each_record(count, [&] {
+        return when(same_text(db::text(run.s.current_echo.group), rest));
+      });
     case '^':
     case '~': {
       std::string name = rest;
@@ -286,7 +294,7 @@ int select_records(CopyRun& run, std::string word, long count) {
                    : platform::format("Copying records for name \"%s\" to database %s",
                                       name.c_str(), dest));
       return run.each_record(count, [&] {
-        const db::Node& who = messenger ? g.current_echo.Msgr : g.current_echo.Mod[0];
+        const db::Node& who = messenger ? run.s.current_echo.Msgr : run.s.current_echo.Mod[0];
         return when(same_text(db::text(who.name), name));
       });
     }
@@ -303,10 +311,10 @@ int select_records(CopyRun& run, std::string word, long count) {
   }
   // A tag pattern matches in capitals, as the slot then holds it.
   const std::string pattern = upper(word);
-  set_arg(2, pattern);
+  run.s.set_arg(2, pattern);
   announce(platform::format("Copying records %s to database %s", pattern.c_str(), dest));
   return run.each_record(count, [&] {
-    return when(ui::wildcard_match(pattern.c_str(), tag_of(g.current_echo).c_str()) != 0);
+    return when(ui::wildcard_match(pattern.c_str(), tag_of(run.s.current_echo).c_str()) != 0);
   });
 }
 
@@ -335,7 +343,7 @@ bool open_target(CopyRun& run) {
   }
   // Records of this layout must not be appended to a file of another kind
   // (an older database, a text file named by mistake).
-  if (t.db.file_bytes() > 0 && !g.skip_version) {
+  if (t.db.file_bytes() > 0 && !run.s.skip_version) {
     if (!t.db.version_ok()) {
       print(out(), "\n%s is not a version %d database", t.name.c_str(), db::kRecordVersion);
       base::log_message("%s is not a version %d database", t.name.c_str(), db::kRecordVersion);
@@ -352,19 +360,19 @@ bool open_target(CopyRun& run) {
 
 }  // namespace
 
-int copy_echoes([[maybe_unused]] db::Session& s) {
-  CopyRun run;
+int copy_echoes(db::Session& s) {
+  CopyRun run(s);
   CopyOptions& o = run.options;
-  if (arg(2).empty()) {
+  if (s.arg(2).empty()) {
     out().put("\nEnter tagspec for echoes to copy: ");
-    set_arg(2, ui::read_line(db::Session::kArgWidth - 1));
-    if (arg(2).empty()) return 1;
+    s.set_arg(2, ui::read_line(db::Session::kArgWidth - 1));
+    if (s.arg(2).empty()) return 1;
   }
   // A switch where the destination belongs ("COPY ALL /U") names no file.
-  if (arg(3).empty() || is_switch_word(arg(3))) {
+  if (s.arg(3).empty() || is_switch_word(s.arg(3))) {
     out().put("\nEnter database to copy to: ");
-    set_arg(3, ui::read_line(db::Session::kArgWidth - 1));
-    if (arg(3).empty()) return 1;
+    s.set_arg(3, ui::read_line(db::Session::kArgWidth - 1));
+    if (s.arg(3).empty()) return 1;
     auto yes = [](const char* prompt) { return ui::ask(prompt, "NY") == 2; };
     o.copy_passwords = yes("\nCopy passwords (y/n)? ");
     o.delete_after_copy = yes("\nDelete after copying (y/n)? ");
@@ -374,7 +382,7 @@ int copy_echoes([[maybe_unused]] db::Session& s) {
       o.auto_append = yes("\nAuto append echoes (y/n)? ");
     }
   }
-  const std::string line = joined_command_line();
+  const std::string line = s.joined_command_line();
   if (switch_given(line, 'U')) o.auto_update = true;
   if (switch_given(line, 'S')) o.auto_skip = true;
   if (switch_given(line, 'A')) o.auto_append = true;
@@ -385,9 +393,9 @@ int copy_echoes([[maybe_unused]] db::Session& s) {
     return 1;
   }
 
-  if (!g.db.is_open()) return 1;
+  if (!s.db.is_open()) return 1;
   const long count = db::file_record_count();
-  run.target.name = std::string(arg(3));
+  run.target.name = std::string(s.arg(3));
   // Copying into the open database would read and write one file through
   // two streams at once.
   if (names_open_database(run.target.name)) {
@@ -400,12 +408,12 @@ int copy_echoes([[maybe_unused]] db::Session& s) {
   // Only the node selection looks records of the source up by tag; the
   // others read them in order. For those the source's index is let go while
   // the destination's is held, and read again afterwards.
-  const bool lookups = !arg(2).empty() && arg(2)[0] == '#';
-  if (!lookups) g.db.clear_index();
-  int result = select_records(run, std::string(arg(2)), count);
+  const bool lookups = !s.arg(2).empty() && s.arg(2)[0] == '#';
+  if (!lookups) s.db.clear_index();
+  int result = select_records(run, std::string(s.arg(2)), count);
   run.target.flush();
   run.target.db.close();
-  if (!lookups) g.db.load_index();
+  if (!lookups) s.db.load_index();
   return run.target.write_failed ? 1 : result;
 }
 

@@ -256,7 +256,7 @@ TEST_F(CopyTest, AFailedCopyNeverMovesNorLeavesHalfARecord) {
   ASSERT_EQ(db::read_echo(2), 0);
   CopyOptions o;
   o.auto_update = o.delete_after_copy = true;
-  EXPECT_EQ(copy_record(target, o, 2), 1);
+  EXPECT_EQ(copy_record(g, target, o, 2), 1);
   EXPECT_EQ(*p.fs.contents("OUT.DAT"), one);
   EXPECT_EQ(*p.fs.contents("BRINDLE.DAT"), src);
 

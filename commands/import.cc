@@ -47,7 +47,11 @@ std::string upper(std::string_view s) {
   return u;
 }
 
+// One IMPORT into the database of session `s`.
 struct Import {
+  explicit Import(db::Session& session) : s(session) {}
+
+  db::Session& s;
   std::string source;
   bool auto_update = false;
   bool auto_skip = false;
@@ -56,14 +60,14 @@ struct Import {
   std::vector<db::v3echo> pending;
   std::unordered_set<std::string> pending_tags;
 
-  std::string moderator() const { return std::string(db::text(g.cfg.ListKeeper.name)); }
+  std::string moderator() const { return std::string(db::text(s.cfg.ListKeeper.name)); }
 
-  // Merges g.working_echo into the record in g.current_echo. A failed write
+  // Merges s.working_echo into the record in s.current_echo. A failed write
   // leaves the old record in place (the database puts its bytes back).
   bool merge() {
-    const db::v3echo old = g.current_echo;
-    if (commands::merge_update(g) == 0) return true;
-    g.current_echo = old;
+    const db::v3echo old = s.current_echo;
+    if (commands::merge_update(s) == 0) return true;
+    s.current_echo = old;
     db::report_write_failure(db::text(old.areatag));
     return false;
   }
@@ -77,23 +81,23 @@ struct Import {
     std::vector<uint8_t> buf(static_cast<size_t>(n) * db::v3echo::kEncodedLength);
     for (uint32_t i = 0; i < n; ++i)
       db::encode(pending[i], buf.data() + static_cast<size_t>(i) * db::v3echo::kEncodedLength);
-    const uint32_t first = g.db.file_records();
-    const uint32_t index_before = g.db.size();
+    const uint32_t first = s.db.file_records();
+    const uint32_t index_before = s.db.size();
     const bool grows = index_before == first;  // the index follows only a whole file
-    const uint32_t whole = g.db.append_encoded(buf.data(), n);
+    const uint32_t whole = s.db.append_encoded(buf.data(), n);
     {
       // The history entries and log lines of the records of the one write
       // reach the disk together once all are reported.
       db::HistoryBatch batch;
       for (uint32_t i = 0; i < whole; ++i) {
-        commands::report_addition(g, pending[i], first + i, grows ? index_before + i + 1 : g.db.size());
+        commands::report_addition(s, pending[i], first + i, grows ? index_before + i + 1 : s.db.size());
         db::write_history("added", moderator());
       }
       if (batch.end() != 0) return false;
     }
     const bool ok = whole == n;
     if (!ok) {
-      g.current_echo = pending[whole];
+      s.current_echo = pending[whole];
       db::report_write_failure(db::text(pending[whole].areatag));
     }
     pending.clear();
@@ -104,20 +108,20 @@ struct Import {
   // True when the incoming record is a new echo that can wait to be written
   // with the ones after it: nothing is printed for it before its addition.
   bool can_gather(const db::v3echo& in, const std::string& tag) const {
-    return (in.version == db::kRecordVersion || g.skip_version) && !tag.empty() &&
-           in.RuleFile[0] == '\0' && !pending_tags.count(upper(tag)) && !g.db.find(tag);
+    return (in.version == db::kRecordVersion || s.skip_version) && !tag.empty() &&
+           in.RuleFile[0] == '\0' && !pending_tags.count(upper(tag)) && !s.db.find(tag);
   }
 
-  // One incoming record, in g.working_echo; `number` counts from 1.
+  // One incoming record, in s.working_echo; `number` counts from 1.
   Step take(long number) {
-    db::v3echo& in = g.working_echo;
+    db::v3echo& in = s.working_echo;
     {
       // Every field of a record from someone else's file is cut to its width.
       db::v3echo cut = in;
       terminate_text_fields(cut);
       const std::string tag(db::text(cut.areatag));
       if (can_gather(cut, tag)) {
-        commands::stamp_addition(g.cfg, cut);
+        commands::stamp_addition(s.cfg, cut);
         pending.push_back(cut);
         pending_tags.insert(upper(tag));
         if (pending.size() >= kGather && !flush()) return Step::kFailed;
@@ -125,11 +129,11 @@ struct Import {
       }
     }
     // Whatever this record brings is shown after the additions before it
-    // (whose reports leave their own record in g.working_echo).
+    // (whose reports leave their own record in s.working_echo).
     const db::v3echo incoming = in;
     if (!flush()) return Step::kFailed;
     in = incoming;
-    if (in.version != db::kRecordVersion && !g.skip_version) {
+    if (in.version != db::kRecordVersion && !s.skip_version) {
       print(out(), "\nSkipping record %ld of %s: not a version %d record", number,
             source.c_str(), db::kRecordVersion);
       return Step::kNext;
@@ -141,14 +145,14 @@ struct Import {
       print(out(), "\nSkipping record %ld of %s: no area tag", number, source.c_str());
       return Step::kNext;
     }
-    const auto n = g.db.find(tag);
+    const auto n = s.db.find(tag);
     if (!n) {
-      if (commands::add_echo(g) != 0) return Step::kFailed;
+      if (commands::add_echo(s) != 0) return Step::kFailed;
       db::write_history("added", moderator());
       return Step::kNext;
     }
     if (db::read_echo(*n) != 0) return Step::kFailed;
-    const std::string path(db::text(g.cfg.database));
+    const std::string path(db::text(s.cfg.database));
     print(out(), "\nArea %s already exists in database %s, ", tag.c_str(), path.c_str());
     if (auto_skip) return Step::kNext;
     if (auto_update) return merge() ? Step::kNext : Step::kFailed;
@@ -167,23 +171,23 @@ struct Import {
 
 }  // namespace
 
-int db_import([[maybe_unused]] db::Session& s) {
-  Import run;
-  if (arg(2).empty()) {
+int db_import(db::Session& s) {
+  Import run(s);
+  if (s.arg(2).empty()) {
     out().put("\nEnter database to import: ");
     std::string typed = ui::read_line(39);
     if (typed.empty()) return 0;
-    set_arg(2, typed);
+    s.set_arg(2, typed);
     if (ui::ask("\nAuto update if exists (y/n)? ", "NY") == 2)
       run.auto_update = true;
     else if (ui::ask("\nAuto skip if exists (y/n)? ", "NY") == 2)
       run.auto_skip = true;
   }
-  const std::string line = joined_command_line();
+  const std::string line = s.joined_command_line();
   if (switch_given(line, 'U')) run.auto_update = true;
   if (switch_given(line, 'S')) run.auto_skip = true;
 
-  run.source = std::string(arg(2));
+  run.source = std::string(s.arg(2));
   const char* name = run.source.c_str();
   base::log_message("Importing talworth entries from %s", name);
   print(out(), "Importing talworth entries from %s", name);
@@ -195,7 +199,7 @@ int db_import([[maybe_unused]] db::Session& s) {
     return 1;
   }
 
-  g.current_echo = db::v3echo{};
+  s.current_echo = db::v3echo{};
   db::Database source;
   const db::Database::Open opened = source.open_for_reading(run.source);
   if (opened == db::Database::Open::kNotRegular) {
@@ -209,12 +213,12 @@ int db_import([[maybe_unused]] db::Session& s) {
     out().put("the documentation for more information.\n");
     return 1;
   }
-  if (!g.db.is_open()) return 1;
+  if (!s.db.is_open()) return 1;
 
   // Records of an older layout read as version 3 would be garbage: a file
   // whose first record is not version 3 is refused whole ("/T" reads it as
   // it is, as it does for the open database).
-  if (source.file_records() > 0 && !g.skip_version && !source.version_ok()) {
+  if (source.file_records() > 0 && !s.skip_version && !source.version_ok()) {
     print(out(), "\n%s is not a version %d database\n", name, db::kRecordVersion);
     base::log_message("%s is not a version %d database", name, db::kRecordVersion);
     return 1;
@@ -225,7 +229,7 @@ int db_import([[maybe_unused]] db::Session& s) {
   Step last = Step::kNext;
   source.scan(0, [&](uint32_t n, const uint8_t* rec) {
     if (platform::check_interrupt()) return false;  // Ctrl-C: stop between two records
-    db::decode(rec, g.working_echo);
+    db::decode(rec, s.working_echo);
     last = run.take(static_cast<long>(n) + 1);
     return last == Step::kNext;
   });

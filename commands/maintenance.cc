@@ -66,7 +66,7 @@ std::string tag_text(const uint8_t* rec, size_t max) {
   return std::string(t, strnlen(t, max));
 }
 
-std::string database_path() { return std::string(text(g.cfg.database)); }
+std::string database_path(const Config& cfg) { return std::string(text(cfg.database)); }
 
 bool same_file(std::string_view a, std::string_view b) {
   std::string x = platform::fs().absolute_path(a), y = platform::fs().absolute_path(b);
@@ -86,10 +86,11 @@ enum class Outcome {
   kClosed,     // failed; no database could be opened again (reported)
 };
 
-// Opens `name` as the database for the rest of the run, in place of the open
-// one. The open database is kept when the new one cannot be opened, is no
-// regular file or is not a version-3 database. 0, or 1 (reported).
-int switch_database(std::string_view name) {
+// Opens `name` as the session's database for the rest of the run, in place
+// of the open one. The open database is kept when the new one cannot be
+// opened, is no regular file or is not a version-3 database. 0, or 1
+// (reported).
+int switch_database(Session& s, std::string_view name) {
   std::string path(name);
   Database next;
   const Database::Open r = next.open(path, false);
@@ -99,25 +100,25 @@ int switch_database(std::string_view name) {
     base::log_message("Error encountered while opening %s%s", path.c_str(), why);
     return 1;
   }
-  if (!g.skip_version && !next.version_ok()) {
+  if (!s.skip_version && !next.version_ok()) {
     print(out(), "This is not a version %d database", kRecordVersion);
     out().put("You need to update files with upgrade3\n");
     return 1;
   }
   // The index described the database that is closed now.
-  g.db = std::move(next);
-  set_text(g.cfg.database, path);
+  s.db = std::move(next);
+  set_text(s.cfg.database, path);
   return 0;
 }
 
-// The common end of SORT and PACK: the index is rebuilt whenever the open
-// file is another than the one it described.
-int finish(Outcome r, bool switched) {
+// The common end of SORT and PACK on the open database `db`: the index is
+// rebuilt whenever the open file is another than the one it described.
+int finish(Database& db, Outcome r, bool switched) {
   switch (r) {
     case Outcome::kReplaced:
       return build_index() == 0 ? 0 : 1;
     case Outcome::kUnchanged:
-      if (switched || g.db.size() != g.db.file_records()) build_index();
+      if (switched || db.size() != db.file_records()) build_index();
       return 1;
     case Outcome::kClosed:
       free_index();
@@ -126,9 +127,9 @@ int finish(Outcome r, bool switched) {
   return 1;
 }
 
-// Checks that a database is open.
-bool at_start() {
-  if (g.db.is_open()) return true;
+// Checks that the database `db` is open.
+bool at_start(const Database& db) {
+  if (db.is_open()) return true;
   report("No database to work on");
   return false;
 }
@@ -155,12 +156,13 @@ class BlockWriter {
   std::vector<uint8_t> buf_;
 };
 
-// Puts a new version of the open database in place through the durable
+// Puts a new version of the session's database in place through the durable
 // replace; `fill` writes the records (reporting its own failures) and
 // returns false when it could not. The old database stays whole under its
 // name until the new one is complete and on disk.
-Outcome rewrite(const char* work_name, const std::function<bool(BlockWriter&)>& fill) {
-  const std::string path = database_path();
+Outcome rewrite(Session& s, const char* work_name,
+                const std::function<bool(BlockWriter&)>& fill) {
+  const std::string path = database_path(s.cfg);
   const std::string work = work_file_path(path, work_name);
   const std::string backup = work_file_path(path, kBackupFile);
   if (same_file(work, path)) {
@@ -172,7 +174,7 @@ Outcome rewrite(const char* work_name, const std::function<bool(BlockWriter&)>& 
     return Outcome::kUnchanged;
   }
   bool started = false, filled = false;
-  auto e = g.db.replace(work, backup, false, [&](platform::File& f) {
+  auto e = s.db.replace(work, backup, false, [&](platform::File& f) {
     started = true;
     BlockWriter w(f);
     filled = fill(w);
@@ -182,7 +184,7 @@ Outcome rewrite(const char* work_name, const std::function<bool(BlockWriter&)>& 
     }
     return filled;
   });
-  if (!g.db.is_open()) {
+  if (!s.db.is_open()) {
     print(out(), "Error encountered while opening %s", path.c_str());
     base::log_message("Error encountered while opening %s", path.c_str());
     return Outcome::kClosed;
@@ -208,12 +210,12 @@ Outcome rewrite(const char* work_name, const std::function<bool(BlockWriter&)>& 
   return Outcome::kUnchanged;
 }
 
-Outcome sort_open_database() {
+Outcome sort_open_database(Session& s) {
   // The index holds the tags the order is taken from; it must describe the
   // whole file.
-  const uint32_t count = g.db.file_records();
-  if (g.db.size() != count && !g.db.load_index()) {
-    report("Can't read area #%lld", static_cast<long long>(g.db.size()));
+  const uint32_t count = s.db.file_records();
+  if (s.db.size() != count && !s.db.load_index()) {
+    report("Can't read area #%lld", static_cast<long long>(s.db.size()));
     return Outcome::kUnchanged;
   }
   std::vector<uint32_t> order;
@@ -225,7 +227,7 @@ Outcome sort_open_database() {
     return Outcome::kUnchanged;
   }
   // The sort key: the first 30 characters of the tag.
-  auto key = [](uint32_t n) { return g.db.tag(n).substr(0, kKeyBytes); };
+  auto key = [&s](uint32_t n) { return s.db.tag(n).substr(0, kKeyBytes); };
   {
     std::string progress;
     for (uint32_t n = 0; n < count; ++n) {
@@ -251,7 +253,7 @@ Outcome sort_open_database() {
 
   // The records in key order, written one after the other, each copied byte
   // for byte.
-  return rewrite(kSortWorkFile, [&](BlockWriter& w) {
+  return rewrite(s, kSortWorkFile, [&](BlockWriter& w) {
     std::vector<uint8_t> rec(static_cast<size_t>(kRecLen));
     std::string progress;
     for (size_t i = 0; i < order.size(); ++i) {
@@ -259,7 +261,7 @@ Outcome sort_open_database() {
       if (platform::check_interrupt()) return false;
       const uint32_t n = order[i];
       const long long pos = static_cast<long long>(n) * kRecLen;
-      if (!g.db.read_raw(n, 1, rec.data())) {
+      if (!s.db.read_raw(n, 1, rec.data())) {
         out().put(progress);
         std::string t(key(n));
         report("Can't read area #%zu (%s) (%lld)", i, t.c_str(), pos);
@@ -288,15 +290,15 @@ struct Burned {
   std::string rule_file;
 };
 
-Outcome pack_open_database() {
+Outcome pack_open_database(Session& s) {
   std::vector<Burned> burned;
   std::set<std::string> kept_rules;  // rule files of the echoes that stay
-  Outcome r = rewrite(kPackWorkFile, [&](BlockWriter& w) {
+  Outcome r = rewrite(s, kPackWorkFile, [&](BlockWriter& w) {
     v3echo e;
     bool written = true;
     int64_t failed_at = -1;
     bool interrupted = false;
-    const bool whole = g.db.scan(0, [&](uint32_t n, const uint8_t* rec) {
+    const bool whole = s.db.scan(0, [&](uint32_t n, const uint8_t* rec) {
       if (platform::check_interrupt()) {  // Ctrl-C: the database stays as it was
         interrupted = true;
         return false;
@@ -324,7 +326,7 @@ Outcome pack_open_database() {
     }
     if (!whole) {
       report("Can't read area #%lld",
-             static_cast<long long>(g.db.file_records() > 0 ? g.db.file_records() - 1 : 0));
+             static_cast<long long>(s.db.file_records() > 0 ? s.db.file_records() - 1 : 0));
       return false;
     }
     return true;
@@ -332,9 +334,9 @@ Outcome pack_open_database() {
   if (r != Outcome::kReplaced) return r;
 
   for (const Burned& b : burned) {
-    g.current_echo = v3echo{};
-    std::memcpy(g.current_echo.areatag, b.tag, kTagBytes);
-    std::string tag(text(g.current_echo.areatag));
+    s.current_echo = v3echo{};
+    std::memcpy(s.current_echo.areatag, b.tag, kTagBytes);
+    std::string tag(text(s.current_echo.areatag));
     base::log_message("Burned echo %s", tag.c_str());
     write_history("burned", "Talworth");
     // A rule file that an echo still in the database names is its rule file
@@ -345,10 +347,9 @@ Outcome pack_open_database() {
   return r;
 }
 
-// The database named for an option: a word beginning with "-" is the next
-// option.
-std::string option_database() {
-  std::string_view a = arg(2);
+// The database named for an option by the word `a` that follows it: a word
+// beginning with "-" is the next option.
+std::string option_database(std::string_view a) {
   return !a.empty() && a[0] == '-' ? std::string() : std::string(a);
 }
 
@@ -360,36 +361,36 @@ std::string work_file_path(std::string_view database, const char* name) {
   return std::string(database.substr(0, cut + 1)) + name;
 }
 
-int sort_database_named(std::string_view name) {
+int sort_database_named(Session& s, std::string_view name) {
   base::log_message("Sorting echoes in database");
   out().put("\nSorting echoes in database");
   bool switched = !name.empty();
-  if (switched ? switch_database(name) != 0 : !at_start()) return 1;
-  return finish(sort_open_database(), switched);
+  if (switched ? switch_database(s, name) != 0 : !at_start(s.db)) return 1;
+  return finish(s.db, sort_open_database(s), switched);
 }
 
-int pack_database_named(std::string_view name) {
+int pack_database_named(Session& s, std::string_view name) {
   base::log_message("Burning deleted echoes");
   out().put("\nBurning deleted echoes");
   // Group databases are not handled here: the open database stays as it is.
   if (strncasecmp(std::string(name).c_str(), "GROUPS", 7) == 0) return 0;
   bool switched = !name.empty();
-  if (switched ? switch_database(name) != 0 : !at_start()) return 1;
-  return finish(pack_open_database(), switched);
+  if (switched ? switch_database(s, name) != 0 : !at_start(s.db)) return 1;
+  return finish(s.db, pack_open_database(s), switched);
 }
 
-int sort_database([[maybe_unused]] db::Session& s) { return sort_database_named(arg(2)); }
-int pack_database([[maybe_unused]] db::Session& s) { return pack_database_named(arg(2)); }
-int sort_option() { return sort_database_named(option_database()); }
-int pack_option() { return pack_database_named(option_database()); }
+int sort_database(db::Session& s) { return sort_database_named(s, s.arg(2)); }
+int pack_database(db::Session& s) { return pack_database_named(s, s.arg(2)); }
+int sort_option(db::Session& s) { return sort_database_named(s, option_database(s.arg(2))); }
+int pack_option(db::Session& s) { return pack_database_named(s, option_database(s.arg(2))); }
 
-int update_outdated([[maybe_unused]] db::Session& s) {
+int update_outdated(db::Session& s) {
   base::log_message("Auto update activated");
   out().put("\nAuto update activated");
-  const unsigned period = g.cfg.UpdatePeriod;
+  const unsigned period = s.cfg.UpdatePeriod;
   if (period == 0) return 0;
   const date now = today();
-  if (!at_start()) return 1;
+  if (!at_start(s.db)) return 1;
   const long count = file_record_count();
   for (long n = 0; n < count; ++n) {
     if (platform::check_interrupt()) return 0;  // Ctrl-C: stop between two records
@@ -397,7 +398,7 @@ int update_outdated([[maybe_unused]] db::Session& s) {
       report("Can't read area #%ld", n);
       return 1;
     }
-    v3echo& e = g.current_echo;
+    v3echo& e = s.current_echo;
     if (e.ActiveStatus == kDeleted) continue;
     const v3echo as_read = e;
     e.update.da_year = static_cast<int16_t>(normalise_year(e.update.da_year));
@@ -412,7 +413,7 @@ int update_outdated([[maybe_unused]] db::Session& s) {
     if (rewrite_current() != 0) {
       // The database puts the old bytes back, so a failed write changes
       // nothing.
-      g.current_echo = as_read;
+      s.current_echo = as_read;
       report("Can't write area %s", tag.c_str());
       return 1;
     }

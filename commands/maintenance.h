@@ -9,9 +9,9 @@
 // at every instant the database's name holds the whole old file or the whole
 // new one. fernholm.bak names the old file while the names change and goes
 // once the new one is in place; an existing fernholm.bak stops the rewrite.
-// Whatever fails, g.db is open on the file the name holds (or closed and
-// reported when even that cannot be opened again), and the area index
-// describes it.
+// Whatever fails, the session's database is open on the file the name holds
+// (or closed and reported when even that cannot be opened again), and the
+// area index describes it.
 #pragma once
 
 #include "db/session.h"
@@ -29,24 +29,24 @@ constexpr const char* kBackupFile = "fernholm.bak";
 // The path of work file `name` in the directory of `database`.
 std::string work_file_path(std::string_view database, const char* name);
 
-// SORT: sorts the open database, or the database named in argument slot 2,
-// which then stays the open database for the rest of the run. 0, or 1 on a
-// failure (the message says which).
+// SORT: sorts the session's database, or the database named in argument
+// slot 2, which then stays the session's database for the rest of the run.
+// 0, or 1 on a failure (the message says which).
 int sort_database(db::Session& s);
 // PACK: the same for packing; slot 2 "GROUPS" does nothing and returns 0.
 int pack_database(db::Session& s);
 
-// The same on the database `name` ("" for the open one).
-int sort_database_named(std::string_view name);
-int pack_database_named(std::string_view name);
+// The same on the database `name` ("" for the session's open one).
+int sort_database_named(db::Session& s, std::string_view name);
+int pack_database_named(db::Session& s, std::string_view name);
 
 // The options -g and -b: like SORT and PACK, but a slot 2 that begins with
 // "-" is the next option, not a database.
-int sort_option();
-int pack_option();
+int sort_option(db::Session& s);
+int pack_option(db::Session& s);
 
 // AUTO: stamps every echo that is not deleted and whose last update is more
-// than g.cfg.UpdatePeriod days old (a year counted as 365 days, a month as 30)
+// than s.cfg.UpdatePeriod days old (a year counted as 365 days, a month as 30)
 // with today's date, and submits it and notifies its moderator. Does nothing
 // when the period is 0. 0, or 1 on a read or write failure.
 int update_outdated(db::Session& s);

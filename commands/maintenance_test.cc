@@ -485,8 +485,8 @@ TEST_F(MaintenanceTest, OptionsTakeTheNextOptionForNoDatabase) {
   set_arg(1, "-g");
   set_arg(2, "-b");
   g.arg_count = 3;
-  EXPECT_EQ(commands::sort_option(), 0);
-  EXPECT_EQ(commands::pack_option(), 0);
+  EXPECT_EQ(commands::sort_option(g), 0);
+  EXPECT_EQ(commands::pack_option(g), 0);
   EXPECT_EQ(db::text(g.cfg.database), "BRINDLE.DAT");
   EXPECT_EQ(tags_in(db_bytes()), (std::vector<std::string>{"A", "B"}));
 }

@@ -74,35 +74,37 @@ class OneRecordFile : public platform::File {
   size_t pos_;
 };
 
-// Puts the open database and its index aside while the editor works on an
-// echo-list entry, and back afterwards, however the editor is left.
+// Puts the open database `db` and its index aside while the editor works on
+// an echo-list entry, and back afterwards, however the editor is left.
 class DatabaseAside {
  public:
-  explicit DatabaseAside(std::unique_ptr<platform::File> stand_in) : saved_(std::move(g.db)) {
-    g.db = db::Database();
-    g.db.attach(std::move(stand_in));
+  DatabaseAside(db::Database& db, std::unique_ptr<platform::File> stand_in)
+      : db_(db), saved_(std::move(db)) {
+    db_ = db::Database();
+    db_.attach(std::move(stand_in));
     // The stand-in index names the entry, as the index of its one record.
-    g.db.load_index();
-    g.db.set_current(0);
+    db_.load_index();
+    db_.set_current(0);
   }
-  ~DatabaseAside() { g.db = std::move(saved_); }
+  ~DatabaseAside() { db_ = std::move(saved_); }
   DatabaseAside(const DatabaseAside&) = delete;
   DatabaseAside& operator=(const DatabaseAside&) = delete;
 
  private:
+  db::Database& db_;
   db::Database saved_;
 };
 
-// Lets the user edit the entry in g.current_echo with the echo editor. The
+// Lets the user edit the entry in s.current_echo with the echo editor. The
 // editor sees a database of this one record: what it saves stays with the
-// entry, and the open database is neither written nor read meanwhile.
-void edit_entry() {
-  auto sandbox = std::make_unique<OneRecordFile>(g.current_echo);
+// entry, and the session's database is neither written nor read meanwhile.
+void edit_entry(db::Session& s) {
+  auto sandbox = std::make_unique<OneRecordFile>(s.current_echo);
   OneRecordFile* entry = sandbox.get();
   {
-    DatabaseAside aside(std::move(sandbox));
-    edit_echo(g);
-    g.current_echo = entry->record();
+    DatabaseAside aside(s.db, std::move(sandbox));
+    edit_echo(s);
+    s.current_echo = entry->record();
   }
 }
 
@@ -114,7 +116,7 @@ bool same_file(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-int import_rosta(const std::string& path, bool ask_questions) {
+int import_rosta(db::Session& s, const std::string& path, bool ask_questions) {
   base::log_message("Importing %s and creating \"CONVERTS.DAT\"", path.c_str());
   auto list = platform::fs().open(path, "rb");
   if (!list || platform::fs().is_directory(path)) {
@@ -122,7 +124,7 @@ int import_rosta(const std::string& path, bool ask_questions) {
     return base::end_run(base::kExitOk);
   }
   // Creating CONVERTS.DAT anew must never empty the open database.
-  if (same_file(kConvertsFile, db::text(g.cfg.database))) {
+  if (same_file(kConvertsFile, db::text(s.cfg.database))) {
     platform::print(out(), "Can't create %s: it is the open database\n", kConvertsFile);
     return base::end_run(base::kExitOk);
   }
@@ -175,7 +177,7 @@ int import_rosta(const std::string& path, bool ask_questions) {
         while (read_rosta_entry(in) == 0) {
           if (platform::check_interrupt()) break;  // Ctrl-C: stop between two entries
           if (!ask_questions) {
-            platform::print(out(), "\n%s", std::string(db::text(g.current_echo.areatag)).c_str());
+            platform::print(out(), "\n%s", std::string(db::text(s.current_echo.areatag)).c_str());
           } else {
             listing::show_long(out());
             int answer;
@@ -187,14 +189,14 @@ int import_rosta(const std::string& path, bool ask_questions) {
             }
             if (answer == 1) continue;
             if (answer == 4) break;
-            if (answer == 2) edit_entry();
+            if (answer == 2) edit_entry(s);
           }
-          g.current_echo.version = db::kRecordVersion;
+          s.current_echo.version = db::kRecordVersion;
           // A record that cannot be written is taken back whole; the records
           // before it are the import's result, as far as it went.
           const size_t at = pending.size();
           pending.resize(at + kRecLen);
-          db::encode(g.current_echo, reinterpret_cast<uint8_t*>(pending.data() + at));
+          db::encode(s.current_echo, reinterpret_cast<uint8_t*>(pending.data() + at));
           if (pending.size() >= kRecordsPerWrite * kRecLen && !write_pending(converts)) break;
         }
         write_pending(converts);
@@ -216,14 +218,14 @@ int import_rosta(const std::string& path, bool ask_questions) {
   return 1;
 }
 
-int rosta_command([[maybe_unused]] db::Session& s) {
-  std::string word(arg(2));
-  if (strcasecmp(word.c_str(), "INDEX") == 0) return build_rosta_index(std::string(arg(3)));
+int rosta_command(db::Session& s) {
+  std::string word(s.arg(2));
+  if (strcasecmp(word.c_str(), "INDEX") == 0) return build_rosta_index(std::string(s.arg(3)));
   if (strcasecmp(word.c_str(), "BROWSE") == 0) return browse_rosta("BROWSE");
   // "ROSTA /N" names no file: the switch is not the file.
   if (word.empty() || is_switch_word(word)) word = kDefaultRostaFile;
-  bool ask_questions = !switch_given(joined_command_line(), 'N');
-  return import_rosta(word, ask_questions);
+  bool ask_questions = !switch_given(s.joined_command_line(), 'N');
+  return import_rosta(s, word, ask_questions);
 }
 
 }  // namespace commands

@@ -12,10 +12,10 @@ namespace commands {
 // anywhere on the command line imports without questions.
 int rosta_command(db::Session& s);
 
-// The import of the echo list `path` into CONVERTS.DAT. 0, or 1 when
-// CONVERTS.DAT cannot be written (the message says so). A list that cannot
-// be opened, or CONVERTS.DAT that cannot be created, ends the run with 0
-// (base::end_run).
-int import_rosta(const std::string& path, bool ask_questions);
+// The import of the echo list `path` into CONVERTS.DAT, each entry read into
+// s.current_echo (and edited there on request). 0, or 1 when CONVERTS.DAT
+// cannot be written (the message says so). A list that cannot be opened, or
+// CONVERTS.DAT that cannot be created, ends the run with 0 (base::end_run).
+int import_rosta(db::Session& s, const std::string& path, bool ask_questions);
 
 }  // namespace commands

@@ -78,8 +78,8 @@ std::optional<TrafficLine> parse_traffic_line(std::string_view line) {
   return TrafficLine{std::string(tag), *count};
 }
 
-int traffic_import([[maybe_unused]] db::Session& s) {
-  const std::string name(arg(2));
+int traffic_import(db::Session& s) {
+  const std::string name(s.arg(2));
   base::log_message("Importing traffic counts from %s", name.c_str());
   std::unique_ptr<platform::File> file;
   if (!name.empty()) file = platform::fs().open(name, "r");
@@ -105,15 +105,15 @@ int traffic_import([[maybe_unused]] db::Session& s) {
     if (!entry) continue;
     const char* tag = entry->tag.c_str();
     print(out(), "\n%s got %d messages", tag, entry->count);
-    const auto found = g.db.find(entry->tag);
+    const auto found = s.db.find(entry->tag);
     const long n = found ? static_cast<long>(*found) : -1;
     if (n < 0 || db::read_echo(n) != 0) continue;
-    const db::v3echo old = g.current_echo;
-    g.current_echo.traffic = static_cast<int32_t>(static_cast<uint16_t>(entry->count));
+    const db::v3echo old = s.current_echo;
+    s.current_echo.traffic = static_cast<int32_t>(static_cast<uint16_t>(entry->count));
     base::log_message("Updating traffic count (%d) for area %s", entry->count, tag);
     print(out(), "\nUpdating traffic count (%d) for area %s", entry->count, tag);
-    if (!g.db.write(static_cast<uint32_t>(n), g.current_echo)) {
-      g.current_echo = old;
+    if (!s.db.write(static_cast<uint32_t>(n), s.current_echo)) {
+      s.current_echo = old;
       print(out(), "\nCan't write area %s to the database", tag);
       base::log_message("Can't write area %s to the database", tag);
       return 1;

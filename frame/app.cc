@@ -379,10 +379,10 @@ int run_option(db::Session& s, int letter, const char* argument) {
       ui::wait_key_timeout();
       break;
     case 'b':
-      commands::pack_option();
+      commands::pack_option(g);
       break;
     case 'g':
-      commands::sort_option();
+      commands::sort_option(g);
       break;
     case 's':
       if (listing::list_short() != 0) return 1;

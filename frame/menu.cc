@@ -131,7 +131,7 @@ int mainmenu(db::Session& s) {
           listing::show_long(out());
         break;
       case 'G':
-        commands::sort_database_named("");
+        commands::sort_database_named(g, "");
         break;
       case 'L':
         if (listing::list_long() != 0) return 1;
