@@ -120,21 +120,21 @@ void follow_up_from_switches(std::string s) {
   for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   auto at = [&](size_t i) { return i < s.size() && s[i] == 'Y'; };
   auto has = [&](char c) { return s.find(c) != std::string::npos; };
-  if (at(1)) mail::announce_echo();
-  if (at(2)) notify_moderator();
-  if (at(3)) submit_echo();
-  if (at(4)) mail::submit_rules();
-  if (has('A')) mail::announce_echo();
-  if (has('N')) notify_moderator();
-  if (has('S')) submit_echo();
-  if (!text(g.current_echo.RuleFile).empty() && has('R')) mail::submit_rules();
+  if (at(1)) mail::announce_echo(g);
+  if (at(2)) notify_moderator(g);
+  if (at(3)) submit_echo(g);
+  if (at(4)) mail::submit_rules(g);
+  if (has('A')) mail::announce_echo(g);
+  if (has('N')) notify_moderator(g);
+  if (has('S')) submit_echo(g);
+  if (!text(g.current_echo.RuleFile).empty() && has('R')) mail::submit_rules(g);
 }
 
 void follow_up_by_asking() {
-  if (ask("\nForward this submission (Y/n)? ", kYesNo) != 2) submit_echo();
+  if (ask("\nForward this submission (Y/n)? ", kYesNo) != 2) submit_echo(g);
   if (!text(g.current_echo.RuleFile).empty() &&
       ask("\nSend rule update (Y/n)? ", kYesNo) != 2)
-    mail::submit_rules();
+    mail::submit_rules(g);
 }
 
 // The update of the record in g.current_echo (file positioned after it).
@@ -275,7 +275,7 @@ int add_from_keyboard() {
   con.flush_input();
   if (add_echo() != 0) return 1;
   if (ask("\nView/edit entry (Y/n)? ", "YN\n") != 2) edit_echo();
-  if (ask("Notify the moderator (Y/n)?", kYesNo) != 2) notify_matching(tag.c_str());
+  if (ask("Notify the moderator (Y/n)?", kYesNo) != 2) notify_matching(g, tag.c_str());
   return 0;
 }
 
@@ -299,7 +299,7 @@ void report_addition(const v3echo& e, uint32_t record, uint32_t index_size) {
   // History and the report only once the record is really in the file.
   write_history("added", text(e.Msgr.name));
   print(out(), "\nAdded area %s    %s", tag.c_str(), std::string(text(e.ShortDesc)).c_str());
-  if (g.cfg.defbit & kDefAnnounceAdd) mail::announce_echo();
+  if (g.cfg.defbit & kDefAnnounceAdd) mail::announce_echo(g);
   const long n = static_cast<long>(index_size);
   print(out(), "\nadd_echo check: Last echoes are %s, %s, %s\n", index_tag(n - 3).c_str(),
         index_tag(n - 2).c_str(), index_tag(n - 1).c_str());
@@ -339,7 +339,7 @@ int drop_echo(const char* tag) {
   g.current_echo.ActiveStatus = kDeleted;
   if (rewrite_current() != 0) return 1;
   write_history("deleted", moderator_name());
-  if (ask("\nForward this submission (Y/n)? ", kYesNo) != 2) submit_echo();
+  if (ask("\nForward this submission (Y/n)? ", kYesNo) != 2) submit_echo(g);
   return 0;
 }
 
@@ -396,7 +396,7 @@ int merge_update() {
   e.Warnings = 0;
   if (rewrite_current() != 0) return 1;
   write_history("updated", old_messenger);
-  if (g.cfg.defbit & kDefAnnounceMerge) mail::announce_echo();
+  if (g.cfg.defbit & kDefAnnounceMerge) mail::announce_echo(g);
   return 0;
 }
 

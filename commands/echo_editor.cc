@@ -521,10 +521,10 @@ bool move_record(bool back) {
 // Submits the current record to the list keeper and, when it names a rule
 // file, offers to send the rules after it.
 void submit_with_rules() {
-  mail::submit_echo();
+  mail::submit_echo(g);
   prompt_row();
   if (g.current_echo.RuleFile[0] != '\0' && yes("Submit rules for this submission (Y/n)? "))
-    mail::submit_rules();
+    mail::submit_rules(g);
 }
 
 void update_action() {

@@ -223,15 +223,13 @@ int start(int argc, const char* const* argv) {
     return 0;
   }
 
-  mail::highmail();
-  mail::highrcvd();
+  mail::highmail(g);
+  mail::highrcvd(g);
   base::open_log(db::text(g.cfg.logfile));
   base::open_error_log();
 
   g.current_echo = db::v3echo();
   g.working_echo = db::v3echo();
-  g.hdr_text.reset();
-  g.ftr_text.reset();
 
   if (db::text(g.cfg.database).empty()) {
     out().put("\nNo database file specified: running CONFIG");
