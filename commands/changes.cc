@@ -121,21 +121,21 @@ void follow_up_from_switches(Session& s, std::string switches) {
   for (char& c : switches) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   auto at = [&](size_t i) { return i < switches.size() && switches[i] == 'Y'; };
   auto has = [&](char c) { return switches.find(c) != std::string::npos; };
-  if (at(1)) mail::announce_echo();
-  if (at(2)) notify_moderator();
-  if (at(3)) submit_echo();
-  if (at(4)) mail::submit_rules();
-  if (has('A')) mail::announce_echo();
-  if (has('N')) notify_moderator();
-  if (has('S')) submit_echo();
-  if (!text(s.current_echo.RuleFile).empty() && has('R')) mail::submit_rules();
+  if (at(1)) mail::announce_echo(s);
+  if (at(2)) notify_moderator(s);
+  if (at(3)) submit_echo(s);
+  if (at(4)) mail::submit_rules(s);
+  if (has('A')) mail::announce_echo(s);
+  if (has('N')) notify_moderator(s);
+  if (has('S')) submit_echo(s);
+  if (!text(s.current_echo.RuleFile).empty() && has('R')) mail::submit_rules(s);
 }
 
 void follow_up_by_asking(Session& s) {
-  if (ask("\nForward this submission (Y/n)? ", kYesNo) != 2) submit_echo();
+  if (ask("\nForward this submission (Y/n)? ", kYesNo) != 2) submit_echo(s);
   if (!text(s.current_echo.RuleFile).empty() &&
       ask("\nSend rule update (Y/n)? ", kYesNo) != 2)
-    mail::submit_rules();
+    mail::submit_rules(s);
 }
 
 // The update of the session's current record (file positioned after it).
@@ -276,7 +276,7 @@ int add_from_keyboard(Session& s) {
   con.flush_input();
   if (add_echo(s) != 0) return 1;
   if (ask("\nView/edit entry (Y/n)? ", "YN\n") != 2) edit_echo(s);
-  if (ask("Notify the moderator (Y/n)?", kYesNo) != 2) notify_matching(tag.c_str());
+  if (ask("Notify the moderator (Y/n)?", kYesNo) != 2) notify_matching(s, tag.c_str());
   return 0;
 }
 
@@ -300,7 +300,7 @@ void report_addition(Session& s, const v3echo& e, uint32_t record, uint32_t inde
   // History and the report only once the record is really in the file.
   write_history("added", text(e.Msgr.name));
   print(out(), "\nAdded area %s    %s", tag.c_str(), std::string(text(e.ShortDesc)).c_str());
-  if (s.cfg.defbit & kDefAnnounceAdd) mail::announce_echo();
+  if (s.cfg.defbit & kDefAnnounceAdd) mail::announce_echo(s);
   const long n = static_cast<long>(index_size);
   print(out(), "\nadd_echo check: Last echoes are %s, %s, %s\n", index_tag(s.db, n - 3).c_str(),
         index_tag(s.db, n - 2).c_str(), index_tag(s.db, n - 1).c_str());
@@ -340,7 +340,7 @@ int drop_echo(Session& s, const char* tag) {
   s.current_echo.ActiveStatus = kDeleted;
   if (rewrite_current() != 0) return 1;
   write_history("deleted", moderator_name(s.cfg));
-  if (ask("\nForward this submission (Y/n)? ", kYesNo) != 2) submit_echo();
+  if (ask("\nForward this submission (Y/n)? ", kYesNo) != 2) submit_echo(s);
   return 0;
 }
 
@@ -397,7 +397,7 @@ int merge_update(Session& s) {
   e.Warnings = 0;
   if (rewrite_current() != 0) return 1;
   write_history("updated", old_messenger);
-  if (s.cfg.defbit & kDefAnnounceMerge) mail::announce_echo();
+  if (s.cfg.defbit & kDefAnnounceMerge) mail::announce_echo(s);
   return 0;
 }
 

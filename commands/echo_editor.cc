@@ -528,10 +528,10 @@ bool move_record(db::Session& s, bool back) {
 // Submits the session's current record to the list keeper and, when it
 // names a rule file, offers to send the rules after it.
 void submit_with_rules(db::Session& s) {
-  mail::submit_echo();
+  mail::submit_echo(s);
   prompt_row();
   if (s.current_echo.RuleFile[0] != '\0' && yes("Submit rules for this submission (Y/n)? "))
-    mail::submit_rules();
+    mail::submit_rules(s);
 }
 
 void update_action(db::Session& s) {

@@ -84,7 +84,7 @@ class EchoEditorTest : public ::testing::Test {
     p.fs.add_file("BRINDLE.DAT", data);
     g.db.open("BRINDLE.DAT", true);
     ASSERT_TRUE(g.db.is_open());
-    mail::highmail();
+    mail::highmail(g);
     ASSERT_EQ(db::read_echo(n), 0);
     p.console.clear_output();
   }

@@ -420,8 +420,8 @@ int update_outdated(db::Session& s) {
     base::log_message("Auto updated echo %s", tag.c_str());
     print(out(), "\nAuto updated echo %s", tag.c_str());
     write_history("updated", base::kProgramName);
-    mail::submit_echo();
-    mail::notify_primary("Auto update notification");
+    mail::submit_echo(g);
+    mail::notify_primary(g, "Auto update notification", {});
   }
   return 0;
 }

@@ -226,15 +226,13 @@ int start(db::Session& s, int argc, const char* const* argv) {
     return 0;
   }
 
-  mail::highmail();
-  mail::highrcvd();
+  mail::highmail(s);
+  mail::highrcvd(s);
   base::open_log(db::text(s.cfg.logfile));
   base::open_error_log();
 
   s.current_echo = db::v3echo();
   s.working_echo = db::v3echo();
-  g.hdr_text.reset();
-  g.ftr_text.reset();
 
   if (db::text(s.cfg.database).empty()) {
     out().put("\nNo database file specified: running CONFIG");

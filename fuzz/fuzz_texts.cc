@@ -41,9 +41,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   g.current_echo = fuzz::standard_echo("ALPHA");
   g.msg_counter = 2;
   try {
-    mail::notify_moderator();
-    mail::init_packet_headers();
-    mail::announce_echo();
+    mail::notify_moderator(g);
+    mail::init_packet_headers(g.cfg);
+    mail::announce_echo(g);
   } catch (const frame::ProgramExit&) {
   }
   reset_state();

@@ -291,7 +291,7 @@ int display_echo([[maybe_unused]] db::Session& s) {
     if (load_format(arg(4)) != 0) return 1;
     show_format(out);
   } else if (strcasecmp(word.c_str(), "MODUPD") == 0) {
-    mail::write_submission_form(out);
+    mail::write_submission_form(g.current_echo, out);
   } else if (strcasecmp(word.c_str(), "HTML") == 0) {
     show_html(out);
   } else if (strcasecmp(word.c_str(), "RULES") == 0) {

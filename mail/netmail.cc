@@ -8,7 +8,6 @@
 #include <cstring>
 
 #include "base/log.h"
-#include "db/state.h"
 #include "platform/durable.h"
 
 namespace mail {
@@ -135,28 +134,28 @@ int scan_message_numbers(std::string_view directory, int* count) {
   return highest;
 }
 
-void highmail() {
-  g.highmail = scan_and_report(db::text(g.cfg.mailpath));
-  g.msg_counter = std::max(g.highmail + 1, kFirstMessageNumber);
+void highmail(db::Session& s) {
+  s.highmail = scan_and_report(db::text(s.cfg.mailpath));
+  s.msg_counter = std::max(s.highmail + 1, kFirstMessageNumber);
 }
 
-void highrcvd() { g.highrcvd = scan_and_report(db::text(g.cfg.rcvdpath)); }
+void highrcvd(db::Session& s) { s.highrcvd = scan_and_report(db::text(s.cfg.rcvdpath)); }
 
-std::string next_msgname(std::string_view directory) {
+std::string next_msgname(int& msg_counter, std::string_view directory) {
   std::string dir(directory);
   while (true) {
-    if (g.msg_counter < kFirstMessageNumber) g.msg_counter = kFirstMessageNumber;
+    if (msg_counter < kFirstMessageNumber) msg_counter = kFirstMessageNumber;
     // Past the largest number a file name holds there is no free name left;
     // the caller's create then fails rather than reusing a number.
-    if (g.msg_counter > kMaxMessageNumber) return std::string();
-    std::string path = platform::format("%s%d.msg", dir.c_str(), g.msg_counter);
-    ++g.msg_counter;
+    if (msg_counter > kMaxMessageNumber) return std::string();
+    std::string path = platform::format("%s%d.msg", dir.c_str(), msg_counter);
+    ++msg_counter;
     if (!fs().exists(path)) return path;
   }
 }
 
-void give_back_msgname() {
-  if (g.msg_counter > kFirstMessageNumber) --g.msg_counter;
+void give_back_msgname(int& msg_counter) {
+  if (msg_counter > kFirstMessageNumber) --msg_counter;
 }
 
 std::string message_file_name(std::string_view path) {
@@ -164,27 +163,27 @@ std::string message_file_name(std::string_view path) {
   return std::string(cut == std::string_view::npos ? path : path.substr(cut + 1));
 }
 
-void set_subject(std::string_view subject) {
-  db::set_text(g.netmail_header.subject, subject.substr(0, kSubjectMax));
+void set_subject(NetmailHeader& h, std::string_view subject) {
+  db::set_text(h.subject, subject.substr(0, kSubjectMax));
 }
 
-void netmail_attribute() {
+void netmail_attribute(db::Session& s) {
   uint16_t a = kAttrLocal;
-  uint8_t r = g.cfg.replybit;
+  uint8_t r = s.cfg.replybit;
   if (r & db::kReplyPrivate) a |= kAttrPrivate;
   if (r & db::kReplyCrash) a |= kAttrCrash;
   if (r & db::kReplyKillSent) a |= kAttrKillSent;
   if (r & db::kReplyHold) a |= kAttrHold;
-  g.netmail_header.attribute = a;
+  s.netmail_header.attribute = a;
 }
 
-std::string msgid_serial(std::time_t now) {
+std::string msgid_serial(uint32_t& last_msgid, std::time_t now) {
   uint32_t serial = now <= 0 ? 0 : now >= 0xFFFFFFFF ? 0xFFFFFFFF : static_cast<uint32_t>(now);
   // The file tells a run's first message what earlier runs handed out; after
   // that the run's own last serial is the newer one.
-  uint32_t last = g.last_msgid != 0 ? g.last_msgid : stored_serial();
+  uint32_t last = last_msgid != 0 ? last_msgid : stored_serial();
   if (serial <= last && last != 0xFFFFFFFF) serial = last + 1;
-  g.last_msgid = serial;
+  last_msgid = serial;
   store_serial(serial);
   return platform::format("%08x", static_cast<unsigned>(serial));
 }
@@ -210,9 +209,9 @@ PendingMessage pending;
 
 std::string message_temp_name(std::string_view path) { return std::string(path) + ".tmp"; }
 
-std::unique_ptr<platform::File> create_netmail(std::string& path, int* error) {
+std::unique_ptr<platform::File> create_netmail(db::Session& s, std::string& path, int* error) {
   if (error) *error = 0;
-  path = next_msgname(db::text(g.cfg.mailpath));
+  path = next_msgname(s.msg_counter, db::text(s.cfg.mailpath));
   pending = PendingMessage();
   if (path.empty()) return nullptr;
   // The name search above may leave errno set; only the creation's own
@@ -238,20 +237,21 @@ void report_failure(std::string text, int error) {
   base::log_message("%s", text.c_str());
 }
 
-void report_create_failure(const std::string& path, int error) {
+void report_create_failure(const db::Config& cfg, const std::string& path, int error) {
   if (path.empty()) {
     report_failure(platform::format("Can't create a message in %s: no free message number",
-                                    std::string(db::text(g.cfg.mailpath)).c_str()));
+                                    std::string(db::text(cfg.mailpath)).c_str()));
   } else {
     report_failure(platform::format("Can't create %s", path.c_str()), error);
   }
 }
 
-int write_netmail_header(const db::Node& from, const db::Node& to, platform::File& file) {
+int write_netmail_header(db::Session& s, const db::Node& from, const db::Node& to,
+                         platform::File& file) {
   platform::Clock& clock = platform::clock();
   const std::time_t now = clock.now();
   const std::tm t = clock.local_time(now);
-  NetmailHeader& h = g.netmail_header;
+  NetmailHeader& h = s.netmail_header;
 
   db::set_text(h.from, db::text(from.name));
   h.orig_zone = from.zone;
@@ -259,7 +259,7 @@ int write_netmail_header(const db::Node& from, const db::Node& to, platform::Fil
   h.orig_node = from.node;
   h.orig_point = from.point;
 
-  const db::Node& gate = g.cfg.InternetGateway;
+  const db::Node& gate = s.cfg.InternetGateway;
   const bool has_email = !db::text(to.email).empty();
   if (has_email && gate.net != 0) {
     db::set_text(h.to, db::text(gate.name));
@@ -294,7 +294,7 @@ int write_netmail_header(const db::Node& from, const db::Node& to, platform::Fil
   if (h.orig_point != 0) ok = print(file, ".%d", h.orig_point) && ok;
   std::string domain(db::text(from.domain));
   if (!domain.empty()) ok = print(file, "@%s", domain.c_str()) && ok;
-  ok = print(file, " %s\r\n", msgid_serial(now).c_str()) && ok;
+  ok = print(file, " %s\r\n", msgid_serial(s.last_msgid, now).c_str()) && ok;
   ok = print(file, "%cPID: %s %s\r\n", 1, base::kProgramName, base::kVersionText) && ok;
   if (has_email) ok = print(file, "\nTo: %s\r\n", std::string(db::text(to.email)).c_str()) && ok;
   // A buffered file takes the writes above without touching the disk; only
@@ -303,7 +303,8 @@ int write_netmail_header(const db::Node& from, const db::Node& to, platform::Fil
   return ok ? 0 : 1;
 }
 
-void abandon_netmail(std::unique_ptr<platform::File>& file, const std::string& path) {
+void abandon_netmail(db::Session& s, std::unique_ptr<platform::File>& file,
+                     const std::string& path) {
   file.reset();
   // The message never got its final name: only its temporary file goes (a
   // file of that number that another program made is not ours to remove).
@@ -313,7 +314,7 @@ void abandon_netmail(std::unique_ptr<platform::File>& file, const std::string& p
   } else {
     fs().remove(path);
   }
-  give_back_msgname();
+  give_back_msgname(s.msg_counter);
 }
 
 std::unique_ptr<platform::File> reopen_for_body(std::unique_ptr<platform::File>& file,
@@ -347,9 +348,7 @@ int close_netmail(std::unique_ptr<platform::File>& file) {
   return 0;
 }
 
-void load_hdrftr(std::string_view word) {
-  g.hdr_text.reset();
-  g.ftr_text.reset();
+HeaderFooter load_hdrftr(std::string_view word) {
   auto load = [&](const char* ext) -> std::optional<std::string> {
     auto f = fs().open(std::string(word) + ext, "r");
     if (!f) return std::nullopt;
@@ -358,8 +357,10 @@ void load_hdrftr(std::string_view word) {
     for (size_t n; (n = f->read(buf, sizeof buf)) > 0;) text.append(buf, n);
     return text;
   };
-  g.hdr_text = load(".HDR");
-  g.ftr_text = load(".FTR");
+  HeaderFooter texts;
+  texts.header = load(".HDR");
+  texts.footer = load(".FTR");
+  return texts;
 }
 
 }  // namespace mail

@@ -113,14 +113,14 @@ int64_t packet_end(platform::File& f, int64_t len) {
 
 }  // namespace
 
-std::string packet_path() {
-  const db::Node& me = g.cfg.ListKeeper;
-  return platform::format("%s%04x%04x%s", std::string(db::text(g.cfg.secure)).c_str(), me.net,
+std::string packet_path(const db::Config& cfg) {
+  const db::Node& me = cfg.ListKeeper;
+  return platform::format("%s%04x%04x%s", std::string(db::text(cfg.secure)).c_str(), me.net,
                           me.node, ".PKT");
 }
 
-void init_packet_headers() {
-  const db::Node& me = g.cfg.ListKeeper;
+void init_packet_headers(const db::Config& cfg) {
+  const db::Node& me = cfg.ListKeeper;
   std::tm t = platform::clock().utc_time(platform::clock().now());
   uint8_t* h = packet_header;
   std::memset(h, 0, kPacketHeaderLength);
@@ -168,10 +168,10 @@ void abandon_packet_message(PacketMessage& msg) {
   }
 }
 
-PacketMessage open_packet_message(std::string_view area, std::string_view from,
+PacketMessage open_packet_message(db::Session& s, std::string_view area, std::string_view from,
                                   std::string_view subject) {
   PacketMessage msg;
-  msg.path = packet_path();
+  msg.path = packet_path(s.cfg);
   auto& fs = platform::fs();
   std::unique_ptr<platform::File> file;
   const std::string cannot_write = platform::format("Can't write %s", msg.path.c_str());
@@ -225,7 +225,7 @@ PacketMessage open_packet_message(std::string_view area, std::string_view from,
     return msg;
   }
 
-  const db::Node& me = g.cfg.ListKeeper;
+  const db::Node& me = s.cfg.ListKeeper;
   const std::time_t now = platform::clock().now();
   std::tm local = platform::clock().local_time(now);
   std::string head(bytes(packed_header + 2, kPackedHeaderLength - 2));
@@ -248,7 +248,7 @@ PacketMessage open_packet_message(std::string_view area, std::string_view from,
   }
   // The pause keeps the serials of messages written one after another apart.
   platform::clock().sleep_seconds(1);
-  head += " " + msgid_serial(now) + "\r\n";
+  head += " " + msgid_serial(s.last_msgid, now) + "\r\n";
   head += platform::format("%cPID: %s %s\r\n", 1, base::kProgramName, base::kVersionText);
 
   msg.file = std::move(file);
@@ -262,12 +262,12 @@ PacketMessage open_packet_message(std::string_view area, std::string_view from,
   return msg;
 }
 
-int close_packet_message(PacketMessage& msg) {
+int close_packet_message(const db::Config& cfg, PacketMessage& msg) {
   if (!msg.file) return 1;
-  const db::Node& me = g.cfg.ListKeeper;
+  const db::Node& me = cfg.ListKeeper;
   std::string tail = platform::format("\r--- %s %s\r * Origin: ", base::kProgramName,
                                       base::kVersionText);
-  tail += db::text(g.cfg.originline);
+  tail += db::text(cfg.originline);
   tail += platform::format(" (%d:%d/%d.%d)", me.zone, me.net, me.node, me.point);
   if (me.point == 0) {
     tail += platform::format("\rSEEN-BY: %d/%d", me.net, me.node);
@@ -307,10 +307,10 @@ int close_packet_message(PacketMessage& msg) {
   return 0;
 }
 
-int announce_echo() {
-  const db::v3echo& e = g.current_echo;
+int announce_echo(db::Session& s) {
+  const db::v3echo& e = s.current_echo;
   std::string tag(db::text(e.areatag));
-  std::string area(db::text(g.cfg.ann_areatag));
+  std::string area(db::text(s.cfg.ann_areatag));
   if (area.empty()) area = tag;
 
   platform::out().put("\n");
@@ -320,11 +320,11 @@ int announce_echo() {
   base::log_message("Creating fernholm announcment in AREA: %s for %s", area.c_str(),
                      tag.c_str());
 
-  init_packet_headers();
+  init_packet_headers(s.cfg);
   // Without a name of their own, announcements come from the moderator.
-  std::string from(db::text(g.cfg.AnnounceFrom));
-  if (from.empty()) from = db::text(g.cfg.ListKeeper.name);
-  PacketMessage msg = open_packet_message(area, from, "Update - " + tag);
+  std::string from(db::text(s.cfg.AnnounceFrom));
+  if (from.empty()) from = db::text(s.cfg.ListKeeper.name);
+  PacketMessage msg = open_packet_message(s, area, from, "Update - " + tag);
   if (!msg) return msg.status;
 
   platform::File& f = *msg.text;
@@ -334,8 +334,8 @@ int announce_echo() {
   } else if (e.ActiveStatus == db::kDeleted) {
     ok = f.put("Fernholm deletion ...\n");
   }
-  load_hdrftr("ANNOUNCE");
-  if (ok && g.hdr_text) ok = f.put(*g.hdr_text);
+  const HeaderFooter texts = load_hdrftr("ANNOUNCE");
+  if (ok && texts.header) ok = f.put(*texts.header);
   if (ok) {
     if (e.ActiveStatus == db::kDeleted) {
       ok = f.put(tag) && f.put(" ") && f.put(db::text(e.ShortDesc)) &&
@@ -347,13 +347,13 @@ int announce_echo() {
     }
   }
   if (ok) ok = f.put("\n");
-  if (ok && g.ftr_text) ok = f.put(*g.ftr_text);
+  if (ok && texts.footer) ok = f.put(*texts.footer);
   if (!ok) {
     report_failure(platform::format("Can't write %s", msg.path.c_str()));
     abandon_packet_message(msg);
     return 1;
   }
-  return close_packet_message(msg);
+  return close_packet_message(s.cfg, msg);
 }
 
 }  // namespace mail

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "db/session.h"
 #include "platform/platform.h"
 
 namespace mail {
@@ -21,9 +22,9 @@ constexpr uint8_t kProductCode = 0xFE;
 constexpr size_t kPacketHeaderLength = 58;
 constexpr size_t kPackedHeaderLength = 14;
 
-// The path of the packet file: g.cfg.secure followed by "%04x%04x.PKT" of
-// ListKeeper's net and node.
-std::string packet_path();
+// The path of the packet file: the configured secure inbound followed by
+// "%04x%04x.PKT" of ListKeeper's net and node.
+std::string packet_path(const db::Config& cfg);
 
 // The 58-byte packet header and the 14-byte packed message header, filled by
 // init_packet_headers() from the clock (UTC) and ListKeeper.
@@ -31,8 +32,8 @@ extern uint8_t packet_header[kPacketHeaderLength];
 extern uint8_t packed_header[kPackedHeaderLength];
 
 // Fills packet_header and packed_header from the clock and the identity
-// (g.cfg.ListKeeper).
-void init_packet_headers();
+// (the configured ListKeeper).
+void init_packet_headers(const db::Config& cfg);
 
 // One packet message being written. `text` is the body stream: text mode
 // (each line feed becomes CR LF) over `file`, the packet opened in binary,
@@ -55,30 +56,33 @@ struct PacketMessage {
 
 // Opens or creates the packet and writes the message up to and including its
 // kludge lines: packed header, date, "All", from name, subject, "AREA:" line,
-// MSGID and PID (after a one-second pause). init_packet_headers() must have
-// run. A packet that exists but does not end in the two closing zero bytes is
-// left alone (status 0). Every failure is reported once on the console and in
+// MSGID (serial recorded in the session's last_msgid) and PID (after a
+// one-second pause). init_packet_headers() must have run. A packet that
+// exists but does not end in the two closing zero bytes is left alone
+// (status 0). Every failure is reported once on the console and in
 // the log ("Can't create %s", "Can't write %s", with the system's reason when
 // there is one), so no announcement or posting is lost without a word.
-PacketMessage open_packet_message(std::string_view area, std::string_view from,
+PacketMessage open_packet_message(db::Session& s, std::string_view area, std::string_view from,
                                   std::string_view subject);
 
-// Writes the tail (tear line, origin line, and for a node SEEN-BY and PATH;
-// a point leaves those to its tosser) and the three zero bytes, and closes
-// the file. 0 on success; when the tail cannot be written the message is
-// rolled back (see abandon_packet_message), "Can't write %s" is reported and
-// the result is 1.
-int close_packet_message(PacketMessage& msg);
+// Writes the tail (tear line, the configured origin line, and for a node
+// SEEN-BY and PATH of ListKeeper; a point leaves those to its tosser) and the
+// three zero bytes, and closes the file. 0 on success; when the tail cannot
+// be written the message is rolled back (see abandon_packet_message), "Can't
+// write %s" is reported and the result is 1.
+int close_packet_message(const db::Config& cfg, PacketMessage& msg);
 
 // Gives up a message that cannot be completed: the packet goes back to the
 // bytes it held before the message (a packet created for it is removed), so a
 // tosser never sees half a message.
 void abandon_packet_message(PacketMessage& msg);
 
-// Announces g.current_echo in the announcement area (ann_areatag, else the
-// echo's own area), from AnnounceFrom (else the moderator's name). 0 when written, and also when the packet cannot be opened;
-// 1 when a header or the body cannot be written (the packet is rolled back).
-// A message not written is reported (see open_packet_message).
-int announce_echo();
+// Announces the session's current_echo in the announcement area (ann_areatag,
+// else the echo's own area), from AnnounceFrom (else the moderator's name),
+// wrapped in the ANNOUNCE header and footer texts. 0 when written, and also
+// when the packet cannot be opened; 1 when a header or the body cannot be
+// written (the packet is rolled back). A message not written is reported (see
+// open_packet_message).
+int announce_echo(db::Session& s);
 
 }  // namespace mail

@@ -32,9 +32,9 @@ using platform::print;
 
 std::string str(std::string_view s) { return std::string(s); }
 
-// The rule file of g.current_echo when it names a plain file that is there.
-std::optional<std::string> existing_rule_file() {
-  auto path = db::rule_file_path(db::text(g.current_echo.RuleFile));
+// The rule file of the record when it names a plain file that is there.
+std::optional<std::string> existing_rule_file(const db::v3echo& echo) {
+  auto path = db::rule_file_path(db::text(echo.RuleFile));
   if (!path) return std::nullopt;
   auto& fs = platform::fs();
   if (!fs.exists(*path) || fs.is_directory(*path)) return std::nullopt;
@@ -60,12 +60,12 @@ bool begins_with_number(std::string_view word) {
 // The recipient of the rules: OtherListKeeper, or "FERNHOLM" at the address
 // in word 4 after a "TO" in word 3. Nothing when the TO words name anyone
 // else (a name and an address): the submission goes there, the rules do not.
-std::optional<db::Node> rules_recipient() {
-  if (strcasecmp(str(arg(3)).c_str(), "TO") != 0) return g.cfg.OtherListKeeper;
-  if (!begins_with_number(arg(4))) return std::nullopt;
+std::optional<db::Node> rules_recipient(const db::Session& s) {
+  if (strcasecmp(str(s.arg(3)).c_str(), "TO") != 0) return s.cfg.OtherListKeeper;
+  if (!begins_with_number(s.arg(4))) return std::nullopt;
   db::Node to;
   db::set_text(to.name, "FERNHOLM");
-  if (db::parse_address(arg(4), to) != 0) return std::nullopt;
+  if (db::parse_address(s.arg(4), to) != 0) return std::nullopt;
   return to;
 }
 
@@ -127,19 +127,19 @@ void touch_rulefile(std::string_view path) {
   fs.set_file_time(path, platform::clock().now());
 }
 
-int post_command([[maybe_unused]] db::Session& s) {
-  if (strcasecmp(str(arg(2)).c_str(), "RULES") != 0) return 0;
-  std::string tag(arg(3));
-  if (db::find_echo(tag.c_str()) == 0) post_rules();
+int post_command(db::Session& s) {
+  if (strcasecmp(str(s.arg(2)).c_str(), "RULES") != 0) return 0;
+  std::string tag(s.arg(3));
+  if (db::find_echo(tag.c_str()) == 0) post_rules(s);
   return 0;
 }
 
-int post_rules() {
-  const db::v3echo& e = g.current_echo;
+int post_rules(db::Session& s) {
+  const db::v3echo& e = s.current_echo;
   std::string tag(db::text(e.areatag));
-  auto path = existing_rule_file();
+  auto path = existing_rule_file(e);
   if (!path) {
-    std::string shown = str(db::text(g.cfg.rulepath)) + str(db::text(e.RuleFile));
+    std::string shown = str(db::text(s.cfg.rulepath)) + str(db::text(e.RuleFile));
     print(out(), "\nError: %s missing", shown.c_str());
     base::log_message("Error: %s missing", shown.c_str());
     return 1;
@@ -153,12 +153,12 @@ int post_rules() {
     return 3;
   }
 
-  init_packet_headers();
+  init_packet_headers(s.cfg);
   PacketMessage msg =
-      open_packet_message(tag, db::text(g.cfg.ListKeeper.name), tag + " rules");
+      open_packet_message(s, tag, db::text(s.cfg.ListKeeper.name), tag + " rules");
   if (!msg) return msg.status;
 
-  std::string typed(arg(3));
+  std::string typed(s.arg(3));
   if (typed.empty()) typed = tag;
   print(out(), "\nPosting rules for echo %s", typed.c_str());
   base::log_message("Posting rules for echo %s", typed.c_str());
@@ -169,17 +169,17 @@ int post_rules() {
     abandon_packet_message(msg);
     return 1;
   }
-  return close_packet_message(msg);
+  return close_packet_message(s.cfg, msg);
 }
 
-int submit_rules() {
-  const db::v3echo& e = g.current_echo;
+int submit_rules(db::Session& s) {
+  const db::v3echo& e = s.current_echo;
   std::string tag(db::text(e.areatag));
   print(out(), "\nSending rules for echo %s", tag.c_str());
   base::log_message("Sending rules for echo %s", tag.c_str());
 
   std::string name(db::text(e.RuleFile));
-  auto path = existing_rule_file();
+  auto path = existing_rule_file(e);
   std::unique_ptr<platform::File> rules;
   if (path) rules = platform::fs().open(*path, "r");
   if (!rules) {
@@ -190,9 +190,9 @@ int submit_rules() {
 
   // Everything that decides whether the message is sent at all is settled
   // before a message number is taken.
-  auto to = rules_recipient();
+  auto to = rules_recipient(s);
   if (!to) return 1;
-  bool paste = g.cfg.ruletype == 2;
+  bool paste = s.cfg.ruletype == 2;
   std::string attach;
   if (!paste) {
     // The mail processor opens the attached file from its own directory, so
@@ -205,27 +205,27 @@ int submit_rules() {
     }
   }
 
-  netmail_attribute();
+  netmail_attribute(s);
   if (paste) {
-    set_subject("MOD RUL");
+    set_subject(s.netmail_header, "MOD RUL");
   } else {
-    set_subject(attach);
-    g.netmail_header.attribute = kAttrLocal | kAttrFileAttached;
+    set_subject(s.netmail_header, attach);
+    s.netmail_header.attribute = kAttrLocal | kAttrFileAttached;
   }
 
   std::string msgpath;
   int error = 0;
-  auto file = create_netmail(msgpath, &error);
+  auto file = create_netmail(s, msgpath, &error);
   if (!file) {
-    report_create_failure(msgpath, error);
+    report_create_failure(s.cfg, msgpath, error);
     return 3;
   }
-  if (write_netmail_header(g.cfg.SubmitFrom, *to, *file) != 0) {
+  if (write_netmail_header(s, s.cfg.SubmitFrom, *to, *file) != 0) {
     report_failure(platform::format("Can't write %s", msgpath.c_str()));
-    abandon_netmail(file, msgpath);
+    abandon_netmail(s, file, msgpath);
     return 1;
   }
-  const NetmailHeader& h = g.netmail_header;
+  const NetmailHeader& h = s.netmail_header;
   std::string msgname = message_file_name(msgpath);
   std::string to_name(db::text(h.to));
   if (!paste) {
@@ -240,7 +240,7 @@ int submit_rules() {
   auto body = reopen_for_body(file, msgpath);
   if (!body) {
     report_failure(platform::format("Can't write %s", msgpath.c_str()));
-    abandon_netmail(body, msgpath);
+    abandon_netmail(s, body, msgpath);
     return 1;
   }
   bool ok = print(*body, "\nTAG %s", tag.c_str()) && body->put(password_line(e));
@@ -250,7 +250,7 @@ int submit_rules() {
   }
   if (!ok) {
     report_failure(platform::format("Can't write %s", msgpath.c_str()));
-    abandon_netmail(body, msgpath);
+    abandon_netmail(s, body, msgpath);
     return 1;
   }
   if (paste) {
@@ -261,11 +261,11 @@ int submit_rules() {
   }
   if (close_netmail(body) != 0) {
     report_failure(platform::format("Can't write %s", msgpath.c_str()));
-    abandon_netmail(body, msgpath);
+    abandon_netmail(s, body, msgpath);
     return 1;
   }
   // The attached file is dated when the message that sends it is complete.
-  if (!paste && (g.cfg.otherbit & db::kTouchRuleFiles)) touch_rulefile(*path);
+  if (!paste && (s.cfg.otherbit & db::kTouchRuleFiles)) touch_rulefile(*path);
   return 0;
 }
 

@@ -55,8 +55,7 @@ std::string password_line(const db::v3echo& rec) {
   return "\nPASSword " + str(pw);
 }
 
-int write_submission_form(platform::File& out) {
-  const db::v3echo& e = g.current_echo;
+int write_submission_form(const db::v3echo& e, platform::File& out) {
   optional_line(out, "FROM", db::text(e.Msgr.email));
   print(out, "\nTAGname %s", str(db::text(e.areatag)).c_str());
   print(out, "\nTITLe   %s", str(db::text(e.ShortDesc)).c_str());

@@ -10,9 +10,9 @@
 
 namespace mail {
 
-// Writes the form lines of g.current_echo, each as "\n" and the keyword line,
-// to the stream; no header, password or tear line. Returns 0.
-int write_submission_form(platform::File& out);
+// Writes the form lines of the record, each as "\n" and the keyword line, to
+// the stream; no header, password or tear line. Returns 0.
+int write_submission_form(const db::v3echo& echo, platform::File& out);
 
 // One moderator as the form writes it: name, ", z:n/f[.p]", "@domain" (or
 // the domain right after the name without an address), ", e-mail".

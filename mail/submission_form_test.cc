@@ -33,7 +33,7 @@ class SubmissionFormTest : public ::testing::Test {
   static db::v3echo& e() { return g.current_echo; }
   std::string form() {
     p.console.clear_output();
-    EXPECT_EQ(write_submission_form(platform::out()), 0);
+    EXPECT_EQ(write_submission_form(g.current_echo, platform::out()), 0);
     return p.console.output();
   }
   platform::FakePlatform p;

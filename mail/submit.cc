@@ -39,19 +39,19 @@ bool begins_with_number(std::string_view word) {
 
 // The recipient named by "TO" in command words 3 to 5, or OtherListKeeper
 // when word 3 is not "TO". False when the TO words give no usable address.
-bool submission_recipient(db::Node& to) {
-  if (strcasecmp(str(arg(3)).c_str(), "TO") != 0) {
-    to = g.cfg.OtherListKeeper;
+bool submission_recipient(const db::Session& s, db::Node& to) {
+  if (strcasecmp(str(s.arg(3)).c_str(), "TO") != 0) {
+    to = s.cfg.OtherListKeeper;
     return true;
   }
   to = db::Node();
-  if (begins_with_number(arg(4))) {
+  if (begins_with_number(s.arg(4))) {
     db::set_text(to.name, "FERNHOLM");
-    return db::parse_address(arg(4), to) == 0;
+    return db::parse_address(s.arg(4), to) == 0;
   }
-  if (begins_with_number(arg(5))) {
-    db::set_text(to.name, arg(4));
-    return db::parse_address(arg(5), to) == 0;
+  if (begins_with_number(s.arg(5))) {
+    db::set_text(to.name, s.arg(4));
+    return db::parse_address(s.arg(5), to) == 0;
   }
   return false;
 }
@@ -92,29 +92,29 @@ std::string blanks_for_underscores(std::string_view s) {
 
 // Reports a message that could not be written and removes it, so a mail
 // processor never picks up half a message.
-int cannot_write(std::unique_ptr<platform::File>& file, const std::string& path) {
+int cannot_write(db::Session& s, std::unique_ptr<platform::File>& file,
+                 const std::string& path) {
   report_failure(platform::format("Can't write %s", path.c_str()));
-  abandon_netmail(file, path);
+  abandon_netmail(s, file, path);
   return 1;
 }
 
-std::string dest_address() {
-  const NetmailHeader& h = g.netmail_header;
+std::string dest_address(const NetmailHeader& h) {
   return platform::format("%d:%d/%d", h.dest_zone, h.dest_net, h.dest_node);
 }
 
 }  // namespace
 
-int submit_command([[maybe_unused]] db::Session& s) {
-  std::string pattern(arg(2));
-  return submit_matching(g.arg_count > 2 && !pattern.empty() ? pattern.c_str() : nullptr);
+int submit_command(db::Session& s) {
+  std::string pattern(s.arg(2));
+  return submit_matching(s, s.arg_count > 2 && !pattern.empty() ? pattern.c_str() : nullptr);
 }
 
-int submit_matching(const char* pattern) {
+int submit_matching(db::Session& s, const char* pattern) {
   std::string pat;
   if (pattern) {
     pat = pattern;
-  } else if (g.menu_flag) {
+  } else if (s.menu_flag) {
     out().put("\nEnter areatag to submit (Enter to quit) : ");
     pat = ui::read_line(35);
     if (pat.empty()) return 1;
@@ -122,45 +122,47 @@ int submit_matching(const char* pattern) {
   print(out(), "\n  Submitting echo information for the echo %s", pat.c_str());
   base::log_message("Submitting echo information for the echo %s", pat.c_str());
 
-  if (!g.db.is_open()) return 1;
+  if (!s.db.is_open()) return 1;
   long count = db::file_record_count();
   for (long i = 0; i < count; ++i) {
     if (db::read_echo(i) != 0) return 1;
     if (stop_requested()) break;
-    const db::v3echo& e = g.current_echo;
+    const db::v3echo& e = s.current_echo;
     bool match = !pat.empty() && pat[0] == '@'
                      ? equal_no_case(std::string_view(pat).substr(1), db::text(e.group))
                      : ui::wildcard_match(pat.c_str(), str(db::text(e.areatag)).c_str()) == 1;
     if (!match) continue;
-    submit_echo();
-    if (!db::text(g.current_echo.RuleFile).empty()) submit_rules();
+    submit_echo(s);
+    if (!db::text(s.current_echo.RuleFile).empty()) submit_rules(s);
   }
   return 0;
 }
 
-int submit_echo() {
-  const db::v3echo& e = g.current_echo;
-  set_subject(e.ActiveStatus == db::kDeleted ? "MODerator DELetion" : "MODerator UPDate");
-  netmail_attribute();
+int submit_echo(db::Session& s) {
+  const db::v3echo& e = s.current_echo;
+  set_subject(s.netmail_header,
+              e.ActiveStatus == db::kDeleted ? "MODerator DELetion" : "MODerator UPDate");
+  netmail_attribute(s);
 
   std::string path;
   int error = 0;
-  std::unique_ptr<platform::File> file = create_netmail(path, &error);
+  std::unique_ptr<platform::File> file = create_netmail(s, path, &error);
   if (!file) {
-    report_create_failure(path, error);
+    report_create_failure(s.cfg, path, error);
     return 3;
   }
 
   db::Node to;
-  if (!submission_recipient(to)) {
-    abandon_netmail(file, path);
+  if (!submission_recipient(s, to)) {
+    abandon_netmail(s, file, path);
     return 1;
   }
-  if (write_netmail_header(g.cfg.SubmitFrom, to, *file) != 0) return cannot_write(file, path);
+  if (write_netmail_header(s, s.cfg.SubmitFrom, to, *file) != 0)
+    return cannot_write(s, file, path);
 
   std::string name = message_file_name(path);
-  std::string to_name(db::text(g.netmail_header.to));
-  std::string address = dest_address();
+  std::string to_name(db::text(s.netmail_header.to));
+  std::string address = dest_address(s.netmail_header);
   std::string tag(db::text(e.areatag));
   out().put("\n");
   ui::clear_to_eol();
@@ -168,30 +170,30 @@ int submit_echo() {
         to_name.c_str(), address.c_str(), tag.c_str());
   base::log_message("Submitting message (%s) to %s at %s for area %s.", name.c_str(),
                      to_name.c_str(), address.c_str(), tag.c_str());
-  db::write_history("submit-forwarded", db::text(g.cfg.ListKeeper.name));
+  db::write_history("submit-forwarded", db::text(s.cfg.ListKeeper.name));
 
   std::unique_ptr<platform::File> body = reopen_for_body(file, path);
   if (!body) {
     report_failure(platform::format("Can't write %s", path.c_str()));
     return 1;
   }
-  write_submission_form(*body);
+  write_submission_form(e, *body);
   bool ok = body->put(password_line(e));
-  if (close_netmail(body) != 0 || !ok) return cannot_write(body, path);
+  if (close_netmail(body) != 0 || !ok) return cannot_write(s, body, path);
   return 0;
 }
 
-int notify_primary(const char* subject) {
-  const db::v3echo& e = g.current_echo;
-  set_subject(subject ? subject : "");
-  netmail_attribute();
+int notify_primary(db::Session& s, const char* subject, const HeaderFooter& texts) {
+  const db::v3echo& e = s.current_echo;
+  set_subject(s.netmail_header, subject ? subject : "");
+  netmail_attribute(s);
 
   std::string path;
   int error = 0;
-  std::unique_ptr<platform::File> file = create_netmail(path, &error);
+  std::unique_ptr<platform::File> file = create_netmail(s, path, &error);
   if (!file) {
     if (path.empty())
-      report_create_failure(path, error);
+      report_create_failure(s.cfg, path, error);
     else
       report_failure(platform::format("Can't open file %s for writing", path.c_str()), error);
     return 3;
@@ -205,16 +207,16 @@ int notify_primary(const char* subject) {
   if (!to) {
     print(out(), "\nDon't know who to notify for %s", tag.c_str());
     base::log_message("Don't know who to notify for %s", tag.c_str());
-    abandon_netmail(file, path);
+    abandon_netmail(s, file, path);
     return 1;
   }
   // The recipient is copied: the header writer must not see a record that
   // the body writer may change under it.
   db::Node recipient = *to;
-  if (write_netmail_header(g.cfg.ListKeeper, recipient, *file) != 0)
-    return cannot_write(file, path);
+  if (write_netmail_header(s, s.cfg.ListKeeper, recipient, *file) != 0)
+    return cannot_write(s, file, path);
 
-  const NetmailHeader& h = g.netmail_header;
+  const NetmailHeader& h = s.netmail_header;
   std::string name = message_file_name(path);
   std::string to_name(db::text(h.to));
   std::string subj(db::text(h.subject));
@@ -229,41 +231,40 @@ int notify_primary(const char* subject) {
     return 1;
   }
   bool ok = true;
-  if (g.hdr_text) ok = body->put(*g.hdr_text) && ok;
+  if (texts.header) ok = body->put(*texts.header) && ok;
   listing::show_long(*body);
   ok = body->put("\n") && ok;
-  if (g.ftr_text) ok = body->put(*g.ftr_text) && ok;
-  if (close_netmail(body) != 0 || !ok) return cannot_write(body, path);
+  if (texts.footer) ok = body->put(*texts.footer) && ok;
+  if (close_netmail(body) != 0 || !ok) return cannot_write(s, body, path);
   return 0;
 }
 
-int notify_moderator() {
-  std::string tag(db::text(g.current_echo.areatag));
+int notify_moderator(db::Session& s) {
+  std::string tag(db::text(s.current_echo.areatag));
   out().put("\n");
   ui::clear_to_eol();
   print(out(), "  Sending notification to the moderator of echo %s", tag.c_str());
   base::log_message("Sending notification to the moderator of echo %s", tag.c_str());
-  load_hdrftr("NOTIFY");
-  notify_primary("Fernholm notification");
+  notify_primary(s, "Fernholm notification", load_hdrftr("NOTIFY"));
   return 0;
 }
 
-int notify_matching(const char* tag) {
+int notify_matching(db::Session& s, const char* tag) {
   std::string pat(tag ? tag : "");
   out().put("\n");
   ui::clear_to_eol();
   print(out(), "  Sending notification to the moderator of echo %s", pat.c_str());
   base::log_message("Sending notification to the moderator of echo %s", pat.c_str());
-  load_hdrftr("NOTIFY");
+  const HeaderFooter texts = load_hdrftr("NOTIFY");
 
-  if (!g.db.is_open()) return 1;
+  if (!s.db.is_open()) return 1;
   long count = db::file_record_count();
   std::string_view rest = std::string_view(pat).substr(pat.empty() ? 0 : 1);
   std::string name_rest = blanks_for_underscores(rest);
   for (long i = 0; i < count; ++i) {
     if (db::read_echo(i) != 0) return 1;
     if (stop_requested()) break;
-    const db::v3echo& e = g.current_echo;
+    const db::v3echo& e = s.current_echo;
     bool match;
     switch (pat.empty() ? '\0' : pat[0]) {
       case '@': match = equal_no_case(rest, db::text(e.group)); break;
@@ -271,7 +272,7 @@ int notify_matching(const char* tag) {
       case '~': match = equal_no_case(name_rest, db::text(e.Msgr.name)); break;
       default: match = ui::wildcard_match(pat.c_str(), str(db::text(e.areatag)).c_str()) == 1;
     }
-    if (match) notify_primary("Fernholm notification");
+    if (match) notify_primary(s, "Fernholm notification", texts);
   }
   return 0;
 }

@@ -54,7 +54,7 @@ class SubmitTest : public ::testing::Test {
     g.db.open("BRINDLE.DAT", true);
     ASSERT_TRUE(g.db.is_open());
     ASSERT_EQ(db::build_index(), 0);
-    highmail();
+    highmail(g);
     p.console.clear_output();
   }
   void command(std::vector<const char*> words) {
@@ -134,7 +134,7 @@ TEST_F(SubmitTest, PatternsSelectTheRecordsInFileOrder) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.pattern);
     p.fs.files.erase(p.fs.files.lower_bound("MAIL/"), p.fs.files.lower_bound("MAIL0"));
-    highmail();
+    highmail(g);
     p.console.clear_output();
     command({"SUBMIT", c.pattern});
     EXPECT_EQ(submit_command(g), 0);
@@ -151,32 +151,32 @@ TEST_F(SubmitTest, PatternsSelectTheRecordsInFileOrder) {
 
 TEST_F(SubmitTest, NoPatternSelectsNothingAndAnEmptyAnswerEndsTheMenuPrompt) {
   database({echo("MYECHO")});
-  EXPECT_EQ(submit_matching(nullptr), 0);
+  EXPECT_EQ(submit_matching(g, nullptr), 0);
   EXPECT_TRUE(mail_files().empty());
   g.menu_flag = 1;
   p.console.clear_output();
   p.console.type("\r");
-  EXPECT_EQ(submit_matching(nullptr), 1);
+  EXPECT_EQ(submit_matching(g, nullptr), 1);
   EXPECT_EQ(p.console.output().rfind("\nEnter areatag to submit (Enter to quit) : ", 0), 0u);
   EXPECT_EQ(p.console.output().find("Submitting"), std::string::npos);
   p.console.type("myecho\r");
-  EXPECT_EQ(submit_matching(nullptr), 0);
+  EXPECT_EQ(submit_matching(g, nullptr), 0);
   EXPECT_EQ(mail_files(), std::vector<std::string>{"2.msg"});
 }
 
 TEST_F(SubmitTest, AKeyDuringTheScanAsksWhetherToGoOn) {
   database({echo("A1"), echo("A2")});
   p.console.type("n");
-  EXPECT_EQ(submit_matching("A*"), 0);
+  EXPECT_EQ(submit_matching(g, "A*"), 0);
   EXPECT_TRUE(mail_files().empty());
   EXPECT_NE(p.console.output().find("Continue (Y/n)? N"), std::string::npos);
   p.console.type("y");
-  EXPECT_EQ(submit_matching("A*"), 0);
+  EXPECT_EQ(submit_matching(g, "A*"), 0);
   EXPECT_EQ(mail_files().size(), 2u);
   // A key that is no answer: the question waits for one.
   p.console.clear_output();
   p.console.type("xn");
-  EXPECT_EQ(submit_matching("A*"), 0);
+  EXPECT_EQ(submit_matching(g, "A*"), 0);
   EXPECT_EQ(mail_files().size(), 2u);
   EXPECT_NE(p.console.output().find("Continue (Y/n)? N"), std::string::npos);
 }
@@ -185,7 +185,7 @@ TEST_F(SubmitTest, PipedInputIsNoKeyPressDuringTheScan) {
   database({echo("A1"), echo("A2")});
   p.console.in_is_terminal = false;
   p.console.type("n");  // the next line of a piped shell, not an answer
-  EXPECT_EQ(submit_matching("A*"), 0);
+  EXPECT_EQ(submit_matching(g, "A*"), 0);
   EXPECT_EQ(mail_files().size(), 2u);
   EXPECT_EQ(p.console.output().find("Continue (Y/n)?"), std::string::npos);
   EXPECT_EQ(p.console.keys.size(), 1u);
@@ -209,10 +209,10 @@ TEST_F(SubmitTest, ToFormsChooseTheRecipient) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.words.size() > 3 ? c.words[3] : "");
     p.fs.files.erase(p.fs.files.lower_bound("MAIL/"), p.fs.files.lower_bound("MAIL0"));
-    highmail();
+    highmail(g);
     command(c.words);
     ASSERT_EQ(db::find_echo("MYECHO"), 0);
-    EXPECT_EQ(submit_echo(), c.result);
+    EXPECT_EQ(submit_echo(g), c.result);
     if (!c.to_name) {
       EXPECT_TRUE(mail_files().empty());
       EXPECT_EQ(g.msg_counter, 2);  // the number was given back
@@ -229,15 +229,15 @@ TEST_F(SubmitTest, AFailedHeaderLeavesNoFileAndKeepsTheNumber) {
   database({echo("MYECHO")});
   ASSERT_EQ(db::find_echo("MYECHO"), 0);
   p.fs.fail_writes_after(50);
-  EXPECT_EQ(submit_echo(), 1);
+  EXPECT_EQ(submit_echo(g), 1);
   p.fs.fail_writes_after(-1);
   EXPECT_TRUE(mail_files().empty());
   EXPECT_NE(p.console.output().find("\nCan't write MAIL\\2.msg"), std::string::npos);
-  EXPECT_EQ(submit_echo(), 0);
+  EXPECT_EQ(submit_echo(g), 0);
   EXPECT_EQ(mail_files(), std::vector<std::string>{"2.msg"});
   // A mail directory that is not there: the file cannot be created.
   db::set_text(g.cfg.mailpath, "NOWHERE\\");
-  EXPECT_EQ(submit_echo(), 3);
+  EXPECT_EQ(submit_echo(g), 3);
 }
 
 // A message file that cannot be created is reported once, on the console and
@@ -271,13 +271,13 @@ TEST_F(SubmitTest, AMessageThatCannotBeCreatedIsReported) {
       base::system_log_file()->truncate(0);
     };
     prepare();
-    EXPECT_EQ(submit_echo(), 3);
+    EXPECT_EQ(submit_echo(g), 3);
     EXPECT_EQ(p.console.output(), "\n" + c.submission);
     EXPECT_NE(p.fs.contents("BRINDLE.LOG").value_or("").find("  " + c.submission + "\r\n"),
               std::string::npos);
 
     prepare();
-    EXPECT_EQ(notify_primary("Fernholm notification"), 3);
+    EXPECT_EQ(notify_primary(g, "Fernholm notification", {}), 3);
     EXPECT_EQ(p.console.output(), "\n" + c.notification);
     EXPECT_NE(p.fs.contents("BRINDLE.LOG").value_or("").find("  " + c.notification + "\r\n"),
               std::string::npos);
@@ -290,7 +290,7 @@ TEST_F(SubmitTest, AMessageThatCannotBeCreatedIsReported) {
 TEST_F(SubmitTest, AScanWithoutAMailDirectoryReportsEveryRecord) {
   database({echo("ALPHA"), echo("BETA")});
   db::set_text(g.cfg.mailpath, "NOWHERE\\");
-  EXPECT_EQ(submit_matching("*"), 0);
+  EXPECT_EQ(submit_matching(g, "*"), 0);
   const std::string out = p.console.output();
   EXPECT_NE(out.find("\nCan't create NOWHERE\\2.msg\nCan't create NOWHERE\\3.msg"),
             std::string::npos)
@@ -303,7 +303,7 @@ TEST_F(SubmitTest, ABodyThatCannotBeWrittenIsNotLeftForTheMailProcessor) {
   ASSERT_EQ(db::find_echo("MYECHO"), 0);
   // Enough for the header and kludges, not for the closing.
   p.fs.fail_writes_after(190 + 80);
-  EXPECT_EQ(submit_echo(), 1);
+  EXPECT_EQ(submit_echo(g), 1);
   p.fs.fail_writes_after(-1);
   EXPECT_TRUE(mail_files().empty());
   EXPECT_EQ(g.msg_counter, 2);
@@ -354,7 +354,7 @@ TEST_F(SubmitTest, NotificationRecipients) {
     database({e});
     ASSERT_EQ(db::find_echo("MYECHO"), 0);
     p.console.clear_output();
-    EXPECT_EQ(notify_primary("Fernholm notification"), 0);
+    EXPECT_EQ(notify_primary(g, "Fernholm notification", {}), 0);
     std::string m = mail("2.msg");
     ASSERT_FALSE(m.empty());
     EXPECT_EQ(std::string(m.c_str() + 72), "Fernholm notification");
@@ -374,7 +374,7 @@ TEST_F(SubmitTest, NobodyToNotifyLeavesNoFile) {
   set_node(e.Msgr, "", 2, 250, 3);           // an address but no name
   database({e});
   ASSERT_EQ(db::find_echo("MYECHO"), 0);
-  EXPECT_EQ(notify_primary("Fernholm notification"), 1);
+  EXPECT_EQ(notify_primary(g, "Fernholm notification", {}), 1);
   EXPECT_EQ(p.console.output(), "\nDon't know who to notify for MYECHO");
   EXPECT_TRUE(mail_files().empty());
   EXPECT_EQ(g.msg_counter, 2);
@@ -385,14 +385,12 @@ TEST_F(SubmitTest, NotificationBodyIsWrappedInTheNotifyTexts) {
   p.fs.add_file("NOTIFY.FTR", "Regards\r\n");
   database({echo("MYECHO")});
   ASSERT_EQ(db::find_echo("MYECHO"), 0);
-  EXPECT_EQ(notify_moderator(), 0);
+  EXPECT_EQ(notify_moderator(g), 0);
   std::string m = mail("2.msg");
   std::string body = m.substr(m.find("3.31\r\n") + 6);
   EXPECT_EQ(body.substr(0, 19), "Dear moderator,\r\n\r\n");
   EXPECT_NE(body.find("MYECHO"), std::string::npos);
   EXPECT_EQ(body.substr(body.size() - 31), "\r\nRegards\r\n\r--- Brindle 3.31\r" + std::string(2, '\0'));
-  // The texts stay loaded for later notifications.
-  EXPECT_EQ(g.hdr_text, "Dear moderator,\n");
 }
 
 TEST_F(SubmitTest, NotifyMatchingSelectors) {
@@ -412,8 +410,8 @@ TEST_F(SubmitTest, NotifyMatchingSelectors) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tag);
     p.fs.files.erase(p.fs.files.lower_bound("MAIL/"), p.fs.files.lower_bound("MAIL0"));
-    highmail();
-    EXPECT_EQ(notify_matching(c.tag), 0);
+    highmail(g);
+    EXPECT_EQ(notify_matching(g, c.tag), 0);
     std::vector<std::string> to;
     for (int n = 2; n < 2 + static_cast<int>(mail_files().size()); ++n)
       to.push_back(mail(std::to_string(n).append(".msg").c_str()).c_str() + 36);
