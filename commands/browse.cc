@@ -33,7 +33,7 @@ int browse_database(std::string_view word) {
     if (equals_ignoring_case(word, "GROUPS")) return 0;
     if (equals_ignoring_case(word, "ROSTA")) {
       // Started from here, the echo-list browser's title is empty.
-      int r = exchange::browse_rosta("");
+      int r = exchange::browse_rosta(g, "", g.rosta_mod_count);
       return base::ends_run(r) ? r : 0;
     }
     std::string name(word);

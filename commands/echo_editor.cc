@@ -157,7 +157,7 @@ void print_description() {
   } swap;
   constexpr std::string_view kPrefix = "\n    ";
   FirstLines first(out(), kPrefix, kDescriptionRows);
-  listing::wrap_description(first, kPrefix, 55, "");
+  listing::wrap_description(g.current_echo, first, kPrefix, 55, "");
 }
 
 // --- the form ----------------------------------------------------------------
@@ -564,7 +564,7 @@ void rules_action() {
   char saved[sizeof g.current_echo.RuleFile];
   std::memcpy(saved, g.current_echo.RuleFile, sizeof saved);
   std::memcpy(g.current_echo.RuleFile, g.working_echo.RuleFile, sizeof saved);
-  listing::show_rules(out());
+  listing::show_rules(g.cfg, g.current_echo, out());
   std::memcpy(g.current_echo.RuleFile, saved, sizeof saved);
 }
 

@@ -52,7 +52,7 @@ void show_menu() {
 // Key C: another database is chosen, then the configured path is opened
 // again for update. The file in use is only let go once the new one is open.
 int change_database() {
-  if (int r = listing::choose_database(); base::ends_run(r)) return r;
+  if (int r = listing::choose_database(g); base::ends_run(r)) return r;
   std::string path(db::text(g.cfg.database));
   db::Database next;
   if (next.open(path, false) != db::Database::Open::kOpened) {
@@ -127,13 +127,13 @@ int mainmenu() {
         if (ui::find_typed_echo() != 0)
           out().put("Can't find area\n");
         else
-          listing::show_long(out());
+          listing::show_long(g.current_echo, out());
         break;
       case 'G':
         commands::sort_database_named("");
         break;
       case 'L':
-        if (listing::list_long() != 0) return 1;
+        if (listing::list_long(g) != 0) return 1;
         break;
       case 'O':
         // The editor reopens the database; without one the menu cannot go on.
@@ -142,7 +142,7 @@ int mainmenu() {
       case 'Q':
         return 0;
       case 'S':
-        if (listing::list_short() != 0) return 1;
+        if (listing::list_short(g) != 0) return 1;
         break;
       default:
         continue;  // no action: the menu again at once

@@ -16,15 +16,15 @@ int list_echoes(db::Session& s);
 
 // Every record that is not deleted, as short entry lines. 0, 1 when the
 // database cannot be read.
-int list_short();
+int list_short(db::Session& s);
 
 // Every record, deleted ones included, as long displays. 0, 1 when the
 // database cannot be read.
-int list_long();
+int list_long(db::Session& s);
 
 // Every record that is not deleted, rendered with the format file. 0; 1 when
 // the file cannot be loaded or the database cannot be read.
-int list_format(std::string_view format_file);
+int list_format(db::Session& s, std::string_view format_file);
 
 // The records picked by the selection word (slot 2): DELETED, UNLISTED,
 // ACTIVE, OUTDATED, "@group", "^moderator" (underscores stand for blanks),
@@ -33,7 +33,7 @@ int list_format(std::string_view format_file);
 // long displays, slot 3 LIKE the format file of slot 4. 0; 1 when the
 // database cannot be read or the format file cannot be loaded; 99 when the
 // areas file cannot be read or its tag table cannot be had.
-int list_selection(std::string_view word);
+int list_selection(db::Session& s, std::string_view word);
 
 // Called between records when a key has been pressed: consumes it, then waits
 // for the next key and consumes that, as long as keys are waiting; so one key

@@ -230,7 +230,7 @@ int notify_primary(const char* subject) {
   }
   bool ok = true;
   if (g.hdr_text) ok = body->put(*g.hdr_text) && ok;
-  listing::show_long(*body);
+  listing::show_long(g.current_echo, *body);
   ok = body->put("\n") && ok;
   if (g.ftr_text) ok = body->put(*g.ftr_text) && ok;
   if (close_netmail(body) != 0 || !ok) return cannot_write(body, path);
