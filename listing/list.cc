@@ -1,8 +1,8 @@
 // LIST and its selections (see list.h). Every lister makes one sequential
-// pass over the database, a block of records at a time, decoding each record
-// into the session's current_echo; output is collected in large pieces before it goes to
-// standard output, so a long listing costs neither a seek per record nor a
-// write call per field.
+// pass over the session's database, a block of records at a time, decoding
+// each record into its current_echo; output is collected in large pieces
+// before it goes to standard output, so a long listing costs neither a seek
+// per record nor a write call per field.
 #include "listing/list.h"
 
 #include <strings.h>
@@ -94,9 +94,9 @@ struct Pause {
 };
 
 // Reads every whole record of the session's database from the first, in
-// order, into its current_echo and calls visit() for each. 1 when the file cannot be
-// positioned at its start or a record cannot be read whole (the records
-// before it have been visited), else 0.
+// order, into its current_echo and calls visit() for each. 1 when the file
+// cannot be positioned at its start or a record cannot be read whole (the
+// records before it have been visited), else 0.
 template <class Visit>
 int for_each_record(db::Session& s, Visit visit) {
   if (!s.db.is_open()) return 1;

@@ -1,7 +1,9 @@
 // The LIST command: the records of the open database written to standard
 // output, all of them or those a selection picks (by status, age, group,
 // moderator, the areas file of a mail tosser, or a tag pattern), each as a
-// short entry line, a long display or through a format file.
+// short entry line, a long display or through a format file. Every lister
+// reads the records into the session's current_echo, which afterwards holds
+// the last record read.
 #pragma once
 
 #include "db/session.h"
