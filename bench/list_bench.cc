@@ -64,7 +64,7 @@ void BM_ListShort(benchmark::State& state) {
   World& w = world();
   for (auto _ : state) {
     w.console.out_.bytes = 0;
-    if (listing::list_short() != 0) state.SkipWithError("list_short failed");
+    if (listing::list_short(g) != 0) state.SkipWithError("list_short failed");
   }
   state.counters["bytes"] = static_cast<double>(w.console.out_.bytes);
 }
@@ -73,7 +73,7 @@ void BM_ListLong(benchmark::State& state) {
   World& w = world();
   for (auto _ : state) {
     w.console.out_.bytes = 0;
-    if (listing::list_long() != 0) state.SkipWithError("list_long failed");
+    if (listing::list_long(g) != 0) state.SkipWithError("list_long failed");
   }
   state.counters["bytes"] = static_cast<double>(w.console.out_.bytes);
 }

@@ -32,7 +32,7 @@ int browse_database(db::Session& s, std::string_view word) {
     if (equals_ignoring_case(word, "GROUPS")) return 0;
     if (equals_ignoring_case(word, "ROSTA")) {
       // Started from here, the echo-list browser's title is empty.
-      int r = exchange::browse_rosta("");
+      int r = exchange::browse_rosta(s, "", s.rosta_mod_count);
       return base::ends_run(r) ? r : 0;
     }
     std::string name(word);

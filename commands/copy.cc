@@ -398,7 +398,7 @@ int copy_echoes(db::Session& s) {
   run.target.name = std::string(s.arg(3));
   // Copying into the open database would read and write one file through
   // two streams at once.
-  if (names_open_database(run.target.name)) {
+  if (names_open_database(g.cfg, run.target.name)) {
     print(out(), "\nCan't copy database %s into itself", run.target.name.c_str());
     base::log_message("Can't copy database %s into itself", run.target.name.c_str());
     return 1;

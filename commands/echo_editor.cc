@@ -161,7 +161,7 @@ void print_description(db::Session& s) {
   } swap(s.current_echo, s.working_echo);
   constexpr std::string_view kPrefix = "\n    ";
   FirstLines first(out(), kPrefix, kDescriptionRows);
-  listing::wrap_description(first, kPrefix, 55, "");
+  listing::wrap_description(s.current_echo, first, kPrefix, 55, "");
 }
 
 // --- the form ----------------------------------------------------------------
@@ -571,7 +571,7 @@ void rules_action(db::Session& s) {
   char saved[sizeof s.current_echo.RuleFile];
   std::memcpy(saved, s.current_echo.RuleFile, sizeof saved);
   std::memcpy(s.current_echo.RuleFile, s.working_echo.RuleFile, sizeof saved);
-  listing::show_rules(out());
+  listing::show_rules(s.cfg, s.current_echo, out());
   std::memcpy(s.current_echo.RuleFile, saved, sizeof saved);
 }
 

@@ -51,6 +51,11 @@ struct Session {
   // --- the history file, opened at its first entry and kept open ---
   std::unique_ptr<platform::File> history_file;
 
+  // --- echo-list import ---
+  // Moderator lines of the last echo-list entry read in this run; 0 until
+  // one is read. A later merge copies the moderators only when it is not 0.
+  int rosta_mod_count = 0;
+
   // --- stored messages ---
   int highmail = 0;   // highest message number found in the mail path
   int highrcvd = 0;   // and in the received-mail path

@@ -32,11 +32,6 @@ struct State : db::Session {
   // --- prompts ---
   bool keyboard_seen = false;
 
-  // --- echo-list import ---
-  // Moderator lines of the last echo-list entry read; 0 until one is read.
-  // A merge copies the moderators only when it is not 0.
-  int rosta_mod_count = 0;
-
   // --- screen layer and field input ---
   bool ansi_mode = false;
   uint16_t fg_code = 0;  // ANSI code of the last foreground given to set_color

@@ -7,7 +7,6 @@
 #include <cstring>
 #include <vector>
 
-#include "db/state.h"
 
 namespace exchange {
 
@@ -78,8 +77,8 @@ bool switch_given(std::string_view line, char letter) {
   return false;
 }
 
-bool names_open_database(std::string_view path) {
-  const std::string_view open = db::text(g.cfg.database);
+bool names_open_database(const db::Config& cfg, std::string_view path) {
+  const std::string_view open = db::text(cfg.database);
   if (path.empty() || open.empty()) return false;
   const std::string a = plain_path(path), b = plain_path(open);
   return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;

@@ -23,10 +23,10 @@ bool switch_given(std::string_view line, char letter);
 // True when the whole word is such a switch word.
 bool is_switch_word(std::string_view word);
 
-// True when `path` names the open database (the configuration's database
-// path), however it is written: letter case, "./", "..", backslashes. Reading
-// and writing that one file through a second stream is never wanted.
-bool names_open_database(std::string_view path);
+// True when `path` names the open database (the database path of `cfg`),
+// however it is written: letter case, "./", "..", backslashes. Reading and
+// writing that one file through a second stream is never wanted.
+bool names_open_database(const db::Config& cfg, std::string_view path);
 
 // Ends every text field of the record (and of its people) with a NUL, so a
 // field from a foreign file holds at most its width less one characters, as

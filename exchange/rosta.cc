@@ -12,7 +12,6 @@
 
 #include "db/address.h"
 #include "db/history.h"
-#include "db/state.h"
 #include "exchange/common.h"
 #include "listing/display.h"
 
@@ -440,11 +439,11 @@ int read_entry(RostaReader& in, db::v3echo& rec) {
   return mods;
 }
 
-int read_rosta_entry(RostaReader& in) {
-  g.rosta_mod_count = 0;
-  int mods = read_entry(in, g.current_echo);
+int read_rosta_entry(db::v3echo& echo, RostaReader& in, int& mod_count) {
+  mod_count = 0;
+  int mods = read_entry(in, echo);
   if (mods < 0) return 1;
-  g.rosta_mod_count = mods;
+  mod_count = mods;
   return 0;
 }
 

@@ -69,9 +69,10 @@ class RostaReader {
 // kept as far as it was read.
 int read_entry(RostaReader& in, db::v3echo& rec);
 
-// The same into g.current_echo, setting g.rosta_mod_count: 0 when an entry
-// was read, 1 at the end of the text.
-int read_rosta_entry(RostaReader& in);
+// The same into `echo`: 0 when an entry was read, 1 at the end of the text.
+// `mod_count` is set to the entry's number of moderator lines (0 at the end
+// of the text): the count a later merge looks at.
+int read_rosta_entry(db::v3echo& echo, RostaReader& in, int& mod_count);
 
 // Removes trailing blanks.
 void trim_right(std::string& text);

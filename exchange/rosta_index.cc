@@ -178,8 +178,7 @@ void co_moderator(const db::Node& n) {
 
 }  // namespace
 
-void show_rosta_entry() {
-  const db::v3echo& e = g.working_echo;
+void show_rosta_entry(const db::v3echo& e) {
   ui::move_cursor(1, 1);
   out().put("\n");
   platform::print(out(), "%-30.30s ", str(db::text(e.areatag)).c_str());
@@ -221,11 +220,8 @@ void show_rosta_entry() {
   if (!db::text(e.LongDesc).empty()) {
     // The description wraps below the fields, but only seven lines of it fit
     // on the screen.
-    db::v3echo saved = g.current_echo;
-    g.current_echo = e;
     TextSink wrapped;
-    listing::wrap_description(wrapped, "\n       ", 55, "");
-    g.current_echo = saved;
+    listing::wrap_description(e, wrapped, "\n       ", 55, "");
     size_t end = 0;
     for (int lines = 0; end < wrapped.text.size(); ++end)
       if (wrapped.text[end] == '\n' && ++lines > 7) break;
@@ -242,13 +238,17 @@ namespace {
 constexpr int kScanF1 = 59, kScanPgUp = 73, kScanPgDn = 81;
 
 struct Browse {
+  Browse(db::Session& session, int& count) : s(session), mod_count(count) {}
+  db::Session& s;
+  int& mod_count;
   RostaReader* in = nullptr;
   std::vector<std::string> tags;
   std::vector<uint32_t> positions;
 
-  // Reads entry k of the list into g.current_echo; false when it cannot.
+  // Reads entry k of the list into the session's current_echo; false when it
+  // cannot.
   bool load(size_t k) {
-    return in->seek(positions[k]) && read_rosta_entry(*in) == 0;
+    return in->seek(positions[k]) && read_rosta_entry(s.current_echo, *in, mod_count) == 0;
   }
 
   // The full-screen view of the entry just read (entry k).
@@ -258,10 +258,10 @@ struct Browse {
     ui::clear_screen();
     ui::set_color(7, 0);
     g.field_index = 2;
-    g.working_echo = g.current_echo;
+    s.working_echo = s.current_echo;
     auto& con = platform::console();
     for (;;) {
-      show_rosta_entry();
+      show_rosta_entry(s.working_echo);
       int key = con.read_key();
       if (key == platform::kEndOfInput || key == 27) return;
       if (key != 0) continue;
@@ -272,9 +272,9 @@ struct Browse {
         size_t next = scan == kScanPgUp ? (k > 0 ? k - 1 : 0) : k + 1;
         if (next >= positions.size() || !load(next)) return;
         k = next;
-        g.working_echo = g.current_echo;
+        s.working_echo = s.current_echo;
       } else if (scan == kScanF1) {
-        listing::show_rules(out());
+        listing::show_rules(s.cfg, s.current_echo, out());
       }
       ui::clear_screen();
     }
@@ -283,7 +283,7 @@ struct Browse {
 
 }  // namespace
 
-int browse_rosta(std::string_view title) {
+int browse_rosta(db::Session& s, std::string_view title, int& mod_count) {
   auto index = platform::fs().open(kRostaIndexFile, "rb");
   if (!index) {
     out().put("Must use INDEX to create ROSTA.IDX");
@@ -296,7 +296,7 @@ int browse_rosta(std::string_view title) {
   int64_t len = index->length();
   size_t n = len > 0 ? static_cast<size_t>(len / static_cast<int64_t>(kRecLen)) - 1 : 0;
 
-  Browse b;
+  Browse b(s, mod_count);
   std::string hot_keys;
   std::string records;
   try {

@@ -10,6 +10,9 @@
 #include <string>
 #include <string_view>
 
+#include "db/records.h"
+#include "db/session.h"
+
 namespace exchange {
 
 constexpr const char* kRostaIndexFile = "ROSTA.IDX";
@@ -35,10 +38,13 @@ int build_rosta_index(const std::string& path);
 
 // ROSTA BROWSE (title "BROWSE") and BROWSE ROSTA (title ""): 0, or 1 when the
 // index cannot be read. A missing index is reported, result 0; an echo list
-// that cannot be opened ends the run with 0 (base::end_run).
-int browse_rosta(std::string_view title);
+// that cannot be opened ends the run with 0 (base::end_run). Every entry
+// shown is read into the session's current_echo (and copied to its
+// working_echo for the screen); `mod_count` is set by every entry read, as
+// read_rosta_entry sets it.
+int browse_rosta(db::Session& s, std::string_view title, int& mod_count);
 
-// Draws the entry in g.working_echo on the screen.
-void show_rosta_entry();
+// Draws the entry `echo` on the screen.
+void show_rosta_entry(const db::v3echo& echo);
 
 }  // namespace exchange

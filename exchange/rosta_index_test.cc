@@ -58,6 +58,9 @@ class RostaIndexTest : public ::testing::Test {
   std::string log() { return p.fs.contents("BRINDLE.LOG").value_or(""); }
 
   platform::FakePlatform p;
+  // What the browser hands back for the merge: the moderator lines of the
+  // last entry it read.
+  int mod_count = -1;
 };
 
 TEST_F(RostaIndexTest, RecordsPointAtTheTagLines) {
@@ -119,19 +122,19 @@ TEST_F(RostaIndexTest, FileNamesAndFailures) {
 }
 
 TEST_F(RostaIndexTest, BrowseWithoutOrWithAnEmptyIndex) {
-  EXPECT_EQ(browse_rosta("BROWSE"), 0);
+  EXPECT_EQ(browse_rosta(g, "BROWSE", mod_count), 0);
   EXPECT_NE(p.console.output().find("Must use INDEX to create ROSTA.IDX"), std::string::npos);
 
   p.fs.add_file("EMPTY.TXT", "Preface only\n");
   ASSERT_EQ(build_rosta_index("EMPTY.TXT"), 0);
   p.console.type("x");
-  EXPECT_EQ(browse_rosta("BROWSE"), 0);
+  EXPECT_EQ(browse_rosta(g, "BROWSE", mod_count), 0);
   EXPECT_NE(p.console.output().find("\nNo entries in database"), std::string::npos);
   EXPECT_TRUE(p.console.keys.empty());
 
   // An index too short for its first record cannot be read.
   p.fs.add_file("ROSTA.IDX", "short");
-  EXPECT_EQ(browse_rosta("BROWSE"), 1);
+  EXPECT_EQ(browse_rosta(g, "BROWSE", mod_count), 1);
 }
 
 TEST_F(RostaIndexTest, BrowsePagesThroughTheEntries) {
@@ -149,7 +152,7 @@ TEST_F(RostaIndexTest, BrowsePagesThroughTheEntries) {
   p.console.type("b\r");
   p.console.type_key(27);
   p.console.type_key(27);
-  EXPECT_EQ(browse_rosta("BROWSE"), 0);
+  EXPECT_EQ(browse_rosta(g, "BROWSE", mod_count), 0);
   EXPECT_TRUE(p.console.keys.empty());
   std::string shown = p.console.output();
   // Views in order: ALPHA, ALPHA again, BETA, GAMMA, then BETA from the list.
@@ -161,6 +164,7 @@ TEST_F(RostaIndexTest, BrowsePagesThroughTheEntries) {
   }
   EXPECT_EQ(seen, want);
   EXPECT_EQ(db::text(g.working_echo.areatag), "BETA");
+  EXPECT_EQ(mod_count, 1);
 }
 
 TEST_F(RostaIndexTest, StaleIndexLogsTheEntryItCannotRead) {
@@ -171,12 +175,12 @@ TEST_F(RostaIndexTest, StaleIndexLogsTheEntryItCannotRead) {
   // The list is replaced by a shorter one: OMEGA's position is past its end.
   p.fs.add_file("LIST.TXT", entry("ALPHA"));
   p.console.type("o\r");
-  EXPECT_EQ(browse_rosta(""), 0);
+  EXPECT_EQ(browse_rosta(g, "", mod_count), 0);
   EXPECT_NE(log().find("Error scanning echo OMEGA"), std::string::npos);
 
   // The list itself gone: the program ends with 0.
   p.fs.remove("LIST.TXT");
-  EXPECT_EQ(exit_code([] { return browse_rosta(""); }), 0);
+  EXPECT_EQ(exit_code([this] { return browse_rosta(g, "", mod_count); }), 0);
 }
 
 TEST_F(RostaIndexTest, ControlCharactersOfAnIndexNeverReachTheTerminal) {
@@ -190,7 +194,7 @@ TEST_F(RostaIndexTest, ControlCharactersOfAnIndexNeverReachTheTerminal) {
   encode(bad, bytes[1]);
   p.fs.add_file("ROSTA.IDX", std::string(reinterpret_cast<const char*>(bytes), sizeof bytes));
   p.console.type_key(27);
-  EXPECT_EQ(browse_rosta(""), 0);
+  EXPECT_EQ(browse_rosta(g, "", mod_count), 0);
   std::string shown = p.console.output() + p.console.direct;
   EXPECT_NE(shown.find("A [2J ]0;x "), std::string::npos);
   EXPECT_EQ(shown.find("\x1b]0;x"), std::string::npos);
@@ -213,7 +217,7 @@ TEST_F(RostaIndexTest, EntryScreen) {
   std::string desc;
   for (int i = 0; i < 100; ++i) desc += "word" + std::to_string(i) + " ";
   db::set_text(e.LongDesc, desc);
-  show_rosta_entry();
+  show_rosta_entry(g.working_echo);
   std::string shown = p.console.output();
   for (const char* part :
        {"\nFOO_ECHO                       \n    The Foo echo",

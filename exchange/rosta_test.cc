@@ -40,7 +40,7 @@ TEST_F(RostaTest, EntryFillsItsFields) {
   EXPECT_EQ(e().Mod[0].node, 101);
   EXPECT_EQ(db::text(e().Mod[1].name), "Jane Roe");
   EXPECT_EQ(e().Mod[1].point, 3);
-  EXPECT_EQ(g.rosta_mod_count, 2);
+  EXPECT_EQ(mod_count, 2);
   EXPECT_EQ(e().update, (db::date{2000, 5, 1}));
   EXPECT_EQ(db::text(e().Msgr.name), "Max Messenger");
   EXPECT_EQ(e().Msgr.node, 1);
@@ -49,7 +49,7 @@ TEST_F(RostaTest, EntryFillsItsFields) {
   EXPECT_EQ(e().version, 0);
   // The file ends after it.
   EXPECT_EQ(read_next(), 1);
-  EXPECT_EQ(g.rosta_mod_count, 0);
+  EXPECT_EQ(mod_count, 0);
 }
 
 TEST_F(RostaTest, VolumesAreCountedPerMonth) {
@@ -117,7 +117,7 @@ TEST_F(RostaTest, AtMostThreeModerators) {
   ASSERT_EQ(read_one(entry("T K", "# Nodes: 1",
                            "Moderators: One\n Two\n Three\n Four\n Five\n")),
             0);
-  EXPECT_EQ(g.rosta_mod_count, 3);
+  EXPECT_EQ(mod_count, 3);
   EXPECT_EQ(db::text(e().Mod[0].name), "One");
   EXPECT_EQ(db::text(e().Mod[2].name), "Three");
   EXPECT_EQ(db::text(e().Mod[3].name), "");
@@ -127,11 +127,11 @@ TEST_F(RostaTest, EntryWithoutModeratorsStopsAtItsOwnLastChangedLine) {
   std::string first = entry("FIRST K", "# Nodes: 1", "");
   ASSERT_EQ(read_one(first + entry("SECOND K")), 0);
   EXPECT_EQ(db::text(e().areatag), "FIRST");
-  EXPECT_EQ(g.rosta_mod_count, 0);
+  EXPECT_EQ(mod_count, 0);
   EXPECT_EQ(e().update, (db::date{2000, 5, 1}));
   ASSERT_EQ(read_next(), 0);
   EXPECT_EQ(db::text(e().areatag), "SECOND");
-  EXPECT_EQ(g.rosta_mod_count, 2);
+  EXPECT_EQ(mod_count, 2);
 }
 
 TEST_F(RostaTest, TitleMarkersAndSeparators) {

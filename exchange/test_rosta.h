@@ -51,15 +51,15 @@ class RostaFixture : public ::testing::Test {
   }
   ~RostaFixture() override { reset_state(); }
 
-  // Reads the first entry of `text` into g.current_echo; the result of
-  // read_rosta_entry.
+  // Reads the first entry of `text` into g.current_echo and its moderator
+  // count into mod_count; the result of read_rosta_entry.
   int read_one(const std::string& text) {
     p.fs.add_file("LIST.TXT", text);
     file = platform::fs().open("LIST.TXT", "rb");
     reader = std::make_unique<RostaReader>(*file);
-    return read_rosta_entry(*reader);
+    return read_rosta_entry(g.current_echo, *reader, mod_count);
   }
-  int read_next() { return read_rosta_entry(*reader); }
+  int read_next() { return read_rosta_entry(g.current_echo, *reader, mod_count); }
 
   std::vector<db::v3echo> converts() {
     std::vector<db::v3echo> v;
@@ -77,6 +77,7 @@ class RostaFixture : public ::testing::Test {
   platform::FakePlatform p;
   std::unique_ptr<platform::File> file;
   std::unique_ptr<RostaReader> reader;
+  int mod_count = -1;
 };
 
 }  // namespace exchange::testing

@@ -363,7 +363,7 @@ int run_option(db::Session& s, int letter, const char* argument) {
       if (db::find_echo(argument) != 0)
         out().put("Can't find area\n");
       else
-        listing::show_short(out());
+        listing::show_short(g.current_echo, out());
       break;
     case 'e':
       if (db::find_echo(argument) != 0)
@@ -373,7 +373,7 @@ int run_option(db::Session& s, int letter, const char* argument) {
       ui::wait_key_timeout();
       break;
     case 'l':
-      if (listing::list_long() != 0) return 1;
+      if (listing::list_long(g) != 0) return 1;
       ui::wait_key_timeout();
       break;
     case 'b':
@@ -383,7 +383,7 @@ int run_option(db::Session& s, int letter, const char* argument) {
       commands::sort_option(g);
       break;
     case 's':
-      if (listing::list_short() != 0) return 1;
+      if (listing::list_short(g) != 0) return 1;
       break;
     default:
       not_available(s);

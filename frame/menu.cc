@@ -53,7 +53,7 @@ void show_menu(const db::Config& cfg) {
 // again for update as the session's database. The file in use is only let go
 // once the new one is open.
 int change_database(db::Session& s) {
-  if (int r = listing::choose_database(); base::ends_run(r)) return r;
+  if (int r = listing::choose_database(s); base::ends_run(r)) return r;
   std::string path(db::text(s.cfg.database));
   db::Database next;
   if (next.open(path, false) != db::Database::Open::kOpened) {
@@ -128,13 +128,13 @@ int mainmenu(db::Session& s) {
         if (ui::find_typed_echo() != 0)
           out().put("Can't find area\n");
         else
-          listing::show_long(out());
+          listing::show_long(s.current_echo, out());
         break;
       case 'G':
         commands::sort_database_named(g, "");
         break;
       case 'L':
-        if (listing::list_long() != 0) return 1;
+        if (listing::list_long(s) != 0) return 1;
         break;
       case 'O':
         // The editor reopens the database; without one the menu cannot go on.
@@ -143,7 +143,7 @@ int mainmenu(db::Session& s) {
       case 'Q':
         return 0;
       case 'S':
-        if (listing::list_short() != 0) return 1;
+        if (listing::list_short(s) != 0) return 1;
         break;
       default:
         continue;  // no action: the menu again at once

@@ -22,7 +22,7 @@ constexpr int kMaskWidth = 15;
 
 }  // namespace
 
-int choose_database() {
+int choose_database(db::Session& s) {
   ui::FullScreen screen;
   if (!screen.ready()) return 0;  // the open database stays
   ui::set_color(4, 0);
@@ -42,18 +42,18 @@ int choose_database() {
   // opened, the database in use stays open and every later command still
   // has one to work on.
   db::Database next;
-  if (path.size() >= sizeof g.cfg.database ||
+  if (path.size() >= sizeof s.cfg.database ||
       next.open(path, false) != db::Database::Open::kOpened) {
     platform::print(platform::out(), "Error encountered while opening %s", path.c_str());
     return 13;
   }
-  db::set_text(g.cfg.database, path);
-  g.db = std::move(next);
+  db::set_text(s.cfg.database, path);
+  s.db = std::move(next);
   return db::check_version_or_end();
 }
 
-int database_command([[maybe_unused]] db::Session& s) {
-  int result = choose_database();
+int database_command(db::Session& s) {
+  int result = choose_database(s);
   if (base::ends_run(result)) return result;
   db::build_index();
   return result;

@@ -7,13 +7,14 @@
 #include "db/session.h"
 namespace listing {
 
-// Asks for the mask, offers the files and opens the chosen one for update.
-// 0 when the chosen file is open (and also when no file matched or the user
+// Asks for the mask, offers the files and opens the chosen one for update as
+// the session's database, its path put in the session's configuration. 0 when
+// the chosen file is open (and also when no file matched or the user
 // left the list: the open database then stays as it was); 13 when the chosen
 // file cannot be opened ("Error encountered while opening %s"), in which case
 // the database that was open stays open and configured. A chosen database
 // of an older version ends the run with 13 (db::check_version).
-int choose_database();
+int choose_database(db::Session& s);
 
 // The DATABASE command: choose_database, then the area index of the open
 // database is built again (unless the run ends).

@@ -1,4 +1,4 @@
-// The long and short displays of the current echo record, the description
+// The long and short displays of an echo record, the description
 // wrap they share with the format, HTML and submission renderings, the
 // rule-file pager and the DISPLAY command.
 #include "listing/display.h"
@@ -87,8 +87,7 @@ void append_address(std::string& s, const db::Node& n) {
 }
 
 // The long display, built in one piece (see show_long).
-std::string long_display() {
-  const db::v3echo& e = g.current_echo;
+std::string long_display(const db::v3echo& e) {
   std::string out;
   out.reserve(2048);
   out.append("\n");
@@ -98,7 +97,7 @@ std::string long_display() {
   if (db::text(e.LongDesc).empty())
     out.append("\n          No Description given");
   else
-    wrap_description(out, "\n          ", 55, "");
+    wrap_description(e, out, "\n          ", 55, "");
 
   out.append("\n          Status: ");
   switch (e.ActiveStatus) {
@@ -188,8 +187,9 @@ namespace {
 // The description wrap, handing each piece to put(piece) in turn (the prefix
 // of each line on its own, as some writers count the lines by it).
 template <class Put>
-void wrap_pieces(std::string_view prefix, int width, std::string_view separator, Put put) {
-  std::string_view desc = db::text(g.current_echo.LongDesc);
+void wrap_pieces(const db::v3echo& echo, std::string_view prefix, int width,
+                 std::string_view separator, Put put) {
+  std::string_view desc = db::text(echo.LongDesc);
   size_t w = width > 0 ? static_cast<size_t>(width) : 0;
   static const std::string blanks(64, ' ');
   size_t pos = 0;
@@ -218,22 +218,21 @@ void wrap_pieces(std::string_view prefix, int width, std::string_view separator,
 
 }  // namespace
 
-void wrap_description(std::string& out, std::string_view prefix, int width,
-                      std::string_view separator) {
-  wrap_pieces(prefix, width, separator, [&](std::string_view v) { out.append(v); });
+void wrap_description(const db::v3echo& echo, std::string& out, std::string_view prefix,
+                      int width, std::string_view separator) {
+  wrap_pieces(echo, prefix, width, separator, [&](std::string_view v) { out.append(v); });
 }
 
-void wrap_description(File& out, std::string_view prefix, int width,
+void wrap_description(const db::v3echo& echo, File& out, std::string_view prefix, int width,
                       std::string_view separator) {
-  wrap_pieces(prefix, width, separator, [&](std::string_view v) {
+  wrap_pieces(echo, prefix, width, separator, [&](std::string_view v) {
     if (!v.empty()) out.put(v);
   });
 }
 
-void show_long(File& out) { out.put(long_display()); }
+void show_long(const db::v3echo& echo, File& out) { out.put(long_display(echo)); }
 
-void show_short(File& out) {
-  const db::v3echo& e = g.current_echo;
+void show_short(const db::v3echo& e, File& out) {
   std::string line;
   line.reserve(96);
   line.push_back('\n');
@@ -250,8 +249,7 @@ void show_short(File& out) {
   out.put(line);
 }
 
-void show_rules(File& out) {
-  const db::v3echo& e = g.current_echo;
+void show_rules([[maybe_unused]] const db::Config& cfg, const db::v3echo& e, File& out) {
   ui::clear_screen();
   std::optional<std::string> path = db::rule_file_path(db::text(e.RuleFile));
   std::unique_ptr<File> file;
@@ -280,24 +278,24 @@ void show_rules(File& out) {
   ui::clear_screen();
 }
 
-int display_echo([[maybe_unused]] db::Session& s) {
-  std::string tag(arg(2));
+int display_echo(db::Session& s) {
+  std::string tag(s.arg(2));
   base::log_message("Displaying echo %s", tag.c_str());
   if ((tag.empty() ? ui::find_typed_echo() : db::find_echo(tag.c_str())) != 0) return 1;
-  std::string word(arg(3));
+  std::string word(s.arg(3));
   File& out = platform::out();
   if (strcasecmp(word.c_str(), "LIKE") == 0) {
-    if (g.arg_count < 5) return 1;
-    if (load_format(arg(4)) != 0) return 1;
-    show_format(out);
+    if (s.arg_count < 5) return 1;
+    if (load_format(s.arg(4)) != 0) return 1;
+    show_format(s.current_echo, s.show_passwords, out);
   } else if (strcasecmp(word.c_str(), "MODUPD") == 0) {
     mail::write_submission_form(g.current_echo, out);
   } else if (strcasecmp(word.c_str(), "HTML") == 0) {
-    show_html(out);
+    show_html(s.current_echo, out);
   } else if (strcasecmp(word.c_str(), "RULES") == 0) {
-    show_rules(out);
+    show_rules(s.cfg, s.current_echo, out);
   } else {
-    show_long(out);
+    show_long(s.current_echo, out);
   }
   return 0;
 }

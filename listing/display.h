@@ -21,26 +21,26 @@ std::string_view month_name(int m);
 // "zone:net/node" with ".point" when the point is not 0; "" when net is 0.
 std::string address_text(const db::Node& n);
 
-// Writes the long display of g.current_echo (begins with a newline, no final
+// Writes the long display of `echo` (begins with a newline, no final
 // newline).
-void show_long(platform::File& out);
+void show_long(const db::v3echo& echo, platform::File& out);
 
-// Writes the short entry line of g.current_echo (begins with a newline).
-void show_short(platform::File& out);
+// Writes the short entry line of `echo` (begins with a newline).
+void show_short(const db::v3echo& echo, platform::File& out);
 
-// Writes g.current_echo's LongDesc in lines of `width` characters, each line
+// Writes the LongDesc of `echo` in lines of `width` characters, each line
 // preceded by `prefix`; a word cut at the width is completed on its line and
 // one blank is skipped at each line end. `separator` (may be empty) is written
 // between lines.
-void wrap_description(platform::File& out, std::string_view prefix, int width,
-                      std::string_view separator);
+void wrap_description(const db::v3echo& echo, platform::File& out, std::string_view prefix,
+                      int width, std::string_view separator);
 // The same, appended to `out`.
-void wrap_description(std::string& out, std::string_view prefix, int width,
-                      std::string_view separator);
+void wrap_description(const db::v3echo& echo, std::string& out, std::string_view prefix,
+                      int width, std::string_view separator);
 
-// Pages the rule file of g.current_echo (from the configured rule path) on the
+// Pages the rule file of `echo` (from the rules directory of `cfg`) on the
 // console, writing to `out`. A missing or unusable rule file shows nothing.
-void show_rules(platform::File& out);
+void show_rules(const db::Config& cfg, const db::v3echo& echo, platform::File& out);
 
 // The DISPLAY command: slot 2 the area tag, slot 3 an option word (LIKE,
 // MODUPD, HTML, RULES), slot 4 the format file for LIKE. 0 on success; 1 when

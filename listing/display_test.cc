@@ -39,18 +39,18 @@ class DisplayTest : public ::testing::Test {
   }
   std::string render_long() {
     p.console.clear_output();
-    listing::show_long(platform::out());
+    listing::show_long(g.current_echo, platform::out());
     return p.console.output();
   }
   std::string render_short() {
     p.console.clear_output();
-    listing::show_short(platform::out());
+    listing::show_short(g.current_echo, platform::out());
     return p.console.output();
   }
   std::string wrapped(std::string_view desc, std::string_view separator) {
     set_text(g.current_echo.LongDesc, desc);
     p.console.clear_output();
-    listing::wrap_description(platform::out(), "|", 55, separator);
+    listing::wrap_description(g.current_echo, platform::out(), "|", 55, separator);
     return p.console.output();
   }
   platform::FakePlatform p;
@@ -265,7 +265,7 @@ class RulePagerTest : public DisplayTest {
   }
   std::string page() {
     p.console.clear_output();
-    listing::show_rules(platform::out());
+    listing::show_rules(g.cfg, g.current_echo, platform::out());
     return p.console.output();
   }
   const std::string header = "\nReading rule file \"TEST.RUL\" for area TEST \n";

@@ -1,4 +1,4 @@
-// Format files: loading a template and rendering the current record with it.
+// Format files: loading a template and rendering a record with it.
 //
 // A directive is "%", a keyword (a run of "-", letters, "2" and "3") and
 // optionally "." and a width (a run of digits). A keyword is matched against
@@ -20,7 +20,7 @@
 
 #include <string>
 
-#include "db/state.h"
+#include "db/records.h"
 #include "listing/display.h"
 
 namespace listing {
@@ -156,8 +156,8 @@ constexpr struct {
 };
 static_assert(sizeof kKeywords / sizeof kKeywords[0] == 35);
 
-void run_action(File& out, Key key, std::string_view keyword, size_t w) {
-  const db::v3echo& e = g.current_echo;
+void run_action(const db::v3echo& e, bool show_passwords, File& out, Key key,
+                std::string_view keyword, size_t w) {
   switch (key) {
     case Key::kTag: put_text(out, db::text(e.areatag), w); break;
     case Key::kTitl: put_text(out, db::text(e.ShortDesc), w); break;
@@ -165,7 +165,7 @@ void run_action(File& out, Key key, std::string_view keyword, size_t w) {
       if (db::text(e.LongDesc).empty())
         out.put("       No Description given\n");
       else
-        wrap_description(out, "       ", w ? static_cast<int>(w) : 55, "\n");
+        wrap_description(e, out, "       ", w ? static_cast<int>(w) : 55, "\n");
       break;
     case Key::kMod:
       if (!starts_with(keyword, "MOD2") && !starts_with(keyword, "MOD3") &&
@@ -174,7 +174,7 @@ void run_action(File& out, Key key, std::string_view keyword, size_t w) {
       break;
     case Key::kCoMod: put_text(out, db::text(e.Mod[1].name), w); break;
     case Key::kPass:
-      if (g.show_passwords) put_text(out, db::text(e.password), w);
+      if (show_passwords) put_text(out, db::text(e.password), w);
       break;
     case Key::kTot: put_number(out, e.nodes, w); break;
     case Key::kVol: put_number(out, e.traffic, w); break;
@@ -230,7 +230,7 @@ int load_format(std::string_view name) {
   return 0;
 }
 
-void show_format(File& out) {
+void show_format(const db::v3echo& echo, bool show_passwords, File& out) {
   std::string_view t = format_text;
   size_t i = 0;
   while (i < t.size()) {
@@ -259,7 +259,8 @@ void show_format(File& out) {
     }
     if (starts_with(keyword, "---")) return;
     for (const auto& k : kKeywords)
-      if (starts_with(keyword, k.name)) run_action(out, k.key, keyword, width);
+      if (starts_with(keyword, k.name))
+        run_action(echo, show_passwords, out, k.key, keyword, width);
   }
 }
 

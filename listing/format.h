@@ -1,10 +1,11 @@
 // Format files: user-written templates in which "%" directives name fields of
 // the current echo record, optionally with a column width. load_format reads
-// a template (at most 1024 bytes); show_format renders g.current_echo with it.
+// a template (at most 1024 bytes); show_format renders a record with it.
 #pragma once
 
 #include <string_view>
 
+#include "db/records.h"
 #include "platform/platform.h"
 
 namespace listing {
@@ -17,7 +18,8 @@ constexpr size_t kFormatSize = 1024;
 // file cannot be opened or is empty).
 int load_format(std::string_view name);
 
-// Renders g.current_echo with the loaded template to `out`.
-void show_format(platform::File& out);
+// Renders `echo` with the loaded template to `out`; the password directive
+// writes the password only when `show_passwords` is set.
+void show_format(const db::v3echo& echo, bool show_passwords, platform::File& out);
 
 }  // namespace listing

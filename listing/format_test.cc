@@ -53,7 +53,7 @@ class FormatTest : public ::testing::Test {
     p.fs.add_file("T.FMT", tmpl);
     EXPECT_EQ(listing::load_format("T.FMT"), 0);
     p.console.clear_output();
-    listing::show_format(platform::out());
+    listing::show_format(g.current_echo, g.show_passwords, platform::out());
     return p.console.output();
   }
   platform::FakePlatform p;
@@ -198,13 +198,13 @@ TEST_F(FormatTest, LoadingRetriesWithFmtAndRefusesEmptyFiles) {
   EXPECT_EQ(listing::load_format("EMPTY"), 1);
   // After a failed load nothing is rendered.
   p.console.clear_output();
-  listing::show_format(platform::out());
+  listing::show_format(g.current_echo, g.show_passwords, platform::out());
   EXPECT_EQ(p.console.output(), "");
   // The file is read as text: CR LF becomes a newline, Ctrl-Z ends it.
   p.fs.add_file("CARD.FMT", "%Tag\r\n%Group\r\n\x1aignored %Titl");
   EXPECT_EQ(listing::load_format("CARD.FMT"), 0);
   p.console.clear_output();
-  listing::show_format(platform::out());
+  listing::show_format(g.current_echo, g.show_passwords, platform::out());
   EXPECT_EQ(p.console.output(), "FIDO_TEST\nFN\n");
 }
 

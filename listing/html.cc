@@ -1,4 +1,4 @@
-// The HTML fragment of the current echo record: a paragraph with a named
+// The HTML fragment of an echo record: a paragraph with a named
 // anchor and a three-column table (title, moderators, description beside
 // group, volume and nodes, origin and gates, last update and a link to the
 // top of the page).
@@ -11,7 +11,7 @@
 
 #include <string>
 
-#include "db/state.h"
+#include "db/records.h"
 #include "listing/display.h"
 
 namespace listing {
@@ -82,8 +82,7 @@ bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')
 
 }  // namespace
 
-void show_html(File& out) {
-  const db::v3echo& e = g.current_echo;
+void show_html(const db::v3echo& e, File& out) {
   std::string_view tag = db::text(e.areatag);
 
   out.put("\n<p>\n<a name=\"");
@@ -116,7 +115,7 @@ void show_html(File& out) {
     out.put("\n          No Description given");
   } else {
     EscapingFile escaped(out);
-    wrap_description(escaped, "\n          ", 55, "");
+    wrap_description(e, escaped, "\n          ", 55, "");
   }
   out.put("<br>");
   if (e.RestFlag != 0) out.put("\nRestrictions apply");

@@ -2,11 +2,12 @@
 // table, to be collected into a web page of echoes.
 #pragma once
 
+#include "db/records.h"
 #include "platform/platform.h"
 
 namespace listing {
 
-// Writes the fragment for g.current_echo. Record text is HTML-escaped.
-void show_html(platform::File& out);
+// Writes the fragment for `echo`. Record text is HTML-escaped.
+void show_html(const db::v3echo& echo, platform::File& out);
 
 }  // namespace listing

@@ -19,7 +19,7 @@ class HtmlTest : public ::testing::Test {
   }
   std::string render() {
     p.console.clear_output();
-    listing::show_html(platform::out());
+    listing::show_html(g.current_echo, platform::out());
     return p.console.output();
   }
   platform::FakePlatform p;

@@ -1,8 +1,8 @@
 // LIST and its selections (see list.h). Every lister makes one sequential
-// pass over the database, a block of records at a time, decoding each record
-// into g.current_echo; output is collected in large pieces before it goes to
-// standard output, so a long listing costs neither a seek per record nor a
-// write call per field.
+// pass over the session's database, a block of records at a time, decoding
+// each record into its current_echo; output is collected in large pieces
+// before it goes to standard output, so a long listing costs neither a seek
+// per record nor a write call per field.
 #include "listing/list.h"
 
 #include <strings.h>
@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "db/records.h"
-#include "db/state.h"
+#include "db/session.h"
 #include "listing/areas_file.h"
 #include "listing/display.h"
 #include "listing/format.h"
@@ -62,21 +62,21 @@ class ListingOut : public File {
 
 enum class Kind { kShort, kLong, kFormat };
 
-void show(Kind kind, File& out) {
+void show(const db::Session& s, Kind kind, File& out) {
   switch (kind) {
     case Kind::kShort:
-      show_short(out);
+      show_short(s.current_echo, out);
       break;
     case Kind::kLong:
-      show_long(out);
+      show_long(s.current_echo, out);
       break;
     case Kind::kFormat:
-      show_format(out);
+      show_format(s.current_echo, s.show_passwords, out);
       break;
   }
 }
 
-bool deleted() { return g.current_echo.ActiveStatus == db::kDeleted; }
+bool deleted(const db::v3echo& e) { return e.ActiveStatus == db::kDeleted; }
 
 // The pause check between records: only when a key is waiting is the output
 // so far shown and the listing halted. Only a person at a terminal presses
@@ -93,21 +93,21 @@ struct Pause {
   }
 };
 
-// Reads every whole record of the database from the first, in order, into
-// g.current_echo and calls visit() for each. 1 when the file cannot be
-// positioned at its start or a record cannot be read whole (the records
-// before it have been visited), else 0.
+// Reads every whole record of the session's database from the first, in
+// order, into its current_echo and calls visit() for each. 1 when the file
+// cannot be positioned at its start or a record cannot be read whole (the
+// records before it have been visited), else 0.
 template <class Visit>
-int for_each_record(Visit visit) {
-  if (!g.db.is_open()) return 1;
+int for_each_record(db::Session& s, Visit visit) {
+  if (!s.db.is_open()) return 1;
   bool interrupted = false;
-  const bool whole = g.db.scan(0, [&](uint32_t n, const uint8_t* rec) {
+  const bool whole = s.db.scan(0, [&](uint32_t n, const uint8_t* rec) {
     if (platform::check_interrupt()) {  // Ctrl-C: the listing stops here
       interrupted = true;
       return false;
     }
-    db::decode(rec, g.current_echo);
-    g.db.set_current(n);
+    db::decode(rec, s.current_echo);
+    s.db.set_current(n);
     visit();
     return true;
   });
@@ -117,12 +117,12 @@ int for_each_record(Visit visit) {
 // The whole-database listers: every record the filter takes, shown, then the
 // pause check.
 template <class Filter>
-int list_all(Kind kind, Filter take) {
+int list_all(db::Session& s, Kind kind, Filter take) {
   ListingOut out(platform::out());
   Pause pause{out};
-  return for_each_record([&] {
+  return for_each_record(s, [&] {
     if (!take()) return;
-    show(kind, out);
+    show(s, kind, out);
     pause.check();
   });
 }
@@ -143,29 +143,29 @@ Today today() {
 }
 
 // Puts a two-digit year of old data into four digits (80 to 99 are the
-// 1980s and 1990s, 0 to 79 the years from 2000) in the current record, and
-// tells whether the record is older than the purge period. A date after
+// 1980s and 1990s, 0 to 79 the years from 2000) in record `e`, and tells
+// whether the record is older than the purge period of `cfg`. A date after
 // today gives a negative age, which as an unsigned number is older than any
 // period.
-bool outdated(const Today& now) {
-  db::date& u = g.current_echo.update;
+bool outdated(const db::Config& cfg, db::v3echo& e, const Today& now) {
+  db::date& u = e.update;
   int year = u.da_year;
   if (year < 100) year += 1900;
   if (year < 1980) year += 100;
   u.da_year = static_cast<int16_t>(year);
   const int16_t age = static_cast<int16_t>((now.year - year) * 365 + (now.month - u.da_mon) * 30 +
                                            (now.day - u.da_day));
-  return static_cast<uint16_t>(age) > g.cfg.PurgePeriod;
+  return static_cast<uint16_t>(age) > cfg.PurgePeriod;
 }
 
 // Shows every record whose tag the table holds, once for each time it was
 // collected, deleted records left out.
-int show_collected(const TagTable& table, Kind kind, File& out) {
+int show_collected(db::Session& s, const TagTable& table, Kind kind, File& out) {
   out.put("\nreading talworth");
-  return for_each_record([&] {
-    if (deleted()) return;
-    int n = table.occurrences(db::text(g.current_echo.areatag));
-    for (int i = 0; i < n; ++i) show(kind, out);
+  return for_each_record(s, [&] {
+    if (deleted(s.current_echo)) return;
+    int n = table.occurrences(db::text(s.current_echo.areatag));
+    for (int i = 0; i < n; ++i) show(s, kind, out);
   });
 }
 
@@ -178,7 +178,7 @@ bool allocate_table(TagTable& table, File& out) {
 }
 
 // "#node": the areas of AREAS.BBS that are linked to the node.
-int select_node(std::string_view address, Kind kind) {
+int select_node(db::Session& s, std::string_view address, Kind kind) {
   ListingOut out(platform::out());
   TagTable table;
   if (!allocate_table(table, out)) return 99;
@@ -199,11 +199,11 @@ int select_node(std::string_view address, Kind kind) {
     out.put(".");
   }
   file.close();
-  return show_collected(table, kind, out);
+  return show_collected(s, table, kind, out);
 }
 
 // "!areasfile": every area of the file.
-int select_areas_file(std::string_view name, Kind kind) {
+int select_areas_file(db::Session& s, std::string_view name, Kind kind) {
   ListingOut out(platform::out());
   TagTable table;
   if (!allocate_table(table, out)) return 99;
@@ -217,17 +217,17 @@ int select_areas_file(std::string_view name, Kind kind) {
     out.put(".");
   }
   file.close();
-  return show_collected(table, kind, out);
+  return show_collected(s, table, kind, out);
 }
 
 // The selections that test each record on its own.
 template <class Filter>
-int select_each(Kind kind, Filter take) {
+int select_each(db::Session& s, Kind kind, Filter take) {
   ListingOut out(platform::out());
   Pause pause{out};
-  return for_each_record([&] {
+  return for_each_record(s, [&] {
     pause.check();
-    if (take()) show(kind, out);
+    if (take()) show(s, kind, out);
   });
 }
 
@@ -251,36 +251,39 @@ bool listing_pause() {
   return true;
 }
 
-int list_short() {
-  return list_all(Kind::kShort, [] { return !deleted(); });
+int list_short(db::Session& s) {
+  return list_all(s, Kind::kShort, [&s] { return !deleted(s.current_echo); });
 }
 
-int list_long() {
-  return list_all(Kind::kLong, [] { return true; });
+int list_long(db::Session& s) {
+  return list_all(s, Kind::kLong, [] { return true; });
 }
 
-int list_format(std::string_view format_file) {
+int list_format(db::Session& s, std::string_view format_file) {
   if (load_format(format_file) != 0) return 1;
-  return list_all(Kind::kFormat, [] { return !deleted(); });
+  return list_all(s, Kind::kFormat, [&s] { return !deleted(s.current_echo); });
 }
 
-int list_selection(std::string_view word) {
+int list_selection(db::Session& s, std::string_view word) {
   Kind kind = Kind::kShort;
-  if (same_text(arg(3), "LONG")) {
+  if (same_text(s.arg(3), "LONG")) {
     kind = Kind::kLong;
-  } else if (same_text(arg(3), "LIKE")) {
+  } else if (same_text(s.arg(3), "LIKE")) {
     kind = Kind::kFormat;
-    if (load_format(arg(4)) != 0) return 1;
+    if (load_format(s.arg(4)) != 0) return 1;
   }
-  auto status_is = [kind](int8_t status) {
-    return select_each(kind, [status] { return g.current_echo.ActiveStatus == status; });
+  const db::v3echo& e = s.current_echo;
+  auto status_is = [&s, &e, kind](int8_t status) {
+    return select_each(s, kind, [&e, status] { return e.ActiveStatus == status; });
   };
   if (same_text(word, "DELETED")) return status_is(db::kDeleted);
   if (same_text(word, "UNLISTED")) return status_is(db::kUnlisted);
   if (same_text(word, "ACTIVE")) return status_is(db::kActive);
   if (same_text(word, "OUTDATED")) {
     const Today now = today();
-    return select_each(kind, [&now] { return !deleted() && outdated(now); });
+    return select_each(s, kind, [&s, &now] {
+      return !deleted(s.current_echo) && outdated(s.cfg, s.current_echo, now);
+    });
   }
   const char first = word.empty() ? '\0' : word[0];
   if (first == '@') {
@@ -288,38 +291,38 @@ int list_selection(std::string_view word) {
     // characters of the group are compared.
     const std::string group(word.substr(1, std::min<size_t>(word.size(), 5) - 1));
     return select_each(
-        kind, [&group] { return !deleted() && same_text(db::text(g.current_echo.group), group); });
+        s, kind, [&e, &group] { return !deleted(e) && same_text(db::text(e.group), group); });
   }
-  if (first == '#') return select_node(word.substr(1), kind);
-  if (first == '!') return select_areas_file(word.substr(1), kind);
+  if (first == '#') return select_node(s, word.substr(1), kind);
+  if (first == '!') return select_areas_file(s, word.substr(1), kind);
   if (first == '^') {
     std::string name(word.substr(1));
     for (char& c : name)
       if (c == '_') c = ' ';
-    return select_each(kind, [&name] {
-      return !deleted() && same_text(db::text(g.current_echo.Mod[0].name), name);
+    return select_each(s, kind, [&e, &name] {
+      return !deleted(e) && same_text(db::text(e.Mod[0].name), name);
     });
   }
   const std::string pattern(word);
   std::string tag;
-  return select_each(kind, [&] {
-    if (deleted()) return false;
-    tag = db::text(g.current_echo.areatag);
+  return select_each(s, kind, [&] {
+    if (deleted(e)) return false;
+    tag = db::text(e.areatag);
     return ui::wildcard_match(pattern.c_str(), tag.c_str()) == 1;
   });
 }
 
-int list_echoes([[maybe_unused]] db::Session& s) {
-  if (g.arg_count < 3) return list_short();
-  const std::string_view word = arg(2);
-  if (same_text(word, "LONG")) return list_long();
-  if (same_text(word, "SHORT") || same_text(word, "ALL")) return list_short();
+int list_echoes(db::Session& s) {
+  if (s.arg_count < 3) return list_short(s);
+  const std::string_view word = s.arg(2);
+  if (same_text(word, "LONG")) return list_long(s);
+  if (same_text(word, "SHORT") || same_text(word, "ALL")) return list_short(s);
   if (same_text(word, "LIKE")) {
-    if (g.arg_count < 4) return 1;
-    list_format(arg(3));
+    if (s.arg_count < 4) return 1;
+    list_format(s, s.arg(3));
     return 0;
   }
-  return list_selection(word) == 0 ? 0 : 1;
+  return list_selection(s, word) == 0 ? 0 : 1;
 }
 
 }  // namespace listing

@@ -1,7 +1,9 @@
 // The LIST command: the records of the open database written to standard
 // output, all of them or those a selection picks (by status, age, group,
 // moderator, the areas file of a mail tosser, or a tag pattern), each as a
-// short entry line, a long display or through a format file.
+// short entry line, a long display or through a format file. Every lister
+// reads the records into the session's current_echo, which afterwards holds
+// the last record read.
 #pragma once
 
 #include "db/session.h"
@@ -16,15 +18,15 @@ int list_echoes(db::Session& s);
 
 // Every record that is not deleted, as short entry lines. 0, 1 when the
 // database cannot be read.
-int list_short();
+int list_short(db::Session& s);
 
 // Every record, deleted ones included, as long displays. 0, 1 when the
 // database cannot be read.
-int list_long();
+int list_long(db::Session& s);
 
 // Every record that is not deleted, rendered with the format file. 0; 1 when
 // the file cannot be loaded or the database cannot be read.
-int list_format(std::string_view format_file);
+int list_format(db::Session& s, std::string_view format_file);
 
 // The records picked by the selection word (slot 2): DELETED, UNLISTED,
 // ACTIVE, OUTDATED, "@group", "^moderator" (underscores stand for blanks),
@@ -33,7 +35,7 @@ int list_format(std::string_view format_file);
 // long displays, slot 3 LIKE the format file of slot 4. 0; 1 when the
 // database cannot be read or the format file cannot be loaded; 99 when the
 // areas file cannot be read or its tag table cannot be had.
-int list_selection(std::string_view word);
+int list_selection(db::Session& s, std::string_view word);
 
 // Called between records when a key has been pressed: consumes it, then waits
 // for the next key and consumes that, as long as keys are waiting; so one key

@@ -271,14 +271,14 @@ TEST_F(ListTest, AreasFileSelection) {
 TEST_F(ListTest, MissingAreasFiles) {
   make_db({{"ONE"}});
   // "!": silent, result 99 (LIST reports 1).
-  EXPECT_EQ(list_selection("!NOSUCH.BBS"), 99);
+  EXPECT_EQ(list_selection(g, "!NOSUCH.BBS"), 99);
   EXPECT_EQ(p.console.output(), "reading areas file");
   EXPECT_EQ(p.console.error_output(), "");
   EXPECT_EQ(list({"!NOSUCH.BBS"}), 1);
 
   // "#": the message with the system's error text.
   p.console.clear_output();
-  EXPECT_EQ(list_selection("#2:250/100"), 99);
+  EXPECT_EQ(list_selection(g, "#2:250/100"), 99);
   EXPECT_EQ(p.console.output(), "reading areas file\nReading AREAS.BBS . . .");
   EXPECT_EQ(p.console.error_output(), "Can't open AREAS.BBS: No such file or directory\n");
 }
@@ -356,14 +356,14 @@ TEST_F(ListTest, ReadFailureStopsWithResultOne) {
   EXPECT_EQ(p.console.output(), "");
 
   g.db.close();
-  EXPECT_EQ(list_short(), 1);
+  EXPECT_EQ(list_short(g), 1);
 }
 
 TEST_F(ListTest, LikeNeedsAFormatFile) {
   make_db({{"ONE"}, {"GONE", db::kDeleted}});
   EXPECT_EQ(list({"LIKE"}), 1);
   EXPECT_EQ(list({"LIKE", "NOSUCH"}), 0);  // LIST LIKE reports success whatever happened
-  EXPECT_EQ(list_format("NOSUCH"), 1);
+  EXPECT_EQ(list_format(g, "NOSUCH"), 1);
   EXPECT_EQ(p.console.output(), "");
   p.fs.add_file("T.FMT", "<%Tag>");
   EXPECT_EQ(list({"LIKE", "t.fmt"}), 0);

@@ -110,7 +110,7 @@ class PacketTest : public ::testing::Test {
   // The long display of the current echo as it lands in a packet.
   std::string long_display() {
     p.console.clear_output();
-    listing::show_long(platform::out());
+    listing::show_long(g.current_echo, platform::out());
     std::string text = crlf(p.console.output());
     p.console.clear_output();
     return text;

@@ -63,7 +63,7 @@ int write_submission_form(const db::v3echo& e, platform::File& out) {
   for (int i = 1; i <= 2; ++i)
     if (!db::text(e.Mod[i].name).empty())
       print(out, "\nModerator %s", moderator_item(e.Mod[i]).c_str());
-  if (!db::text(e.LongDesc).empty()) listing::wrap_description(out, "\nDESC ", 55, "");
+  if (!db::text(e.LongDesc).empty()) listing::wrap_description(e, out, "\nDESC ", 55, "");
   if (e.nodes != 0) print(out, "\nTOTalnodes %d", static_cast<int>(e.nodes));
   if (e.traffic != 0) print(out, "\nVOLume %d/month", static_cast<int>(e.traffic));
   if (e.RestFlag != 0) {

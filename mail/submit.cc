@@ -232,7 +232,7 @@ int notify_primary(db::Session& s, const char* subject, const HeaderFooter& text
   }
   bool ok = true;
   if (texts.header) ok = body->put(*texts.header) && ok;
-  listing::show_long(*body);
+  listing::show_long(s.current_echo, *body);
   ok = body->put("\n") && ok;
   if (texts.footer) ok = body->put(*texts.footer) && ok;
   if (close_netmail(body) != 0 || !ok) return cannot_write(s, body, path);
