@@ -420,8 +420,9 @@ int update_outdated(db::Session& s) {
     base::log_message("Auto updated echo %s", tag.c_str());
     print(out(), "\nAuto updated echo %s", tag.c_str());
     write_history("updated", base::kProgramName);
-    mail::submit_echo(g);
-    mail::notify_primary(g, "Auto update notification", {});
+    mail::submit_echo(s);
+    // The notification is wrapped in the texts loaded last in this run.
+    mail::notify_primary(s, "Auto update notification", {s.hdr_text, s.ftr_text});
   }
   return 0;
 }

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -55,6 +56,12 @@ struct Session {
   // Moderator lines of the last echo-list entry read in this run; 0 until
   // one is read. A later merge copies the moderators only when it is not 0.
   int rosta_mod_count = 0;
+
+  // --- the header and footer texts of the last load ("<word>.HDR" and
+  // "<word>.FTR"): kept for the run, so a notification that loads none of
+  // its own is wrapped in the texts loaded last ---
+  std::optional<std::string> hdr_text;
+  std::optional<std::string> ftr_text;
 
   // --- stored messages ---
   int highmail = 0;   // highest message number found in the mail path

@@ -363,4 +363,11 @@ HeaderFooter load_hdrftr(std::string_view word) {
   return texts;
 }
 
+HeaderFooter load_hdrftr(db::Session& s, std::string_view word) {
+  HeaderFooter texts = load_hdrftr(word);
+  s.hdr_text = texts.header;
+  s.ftr_text = texts.footer;
+  return texts;
+}
+
 }  // namespace mail

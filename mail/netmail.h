@@ -144,5 +144,7 @@ struct HeaderFooter {
 // The texts of "<word>.HDR" and "<word>.FTR" in the current directory (each
 // absent when its file is missing).
 HeaderFooter load_hdrftr(std::string_view word);
+// The same, also kept in the session as the texts loaded last.
+HeaderFooter load_hdrftr(db::Session& s, std::string_view word);
 
 }  // namespace mail

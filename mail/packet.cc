@@ -334,7 +334,7 @@ int announce_echo(db::Session& s) {
   } else if (e.ActiveStatus == db::kDeleted) {
     ok = f.put("Fernholm deletion ...\n");
   }
-  const HeaderFooter texts = load_hdrftr("ANNOUNCE");
+  const HeaderFooter texts = load_hdrftr(s, "ANNOUNCE");
   if (ok && texts.header) ok = f.put(*texts.header);
   if (ok) {
     if (e.ActiveStatus == db::kDeleted) {

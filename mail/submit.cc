@@ -245,7 +245,7 @@ int notify_moderator(db::Session& s) {
   ui::clear_to_eol();
   print(out(), "  Sending notification to the moderator of echo %s", tag.c_str());
   base::log_message("Sending notification to the moderator of echo %s", tag.c_str());
-  notify_primary(s, "Fernholm notification", load_hdrftr("NOTIFY"));
+  notify_primary(s, "Fernholm notification", load_hdrftr(s, "NOTIFY"));
   return 0;
 }
 
@@ -255,7 +255,7 @@ int notify_matching(db::Session& s, const char* tag) {
   ui::clear_to_eol();
   print(out(), "  Sending notification to the moderator of echo %s", pat.c_str());
   base::log_message("Sending notification to the moderator of echo %s", pat.c_str());
-  const HeaderFooter texts = load_hdrftr("NOTIFY");
+  const HeaderFooter texts = load_hdrftr(s, "NOTIFY");
 
   if (!s.db.is_open()) return 1;
   long count = db::file_record_count();

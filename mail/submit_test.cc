@@ -391,6 +391,8 @@ TEST_F(SubmitTest, NotificationBodyIsWrappedInTheNotifyTexts) {
   EXPECT_EQ(body.substr(0, 19), "Dear moderator,\r\n\r\n");
   EXPECT_NE(body.find("MYECHO"), std::string::npos);
   EXPECT_EQ(body.substr(body.size() - 31), "\r\nRegards\r\n\r--- Brindle 3.31\r" + std::string(2, '\0'));
+  // The texts stay loaded for later notifications.
+  EXPECT_EQ(g.hdr_text, "Dear moderator,\n");
 }
 
 TEST_F(SubmitTest, NotifyMatchingSelectors) {
