@@ -22,13 +22,6 @@
 // What is still shared through `g` beyond the session: the option scanner,
 // and the state that the console and mail layers keep for the whole run.
 struct State : db::Session {
-  // Single-letter option scanner.
-  int opt_index = 1;       // next argument
-  int opt_letter = 1;      // next letter in it
-  bool opt_messages = true;
-  std::string opt_arg;     // argument of the last option
-  bool opt_has_arg = false;
-
   // --- prompts ---
   bool keyboard_seen = false;
 
@@ -39,10 +32,6 @@ struct State : db::Session {
   uint8_t field_index = 0;
   int16_t last_key = 0;
   uint8_t insert_mode = 1;
-
-  // --- stored messages and packets ---
-  std::optional<std::string> hdr_text;  // NOTIFY.HDR / ANNOUNCE.HDR text
-  std::optional<std::string> ftr_text;
 };
 
 extern State g;
