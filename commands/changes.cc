@@ -45,7 +45,7 @@ constexpr const char* kYesNo = "YN\r";
 std::string tag_of(const v3echo& e) { return std::string(text(e.areatag)); }
 
 bool rule_file_exists(const v3echo& e) {
-  auto path = rule_file_path(text(e.RuleFile));
+  auto path = rule_file_path(g.cfg, text(e.RuleFile));
   return path && platform::fs().exists(*path);
 }
 
@@ -69,7 +69,7 @@ bool prompt_address(const char* prompt, Node& node) {
   bool ended = false;
   std::string typed = ui::read_line(79, &ended);
   if (ended) return false;
-  parse_address(typed, node);
+  parse_address(g.cfg, typed, node);
   return true;
 }
 
@@ -142,11 +142,11 @@ int update_one(std::string_view switches) {
   g.current_echo.update = today();
   g.current_echo.ActiveStatus = kActive;
   g.current_echo.Warnings = 0;
-  if (rewrite_current() != 0) return 1;
+  if (rewrite_current(g.db, g.current_echo) != 0) return 1;
   std::string tag = tag_of(g.current_echo);
   print(out(), "\nUpdating area %s", tag.c_str());
   base::log_message("Updating area %s", tag.c_str());
-  write_history("updated", moderator_name());
+  write_history(g.history_file, g.current_echo, "updated", moderator_name());
   if (!switches.empty() && switches[0] == '/') {
     follow_up_from_switches(std::string(switches));
   } else {
@@ -216,7 +216,7 @@ int add_from_keyboard() {
   std::string tag = tag_of(w);
   if (ended) return not_added(tag);
   if (w.areatag[0] == '\0') return 0;
-  if (find_echo(tag.c_str()) == 0) {
+  if (find_echo(g.db, g.current_echo, tag.c_str()) == 0) {
     print(out(), "\nArea \"%s\" already exists", tag.c_str());
     if (ask("\nUpdate/cancel (U/c)? ", "UC\n") != 2) edit_echo();
     return 0;
@@ -297,7 +297,7 @@ void report_addition(const v3echo& e, uint32_t record, uint32_t index_size) {
   // exactly as stored.
   g.working_echo = e;
   // History and the report only once the record is really in the file.
-  write_history("added", text(e.Msgr.name));
+  write_history(g.history_file, g.current_echo, "added", text(e.Msgr.name));
   print(out(), "\nAdded area %s    %s", tag.c_str(), std::string(text(e.ShortDesc)).c_str());
   if (g.cfg.defbit & kDefAnnounceAdd) mail::announce_echo();
   const long n = static_cast<long>(index_size);
@@ -316,8 +316,8 @@ int add_echo() {
   g.current_echo = w;
   v3echo& e = g.current_echo;
   stamp_addition(e);
-  if (append_current() != 0) {
-    report_write_failure(tag_of(e));
+  if (append_current(g.db, g.current_echo) != 0) {
+    report_write_failure(g, tag_of(e));
     return 1;
   }
   report_addition(e, *g.db.current(), g.db.size());
@@ -334,11 +334,11 @@ int drop_echo(const char* tag) {
   }
   base::log_message("Deleting echo %s", wanted.c_str());
   // No tag names no echo: a record whose tag is empty is never dropped by it.
-  if (wanted.empty() || find_echo(wanted.c_str()) != 0) return 0;
+  if (wanted.empty() || find_echo(g.db, g.current_echo, wanted.c_str()) != 0) return 0;
   g.current_echo.deletion = today();
   g.current_echo.ActiveStatus = kDeleted;
-  if (rewrite_current() != 0) return 1;
-  write_history("deleted", moderator_name());
+  if (rewrite_current(g.db, g.current_echo) != 0) return 1;
+  write_history(g.history_file, g.current_echo, "deleted", moderator_name());
   if (ask("\nForward this submission (Y/n)? ", kYesNo) != 2) submit_echo();
   return 0;
 }
@@ -347,13 +347,14 @@ int update_echo() {
   std::string a(arg(2));
   std::string switches(arg(3));
   if (a.empty() || a[0] != '@') {
-    if (a.empty() || find_echo(a.c_str()) != 0) return 1;  // no tag names no echo
+    if (a.empty() || find_echo(g.db, g.current_echo, a.c_str()) != 0)
+      return 1;  // no tag names no echo
     return update_one(switches);
   }
   std::string group = a.substr(1);
-  long count = file_record_count();
+  long count = file_record_count(g.db);
   for (long n = 0; n < count; ++n) {
-    if (read_echo(n) != 0) return 1;
+    if (read_echo(g.db, g.current_echo, n) != 0) return 1;
     std::string_view g_abbr = text(g.current_echo.group);
     if (g_abbr.size() != group.size() ||
         strncasecmp(g_abbr.data(), group.data(), group.size()) != 0)
@@ -394,8 +395,8 @@ int merge_update() {
   e.Msgr = in.Msgr;
   e.ActiveStatus = kActive;
   e.Warnings = 0;
-  if (rewrite_current() != 0) return 1;
-  write_history("updated", old_messenger);
+  if (rewrite_current(g.db, g.current_echo) != 0) return 1;
+  write_history(g.history_file, g.current_echo, "updated", old_messenger);
   if (g.cfg.defbit & kDefAnnounceMerge) mail::announce_echo();
   return 0;
 }
@@ -407,7 +408,7 @@ int drop_command([[maybe_unused]] db::Session& s) { return drop_echo(std::string
 int update_command([[maybe_unused]] db::Session& s) { return update_echo(); }
 
 int history_command([[maybe_unused]] db::Session& s) {
-  history_report(out());
+  history_report(g, out());
   return 0;
 }
 

@@ -89,7 +89,7 @@ int mark_moved(CopyTarget& target, long source_record, const db::v3echo& origina
   g.current_echo = moved;
   const std::string tag = tag_of(moved);
   base::log_message("Moved echo %s to %s", tag.c_str(), target.name.c_str());
-  db::write_history("deleted", "Talworth");
+  db::write_history(g.history_file, g.current_echo, "deleted", "Talworth");
   return 0;
 }
 
@@ -145,7 +145,7 @@ int select_node(CopyRun& run, std::string_view address) {
   file.close();
   for (size_t i = 0; i < linked.size() && !run.target.write_failed; ++i) {
     const auto n = g.db.find(linked[i]);
-    if (n && db::read_echo(*n) == 0) run.copy(*n);
+    if (n && db::read_echo(g.db, g.current_echo, *n) == 0) run.copy(*n);
   }
   return run.target.write_failed ? 1 : 0;
 }
@@ -386,7 +386,7 @@ int copy_echoes([[maybe_unused]] db::Session& s) {
   }
 
   if (!g.db.is_open()) return 1;
-  const long count = db::file_record_count();
+  const long count = db::file_record_count(g.db);
   run.target.name = std::string(arg(3));
   // Copying into the open database would read and write one file through
   // two streams at once.

@@ -431,7 +431,7 @@ int edit_address(const Entry& f, db::Node& n) {
   std::string text(static_cast<size_t>(f.width) + 1, '\0');
   address_field_text(n, false).copy(text.data(), static_cast<size_t>(f.width));
   int key = edit_string(f.row, f.column, f.label, text.data(), f.width);
-  db::parse_address(text.c_str(), n);
+  db::parse_address(g.cfg, text.c_str(), n);
   // An emptied field takes the address away; the parser keeps the domain of
   // an empty text, which would bring it back.
   if (text[0] == '\0') db::set_text(n.domain, "");
@@ -478,13 +478,13 @@ std::string moderator_name() { return str(g.cfg.ListKeeper.name); }
 // entry, both under the tag the record has in the database.
 void note_update() {
   base::log_message("Updating area %s", str(g.current_echo.areatag).c_str());
-  db::write_history("updated", moderator_name());
+  db::write_history(g.history_file, g.current_echo, "updated", moderator_name());
 }
 
 // Writes the working copy over the current record. The area index follows a
 // changed tag, so that later commands of the same run find the record under
 // the tag it now has (and not under the old one).
-int save_record() { return db::save_working(); }
+int save_record() { return db::save_working(g); }
 
 void save_check() {
   if (db::encoded(g.working_echo) == db::encoded(g.current_echo)) return;
@@ -632,11 +632,11 @@ int edit_echo() {
         break;
       case kF2: status_action(); break;
       case kF3: update_action(); break;
-      case kF4: edit_description(); break;
+      case kF4: edit_description(g.working_echo); break;
       case kF5: rules_action(); break;
       case kF6: forward_action(); break;
       case kF7: flags_action(); break;
-      case kF8: pick_description_lines(); break;
+      case kF8: pick_description_lines(g.working_echo); break;
       case kF9: warnings_action(); break;
       default: break;
     }

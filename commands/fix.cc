@@ -72,7 +72,7 @@ int run_fixes([[maybe_unused]] db::Session& s) {
   write_list_keeper_config();
 
   if (!g.db.is_open()) return 1;
-  long count = db::file_record_count();
+  long count = db::file_record_count(g.db);
 
   announce("Running FIX: Trimming spaces from areatags & moderator names");
   announce("Running FIX: Converting dates to 4-digit");
@@ -84,9 +84,9 @@ int run_fixes([[maybe_unused]] db::Session& s) {
   base::log_message("Running FIX: Creating list of rule files");
 
   for (long n = 0; n < count; ++n) {
-    if (db::read_echo(n) != 0) return 1;
+    if (db::read_echo(g.db, g.current_echo, n) != 0) return 1;
     repair_current();
-    if (db::rewrite_current() != 0) return 1;
+    if (db::rewrite_current(g.db, g.current_echo) != 0) return 1;
     // The database keeps its index in step, so a trimmed tag is found under
     // its new form for the rest of this run too.
     std::string_view rule = db::text(g.current_echo.RuleFile);

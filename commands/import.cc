@@ -64,7 +64,7 @@ struct Import {
     const db::v3echo old = g.current_echo;
     if (commands::merge_update() == 0) return true;
     g.current_echo = old;
-    db::report_write_failure(db::text(old.areatag));
+    db::report_write_failure(g, db::text(old.areatag));
     return false;
   }
 
@@ -84,17 +84,17 @@ struct Import {
     {
       // The history entries and log lines of the records of the one write
       // reach the disk together once all are reported.
-      db::HistoryBatch batch;
+      db::HistoryBatch batch(g.history_file);
       for (uint32_t i = 0; i < whole; ++i) {
         commands::report_addition(pending[i], first + i, grows ? index_before + i + 1 : g.db.size());
-        db::write_history("added", moderator());
+        db::write_history(g.history_file, g.current_echo, "added", moderator());
       }
       if (batch.end() != 0) return false;
     }
     const bool ok = whole == n;
     if (!ok) {
       g.current_echo = pending[whole];
-      db::report_write_failure(db::text(pending[whole].areatag));
+      db::report_write_failure(g, db::text(pending[whole].areatag));
     }
     pending.clear();
     pending_tags.clear();
@@ -144,10 +144,10 @@ struct Import {
     const auto n = g.db.find(tag);
     if (!n) {
       if (commands::add_echo() != 0) return Step::kFailed;
-      db::write_history("added", moderator());
+      db::write_history(g.history_file, g.current_echo, "added", moderator());
       return Step::kNext;
     }
-    if (db::read_echo(*n) != 0) return Step::kFailed;
+    if (db::read_echo(g.db, g.current_echo, *n) != 0) return Step::kFailed;
     const std::string path(db::text(g.cfg.database));
     print(out(), "\nArea %s already exists in database %s, ", tag.c_str(), path.c_str());
     if (auto_skip) return Step::kNext;
@@ -155,7 +155,7 @@ struct Import {
     switch (ui::ask("\nSkip/Update/Quit? (S/u/q)", "SUQ\r")) {
       case 2:
         if (!merge()) return Step::kFailed;
-        db::write_history("updated", moderator());
+        db::write_history(g.history_file, g.current_echo, "updated", moderator());
         return Step::kNext;
       case 3:
         return Step::kStop;

@@ -115,12 +115,12 @@ int switch_database(std::string_view name) {
 int finish(Outcome r, bool switched) {
   switch (r) {
     case Outcome::kReplaced:
-      return build_index() == 0 ? 0 : 1;
+      return build_index(g.db, g.current_echo) == 0 ? 0 : 1;
     case Outcome::kUnchanged:
-      if (switched || g.db.size() != g.db.file_records()) build_index();
+      if (switched || g.db.size() != g.db.file_records()) build_index(g.db, g.current_echo);
       return 1;
     case Outcome::kClosed:
-      free_index();
+      free_index(g.db);
       return 1;
   }
   return 1;
@@ -336,10 +336,10 @@ Outcome pack_open_database() {
     std::memcpy(g.current_echo.areatag, b.tag, kTagBytes);
     std::string tag(text(g.current_echo.areatag));
     base::log_message("Burned echo %s", tag.c_str());
-    write_history("burned", "Talworth");
+    write_history(g.history_file, g.current_echo, "burned", "Talworth");
     // A rule file that an echo still in the database names is its rule file
     // too: it stays.
-    auto path = rule_file_path(b.rule_file);
+    auto path = rule_file_path(g.cfg, b.rule_file);
     if (path && !kept_rules.count(upper(b.rule_file))) platform::fs().remove(*path);
   }
   return r;
@@ -390,10 +390,10 @@ int update_outdated([[maybe_unused]] db::Session& s) {
   if (period == 0) return 0;
   const date now = today();
   if (!at_start()) return 1;
-  const long count = file_record_count();
+  const long count = file_record_count(g.db);
   for (long n = 0; n < count; ++n) {
     if (platform::check_interrupt()) return 0;  // Ctrl-C: stop between two records
-    if (read_echo(n) != 0) {
+    if (read_echo(g.db, g.current_echo, n) != 0) {
       report("Can't read area #%ld", n);
       return 1;
     }
@@ -409,7 +409,7 @@ int update_outdated([[maybe_unused]] db::Session& s) {
     if (age <= period) continue;
     e.update = now;
     std::string tag(text(e.areatag));
-    if (rewrite_current() != 0) {
+    if (rewrite_current(g.db, g.current_echo) != 0) {
       // The database puts the old bytes back, so a failed write changes
       // nothing.
       g.current_echo = as_read;
@@ -418,7 +418,7 @@ int update_outdated([[maybe_unused]] db::Session& s) {
     }
     base::log_message("Auto updated echo %s", tag.c_str());
     print(out(), "\nAuto updated echo %s", tag.c_str());
-    write_history("updated", base::kProgramName);
+    write_history(g.history_file, g.current_echo, "updated", base::kProgramName);
     mail::submit_echo();
     mail::notify_primary("Auto update notification");
   }

@@ -198,7 +198,7 @@ void fill_person(db::Node& person, const std::vector<std::string_view>& fields) 
   for (std::string_view f : fields) {
     f = trimmed(f);
     if (contains(f, "/")) {
-      db::parse_address(f, person);
+      db::parse_address(g.cfg, f, person);
     } else if (contains(f, "@")) {
       store(person.email, f);
     } else {

@@ -60,7 +60,7 @@ int change_database() {
     return 13;
   }
   g.db = std::move(next);
-  db::build_index();
+  db::build_index(g.db, g.current_echo);
   return 0;
 }
 
@@ -118,13 +118,13 @@ int mainmenu() {
         commands::drop_echo(nullptr);
         break;
       case 'E':
-        if (ui::find_typed_echo() != 0)
+        if (ui::find_typed_echo(g) != 0)
           out().put("Can't find area; get short list and retry\n");
         else
           commands::edit_echo();
         break;
       case 'F':
-        if (ui::find_typed_echo() != 0)
+        if (ui::find_typed_echo(g) != 0)
           out().put("Can't find area\n");
         else
           listing::show_long(out());
@@ -137,7 +137,7 @@ int mainmenu() {
         break;
       case 'O':
         // The editor reopens the database; without one the menu cannot go on.
-        if (int r = ui::edit_config(); r == 13 || base::ends_run(r)) return r;
+        if (int r = ui::edit_config(g); r == 13 || base::ends_run(r)) return r;
         break;
       case 'Q':
         return 0;

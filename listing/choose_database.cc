@@ -49,13 +49,13 @@ int choose_database() {
   }
   db::set_text(g.cfg.database, path);
   g.db = std::move(next);
-  return db::check_version_or_end();
+  return db::check_version_or_end(g);
 }
 
 int database_command([[maybe_unused]] db::Session& s) {
   int result = choose_database();
   if (base::ends_run(result)) return result;
-  db::build_index();
+  db::build_index(g.db, g.current_echo);
   return result;
 }
 

@@ -253,7 +253,7 @@ void show_short(File& out) {
 void show_rules(File& out) {
   const db::v3echo& e = g.current_echo;
   ui::clear_screen();
-  std::optional<std::string> path = db::rule_file_path(db::text(e.RuleFile));
+  std::optional<std::string> path = db::rule_file_path(g.cfg, db::text(e.RuleFile));
   std::unique_ptr<File> file;
   if (path) file = platform::fs().open(*path, "r");
   if (!file) {
@@ -283,7 +283,9 @@ void show_rules(File& out) {
 int display_echo([[maybe_unused]] db::Session& s) {
   std::string tag(arg(2));
   base::log_message("Displaying echo %s", tag.c_str());
-  if ((tag.empty() ? ui::find_typed_echo() : db::find_echo(tag.c_str())) != 0) return 1;
+  if ((tag.empty() ? ui::find_typed_echo(g)
+                   : db::find_echo(g.db, g.current_echo, tag.c_str())) != 0)
+    return 1;
   std::string word(arg(3));
   File& out = platform::out();
   if (strcasecmp(word.c_str(), "LIKE") == 0) {

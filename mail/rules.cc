@@ -34,7 +34,7 @@ std::string str(std::string_view s) { return std::string(s); }
 
 // The rule file of g.current_echo when it names a plain file that is there.
 std::optional<std::string> existing_rule_file() {
-  auto path = db::rule_file_path(db::text(g.current_echo.RuleFile));
+  auto path = db::rule_file_path(g.cfg, db::text(g.current_echo.RuleFile));
   if (!path) return std::nullopt;
   auto& fs = platform::fs();
   if (!fs.exists(*path) || fs.is_directory(*path)) return std::nullopt;
@@ -65,7 +65,7 @@ std::optional<db::Node> rules_recipient() {
   if (!begins_with_number(arg(4))) return std::nullopt;
   db::Node to;
   db::set_text(to.name, "FERNHOLM");
-  if (db::parse_address(arg(4), to) != 0) return std::nullopt;
+  if (db::parse_address(g.cfg, arg(4), to) != 0) return std::nullopt;
   return to;
 }
 
@@ -130,7 +130,7 @@ void touch_rulefile(std::string_view path) {
 int post_command([[maybe_unused]] db::Session& s) {
   if (strcasecmp(str(arg(2)).c_str(), "RULES") != 0) return 0;
   std::string tag(arg(3));
-  if (db::find_echo(tag.c_str()) == 0) post_rules();
+  if (db::find_echo(g.db, g.current_echo, tag.c_str()) == 0) post_rules();
   return 0;
 }
 

@@ -47,11 +47,11 @@ bool submission_recipient(db::Node& to) {
   to = db::Node();
   if (begins_with_number(arg(4))) {
     db::set_text(to.name, "FERNHOLM");
-    return db::parse_address(arg(4), to) == 0;
+    return db::parse_address(g.cfg, arg(4), to) == 0;
   }
   if (begins_with_number(arg(5))) {
     db::set_text(to.name, arg(4));
-    return db::parse_address(arg(5), to) == 0;
+    return db::parse_address(g.cfg, arg(5), to) == 0;
   }
   return false;
 }
@@ -123,9 +123,9 @@ int submit_matching(const char* pattern) {
   base::log_message("Submitting echo information for the echo %s", pat.c_str());
 
   if (!g.db.is_open()) return 1;
-  long count = db::file_record_count();
+  long count = db::file_record_count(g.db);
   for (long i = 0; i < count; ++i) {
-    if (db::read_echo(i) != 0) return 1;
+    if (db::read_echo(g.db, g.current_echo, i) != 0) return 1;
     if (stop_requested()) break;
     const db::v3echo& e = g.current_echo;
     bool match = !pat.empty() && pat[0] == '@'
@@ -168,7 +168,8 @@ int submit_echo() {
         to_name.c_str(), address.c_str(), tag.c_str());
   base::log_message("Submitting message (%s) to %s at %s for area %s.", name.c_str(),
                      to_name.c_str(), address.c_str(), tag.c_str());
-  db::write_history("submit-forwarded", db::text(g.cfg.ListKeeper.name));
+  db::write_history(g.history_file, g.current_echo, "submit-forwarded",
+                    db::text(g.cfg.ListKeeper.name));
 
   std::unique_ptr<platform::File> body = reopen_for_body(file, path);
   if (!body) {
@@ -257,11 +258,11 @@ int notify_matching(const char* tag) {
   load_hdrftr("NOTIFY");
 
   if (!g.db.is_open()) return 1;
-  long count = db::file_record_count();
+  long count = db::file_record_count(g.db);
   std::string_view rest = std::string_view(pat).substr(pat.empty() ? 0 : 1);
   std::string name_rest = blanks_for_underscores(rest);
   for (long i = 0; i < count; ++i) {
-    if (db::read_echo(i) != 0) return 1;
+    if (db::read_echo(g.db, g.current_echo, i) != 0) return 1;
     if (stop_requested()) break;
     const db::v3echo& e = g.current_echo;
     bool match;
