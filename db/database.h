@@ -185,7 +185,7 @@ int check_version_or_end(Session& s);
 int build_index(Database& db, v3echo& echo);
 void free_index(Database& db);
 
-// Number of whole records in the open database.
+// Number of whole records in `db`.
 long file_record_count(Database& db);
 
 // Finds the record of `db` whose whole tag equals `tag` (letter case ignored)
