@@ -44,9 +44,9 @@ int browse_database(db::Session& s, std::string_view word) {
     }
     s.db = std::move(next);
     db::set_text(s.cfg.database, name);
-    if (int r = db::check_version_or_end(); r != 0) return r;
+    if (int r = db::check_version_or_end(s); r != 0) return r;
   }
-  db::build_index();
+  db::build_index(s.db, s.current_echo);
   ui::FullScreen screen;
   if (!screen.ready()) return 0;
 
@@ -62,7 +62,7 @@ int browse_database(db::Session& s, std::string_view word) {
   for (;;) {
     int n = ui::pick_list(2, 40, title, tags, keys, 20);
     if (n < 0) break;
-    if (db::read_echo(n) != 0) {
+    if (db::read_echo(s.db, s.current_echo, n) != 0) {
       base::log_message("Error reading echo %s", tags[static_cast<size_t>(n)].c_str());
       break;
     }

@@ -35,7 +35,7 @@ class BrowseTest : public ::testing::Test {
     base::open_log(db::text(g.cfg.logfile));
     p.fs.add_file("BRINDLE.DAT", db::encoded(echo("FIRST")) + db::encoded(echo("SECOND")));
     g.db.open("BRINDLE.DAT", false);
-    ASSERT_EQ(db::build_index(), 0);
+    ASSERT_EQ(db::build_index(g.db, g.current_echo), 0);
     p.console.clear_output();
   }
   void TearDown() override { reset_state(); }
@@ -71,14 +71,15 @@ TEST_F(BrowseTest, ADatabaseThatCannotBeOpenedChangesNothing) {
   EXPECT_TRUE(p.console.keys.empty());  // the key was waited for
   EXPECT_EQ(db::text(g.cfg.database), "BRINDLE.DAT");
   ASSERT_TRUE(g.db.is_open());
-  EXPECT_EQ(db::find_echo("SECOND"), 0);  // later commands use the old database
+  // Later commands use the old database.
+  EXPECT_EQ(db::find_echo(g.db, g.current_echo, "SECOND"), 0);
 }
 
 TEST_F(BrowseTest, RostaBrowsesTheEchoListIndexAndKeepsTheDatabase) {
   EXPECT_EQ(browse_database(g, "Rosta"), 0);
   EXPECT_NE(p.console.output().find("Must use INDEX to create ROSTA.IDX"), std::string::npos);
   EXPECT_EQ(db::text(g.cfg.database), "BRINDLE.DAT");
-  EXPECT_EQ(db::find_echo("FIRST"), 0);
+  EXPECT_EQ(db::find_echo(g.db, g.current_echo, "FIRST"), 0);
 }
 
 TEST_F(BrowseTest, GroupsDoesNothing) {

@@ -44,8 +44,8 @@ constexpr const char* kYesNo = "YN\r";
 
 std::string tag_of(const v3echo& e) { return std::string(text(e.areatag)); }
 
-bool rule_file_exists(const v3echo& e) {
-  auto path = rule_file_path(text(e.RuleFile));
+bool rule_file_exists(const Config& cfg, const v3echo& e) {
+  auto path = rule_file_path(cfg, text(e.RuleFile));
   return path && platform::fs().exists(*path);
 }
 
@@ -63,13 +63,13 @@ bool prompt_field(const char* prompt, char (&field)[N], bool discard = true) {
   return true;
 }
 
-bool prompt_address(const char* prompt, Node& node) {
+bool prompt_address(const Config& cfg, const char* prompt, Node& node) {
   platform::console().flush_input();
   out().put(prompt);
   bool ended = false;
   std::string typed = ui::read_line(79, &ended);
   if (ended) return false;
-  parse_address(typed, node);
+  parse_address(cfg, typed, node);
   return true;
 }
 
@@ -143,11 +143,11 @@ int update_one(Session& s, std::string_view switches) {
   s.current_echo.update = today();
   s.current_echo.ActiveStatus = kActive;
   s.current_echo.Warnings = 0;
-  if (rewrite_current() != 0) return 1;
+  if (rewrite_current(s.db, s.current_echo) != 0) return 1;
   std::string tag = tag_of(s.current_echo);
   print(out(), "\nUpdating area %s", tag.c_str());
   base::log_message("Updating area %s", tag.c_str());
-  write_history("updated", moderator_name(s.cfg));
+  write_history(s.history_file, s.current_echo, "updated", moderator_name(s.cfg));
   if (!switches.empty() && switches[0] == '/') {
     follow_up_from_switches(s, std::string(switches));
   } else {
@@ -217,7 +217,7 @@ int add_from_keyboard(Session& s) {
   std::string tag = tag_of(w);
   if (ended) return not_added(w, tag);
   if (w.areatag[0] == '\0') return 0;
-  if (find_echo(tag.c_str()) == 0) {
+  if (find_echo(s.db, s.current_echo, tag.c_str()) == 0) {
     print(out(), "\nArea \"%s\" already exists", tag.c_str());
     if (ask("\nUpdate/cancel (U/c)? ", "UC\n") != 2) edit_echo(s);
     return 0;
@@ -226,17 +226,17 @@ int add_from_keyboard(Session& s) {
   // Every answer up to the last one must be there before anything is added.
   if (!prompt_field("\nEnter description: ", w.ShortDesc) ||
       !prompt_field("Enter Moderator  : ", w.Mod[0].name) ||
-      !prompt_address("ModAddr (z:n/n.n@s) : ", w.Mod[0]) ||
+      !prompt_address(s.cfg, "ModAddr (z:n/n.n@s) : ", w.Mod[0]) ||
       !prompt_field("Enter email  : ", w.Mod[0].email) ||
       !prompt_field("Enter CoModerator: ", w.Mod[1].name))
     return not_added(w, tag);
   if (w.Mod[1].name[0] != '\0') {
-    if (!prompt_address("CoMod Addr(z:n/n.n@s): ", w.Mod[1]) ||
+    if (!prompt_address(s.cfg, "CoMod Addr(z:n/n.n@s): ", w.Mod[1]) ||
         !prompt_field("Enter email  : ", w.Mod[1].email) ||
         !prompt_field("Enter CoModerator: ", w.Mod[2].name))
       return not_added(w, tag);
     if (w.Mod[2].name[0] != '\0') {
-      if (!prompt_address("CoMod Addr(z:n/n.n@s): ", w.Mod[2]) ||
+      if (!prompt_address(s.cfg, "CoMod Addr(z:n/n.n@s): ", w.Mod[2]) ||
           !prompt_field("Enter email  : ", w.Mod[2].email))
         return not_added(w, tag);
     }
@@ -298,7 +298,7 @@ void report_addition(Session& s, const v3echo& e, uint32_t record, uint32_t inde
   // exactly as stored.
   s.working_echo = e;
   // History and the report only once the record is really in the file.
-  write_history("added", text(e.Msgr.name));
+  write_history(s.history_file, s.current_echo, "added", text(e.Msgr.name));
   print(out(), "\nAdded area %s    %s", tag.c_str(), std::string(text(e.ShortDesc)).c_str());
   if (s.cfg.defbit & kDefAnnounceAdd) mail::announce_echo(s);
   const long n = static_cast<long>(index_size);
@@ -308,7 +308,7 @@ void report_addition(Session& s, const v3echo& e, uint32_t record, uint32_t inde
 
 int add_echo(Session& s) {
   v3echo& w = s.working_echo;
-  if (w.RuleFile[0] != '\0' && rule_file_exists(w)) {
+  if (w.RuleFile[0] != '\0' && rule_file_exists(s.cfg, w)) {
     std::string name(text(w.RuleFile));
     print(out(), "\nError: %s already exists", name.c_str());
     base::log_message("Error: %s already exists", name.c_str());
@@ -317,8 +317,8 @@ int add_echo(Session& s) {
   s.current_echo = w;
   v3echo& e = s.current_echo;
   stamp_addition(s.cfg, e);
-  if (append_current() != 0) {
-    report_write_failure(tag_of(e));
+  if (append_current(s.db, s.current_echo) != 0) {
+    report_write_failure(s, tag_of(e));
     return 1;
   }
   report_addition(s, e, *s.db.current(), s.db.size());
@@ -335,11 +335,11 @@ int drop_echo(Session& s, const char* tag) {
   }
   base::log_message("Deleting echo %s", wanted.c_str());
   // No tag names no echo: a record whose tag is empty is never dropped by it.
-  if (wanted.empty() || find_echo(wanted.c_str()) != 0) return 0;
+  if (wanted.empty() || find_echo(s.db, s.current_echo, wanted.c_str()) != 0) return 0;
   s.current_echo.deletion = today();
   s.current_echo.ActiveStatus = kDeleted;
-  if (rewrite_current() != 0) return 1;
-  write_history("deleted", moderator_name(s.cfg));
+  if (rewrite_current(s.db, s.current_echo) != 0) return 1;
+  write_history(s.history_file, s.current_echo, "deleted", moderator_name(s.cfg));
   if (ask("\nForward this submission (Y/n)? ", kYesNo) != 2) submit_echo(s);
   return 0;
 }
@@ -348,13 +348,13 @@ int update_echo(Session& s) {
   std::string a(s.arg(2));
   std::string switches(s.arg(3));
   if (a.empty() || a[0] != '@') {
-    if (a.empty() || find_echo(a.c_str()) != 0) return 1;  // no tag names no echo
+    if (a.empty() || find_echo(s.db, s.current_echo, a.c_str()) != 0) return 1;  // no tag names no echo
     return update_one(s, switches);
   }
   std::string group = a.substr(1);
-  long count = file_record_count();
+  long count = file_record_count(s.db);
   for (long n = 0; n < count; ++n) {
-    if (read_echo(n) != 0) return 1;
+    if (read_echo(s.db, s.current_echo, n) != 0) return 1;
     std::string_view g_abbr = text(s.current_echo.group);
     if (g_abbr.size() != group.size() ||
         strncasecmp(g_abbr.data(), group.data(), group.size()) != 0)
@@ -395,8 +395,8 @@ int merge_update(Session& s) {
   e.Msgr = in.Msgr;
   e.ActiveStatus = kActive;
   e.Warnings = 0;
-  if (rewrite_current() != 0) return 1;
-  write_history("updated", old_messenger);
+  if (rewrite_current(s.db, s.current_echo) != 0) return 1;
+  write_history(s.history_file, s.current_echo, "updated", old_messenger);
   if (s.cfg.defbit & kDefAnnounceMerge) mail::announce_echo(s);
   return 0;
 }
@@ -407,8 +407,8 @@ int drop_command(db::Session& s) { return drop_echo(s, std::string(s.arg(2)).c_s
 
 int update_command(db::Session& s) { return update_echo(s); }
 
-int history_command([[maybe_unused]] db::Session& s) {
-  history_report(out());
+int history_command(db::Session& s) {
+  history_report(s, out());
   return 0;
 }
 

@@ -77,7 +77,7 @@ class ChangesTest : public ::testing::Test {
     for (const auto& r : records) bytes += db::encoded(r);
     p.fs.add_file("BRINDLE.DAT", bytes);
     g.db.open("BRINDLE.DAT", false);
-    ASSERT_EQ(db::build_index(), 0);
+    ASSERT_EQ(db::build_index(g.db, g.current_echo), 0);
     p.console.clear_output();
   }
   std::vector<v3echo> stored() {
@@ -306,11 +306,11 @@ TEST_F(ChangesTest, AddEchoGrowsTheIndexAndLeavesTheRecordCurrent) {
   EXPECT_EQ(g.working_echo, stored()[2]);
   EXPECT_EQ(g.current_echo, stored()[2]);
   db::set_text(g.working_echo.ShortDesc, "edited");
-  ASSERT_EQ(db::save_working(), 0);
+  ASSERT_EQ(db::save_working(g), 0);
   ASSERT_EQ(stored().size(), 3u);
   EXPECT_EQ(db::text(stored()[2].ShortDesc), "edited");
   // The index finds the new echo.
-  EXPECT_EQ(db::find_echo("FOO"), 0);
+  EXPECT_EQ(db::find_echo(g.db, g.current_echo, "FOO"), 0);
 }
 
 TEST_F(ChangesTest, AddEchoClearsAClashingRuleFile) {
@@ -540,7 +540,7 @@ TEST_F(ChangesTest, MergeCopiesWhatTheIncomingRecordHas) {
   in.traffic = 99;
   in.Warnings = 9;
 
-  ASSERT_EQ(db::find_echo("FOO"), 0);
+  ASSERT_EQ(db::find_echo(g.db, g.current_echo, "FOO"), 0);
   g.working_echo = in;
   ASSERT_EQ(commands::merge_update(g), 0);
   v3echo e = stored()[1];
@@ -584,7 +584,7 @@ TEST_F(ChangesTest, MergeFlagsAndModerators) {
     v3echo old = echo("FOO");
     old.RestFlag = c.old_flags;
     open_db({old});
-    ASSERT_EQ(db::find_echo("FOO"), 0);
+    ASSERT_EQ(db::find_echo(g.db, g.current_echo, "FOO"), 0);
     g.working_echo = echo("FOO");
     g.working_echo.RestFlag = c.incoming_flags;
     ASSERT_EQ(commands::merge_update(g), 0);
@@ -596,7 +596,7 @@ TEST_F(ChangesTest, MergeFlagsAndModerators) {
   v3echo old = echo("FOO");
   for (int i = 0; i < 5; ++i) db::set_text(old.Mod[i].name, "old");
   open_db({old});
-  ASSERT_EQ(db::find_echo("FOO"), 0);
+  ASSERT_EQ(db::find_echo(g.db, g.current_echo, "FOO"), 0);
   g.working_echo = echo("FOO");
   db::set_text(g.working_echo.Mod[0].name, "new");
   g.working_echo.Mod[0].net = 5;
@@ -612,7 +612,7 @@ TEST_F(ChangesTest, MergeFlagsAndModerators) {
 TEST_F(ChangesTest, MergeThatCannotWriteReportsIt) {
   open_db({echo("FOO")});
   const std::string before = *p.fs.contents("BRINDLE.DAT");
-  ASSERT_EQ(db::find_echo("FOO"), 0);
+  ASSERT_EQ(db::find_echo(g.db, g.current_echo, "FOO"), 0);
   g.working_echo = echo("FOO");
   p.fs.fail_writes_after(0);
   EXPECT_EQ(commands::merge_update(g), 1);

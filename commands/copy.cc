@@ -90,7 +90,7 @@ int mark_moved(db::Session& s, CopyTarget& target, long source_record,
   s.current_echo = moved;
   const std::string tag = tag_of(moved);
   base::log_message("Moved echo %s to %s", tag.c_str(), target.name.c_str());
-  db::write_history("deleted", "Talworth");
+  db::write_history(s.history_file, s.current_echo, "deleted", "Talworth");
   return 0;
 }
 
@@ -150,7 +150,7 @@ int select_node(CopyRun& run, std::string_view address) {
   file.close();
   for (size_t i = 0; i < linked.size() && !run.target.write_failed; ++i) {
     const auto n = run.s.db.find(linked[i]);
-    if (n && db::read_echo(*n) == 0) run.copy(*n);
+    if (n && db::read_echo(run.s.db, run.s.current_echo, *n) == 0) run.copy(*n);
   }
   return run.target.write_failed ? 1 : 0;
 }
@@ -394,7 +394,7 @@ int copy_echoes(db::Session& s) {
   }
 
   if (!s.db.is_open()) return 1;
-  const long count = db::file_record_count();
+  const long count = db::file_record_count(s.db);
   run.target.name = std::string(s.arg(3));
   // Copying into the open database would read and write one file through
   // two streams at once.

@@ -253,7 +253,7 @@ TEST_F(CopyTest, AFailedCopyNeverMovesNorLeavesHalfARecord) {
   target.name = "OUT.DAT";
   target.db.attach(std::make_unique<exchange::testing::HalfWriteFile>(p.fs.open("OUT.DAT", "r+b"), 1));
   ASSERT_TRUE(target.load_tags());
-  ASSERT_EQ(db::read_echo(2), 0);
+  ASSERT_EQ(db::read_echo(g.db, g.current_echo, 2), 0);
   CopyOptions o;
   o.auto_update = o.delete_after_copy = true;
   EXPECT_EQ(copy_record(g, target, o, 2), 1);

@@ -432,11 +432,11 @@ int edit_text(const Entry& f, std::span<char> field, bool masked) {
 
 // An address field: prefilled with the address as text and always parsed
 // back, so a text without a zone takes the configured zone.
-int edit_address(const Entry& f, db::Node& n) {
+int edit_address(const db::Config& cfg, const Entry& f, db::Node& n) {
   std::string text(static_cast<size_t>(f.width) + 1, '\0');
   address_field_text(n, false).copy(text.data(), static_cast<size_t>(f.width));
   int key = edit_string(f.row, f.column, f.label, text.data(), f.width);
-  db::parse_address(text.c_str(), n);
+  db::parse_address(cfg, text.c_str(), n);
   // An emptied field takes the address away; the parser keeps the domain of
   // an empty text, which would bring it back.
   if (text[0] == '\0') db::set_text(n.domain, "");
@@ -444,13 +444,13 @@ int edit_address(const Entry& f, db::Node& n) {
 }
 
 // Runs the input routine of an entry on `e` (the working copy); returns the
-// key that ended it.
-int edit(const Entry& f, Echo& e) {
+// key that ended it. An address without a zone takes the zone of `cfg`.
+int edit(const db::Config& cfg, const Entry& f, Echo& e) {
   Value v = f.value(e);
   switch (f.routine) {
     case Routine::kText: return edit_text(f, v.text, false);
     case Routine::kMasked: return edit_text(f, v.text, true);
-    case Routine::kAddress: return edit_address(f, *v.node);
+    case Routine::kAddress: return edit_address(cfg, f, *v.node);
     case Routine::kNumber: return edit_number(f.row, f.column, f.label, v.number, f.width);
     case Routine::kNumber16: {
       uint16_t n = static_cast<uint16_t>(*v.number16);
@@ -464,9 +464,9 @@ int edit(const Entry& f, Echo& e) {
 }
 
 // Edits field `index` of the form in `e`; returns the key that ended it.
-int edit_field(Echo& e, int index) {
+int edit_field(const db::Config& cfg, Echo& e, int index) {
   const Entry* f = field(index);
-  return f ? edit(*f, e) : 0;
+  return f ? edit(cfg, *f, e) : 0;
 }
 
 // The editor's own prompts stand on a cleared row 23.
@@ -483,13 +483,13 @@ std::string moderator_name(const db::Config& cfg) { return str(cfg.ListKeeper.na
 // history entry, both under the tag the record has in the database.
 void note_update(db::Session& s) {
   base::log_message("Updating area %s", str(s.current_echo.areatag).c_str());
-  db::write_history("updated", moderator_name(s.cfg));
+  db::write_history(s.history_file, s.current_echo, "updated", moderator_name(s.cfg));
 }
 
 // Writes the working copy over the current record. The area index follows a
 // changed tag, so that later commands of the same run find the record under
 // the tag it now has (and not under the old one).
-int save_record() { return db::save_working(); }
+int save_record(db::Session& s) { return db::save_working(s); }
 
 // Offers to save the session's working copy when it differs from the
 // current record.
@@ -499,7 +499,7 @@ void save_check(db::Session& s) {
   prompt_row();
   bool save = yes("Save changes (Y/n)? ");
   color(kNormalColor);
-  if (save && save_record() != 0)
+  if (save && save_record(s) != 0)
     base::log_message("Error saving echo %s", str(s.working_echo.areatag).c_str());
 }
 
@@ -541,7 +541,7 @@ void update_action(db::Session& s) {
     s.working_echo.update = db::today();
     note_update(s);
     s.working_echo.ActiveStatus = db::kActive;
-    save_record();
+    save_record(s);
     prompt_row();
     if (yes("Forward this submission (Y/n)? ")) submit_with_rules(s);
   }
@@ -552,7 +552,7 @@ void update_action(db::Session& s) {
 void forward_action(db::Session& s) {
   prompt_row();
   if (yes("Forward this submission (Y/n)? ")) {
-    save_record();
+    save_record(s);
     submit_with_rules(s);
     color(kPromptColor);
     prompt_row();
@@ -593,8 +593,8 @@ void status_action(db::v3echo& e) {
   if (e.ActiveStatus == db::kDeleted) e.deletion = db::today();
 }
 
-void warnings_action(db::v3echo& e) {
-  edit(kWarningsField, e);
+void warnings_action(const db::Config& cfg, db::v3echo& e) {
+  edit(cfg, kWarningsField, e);
   clear_screen();
 }
 
@@ -620,7 +620,7 @@ int edit_echo(db::Session& s) {
     draw_form(s);
     move_cursor(2, 1);
     set_color(kNormalColor, 0);
-    int key = edit_field(s.working_echo, g.field_index);
+    int key = edit_field(s.cfg, s.working_echo, g.field_index);
     switch (key) {
       case kEsc:
       case scan::kPgUp:
@@ -635,17 +635,17 @@ int edit_echo(db::Session& s) {
         clear_screen();
         break;
       case kF1:
-        edit(kTagField, s.working_echo);
+        edit(s.cfg, kTagField, s.working_echo);
         clear_screen();
         break;
       case kF2: status_action(s.working_echo); break;
       case kF3: update_action(s); break;
-      case kF4: edit_description(); break;
+      case kF4: edit_description(s.working_echo); break;
       case kF5: rules_action(s); break;
       case kF6: forward_action(s); break;
       case kF7: flags_action(s.working_echo); break;
-      case kF8: pick_description_lines(); break;
-      case kF9: warnings_action(s.working_echo); break;
+      case kF8: pick_description_lines(s.working_echo); break;
+      case kF9: warnings_action(s.cfg, s.working_echo); break;
       default: break;
     }
     wrap_field_index();

@@ -85,7 +85,7 @@ class EchoEditorTest : public ::testing::Test {
     g.db.open("BRINDLE.DAT", true);
     ASSERT_TRUE(g.db.is_open());
     mail::highmail(g);
-    ASSERT_EQ(db::read_echo(n), 0);
+    ASSERT_EQ(db::read_echo(g.db, g.current_echo, n), 0);
     p.console.clear_output();
   }
   db::v3echo stored(long n) {
@@ -242,7 +242,7 @@ TEST_F(EchoEditorTest, StatusCyclesAndStampsTheDeletion) {
 
   // Three presses come back to the start: nothing to save.
   p.console.clear_output();
-  ASSERT_EQ(db::read_echo(1), 0);
+  ASSERT_EQ(db::read_echo(g.db, g.current_echo, 1), 0);
   fkey(2);
   fkey(2);
   fkey(2);
@@ -315,7 +315,7 @@ TEST_F(EchoEditorTest, UpdateWritesAtOnce) {
   // Y writes the record with status Active and today's date; a later N at
   // the save check drops only the later change.
   p.console.clear_output();
-  ASSERT_EQ(db::read_echo(1), 0);
+  ASSERT_EQ(db::read_echo(g.db, g.current_echo, 1), 0);
   p.console.type("!");
   fkey(3);
   p.console.type("yn?\x1bn");
@@ -370,7 +370,7 @@ TEST_F(EchoEditorTest, ForwardThenUpdateIsSavedByTheSaveCheck) {
   EXPECT_EQ(p.fs.find("MAIL/*.*").size(), 1u);      // the submission
   EXPECT_NE(log().find("Updating area B"), std::string::npos);
 
-  ASSERT_EQ(db::read_echo(1), 0);
+  ASSERT_EQ(db::read_echo(g.db, g.current_echo, 1), 0);
   fkey(6);
   p.console.type("yy\x1by");
   EXPECT_EQ(edit_echo(g), 0);
@@ -438,8 +438,8 @@ TEST_F(EchoEditorTest, AddressFieldsAreParsedBack) {
 
 TEST_F(EchoEditorTest, TagAndWarningsThroughFunctionKeys) {
   open();
-  ASSERT_EQ(db::build_index(), 0);
-  ASSERT_EQ(db::read_echo(1), 0);
+  ASSERT_EQ(db::build_index(g.db, g.current_echo), 0);
+  ASSERT_EQ(db::read_echo(g.db, g.current_echo, 1), 0);
   fkey(1);
   p.console.type("\x19NEWTAG\x1a");  // Ctrl-Z stores without moving
   fkey(9);
@@ -450,8 +450,8 @@ TEST_F(EchoEditorTest, TagAndWarningsThroughFunctionKeys) {
   EXPECT_EQ(stored(1).Warnings, 12);
   EXPECT_NE(p.console.output().find("Warnings: "), std::string::npos);
   // Later commands find the record under its new tag only.
-  EXPECT_NE(db::find_echo("B"), 0);
-  ASSERT_EQ(db::find_echo("newtag"), 0);
+  EXPECT_NE(db::find_echo(g.db, g.current_echo, "B"), 0);
+  ASSERT_EQ(db::find_echo(g.db, g.current_echo, "newtag"), 0);
   EXPECT_EQ(g.db.position(), 2 * 2481);
   EXPECT_EQ(g.db.key_letter(1), 'N');
 }
@@ -495,7 +495,7 @@ TEST_F(EchoEditorTest, EndOfInputEndsTheProgramWithoutSaving) {
   EXPECT_EQ(stored(1), records[1]);
 
   // With nothing changed the editor simply returns.
-  ASSERT_EQ(db::read_echo(1), 0);
+  ASSERT_EQ(db::read_echo(g.db, g.current_echo, 1), 0);
   EXPECT_EQ(edit_echo(g), 0);
 }
 

@@ -70,7 +70,7 @@ int run_fixes(db::Session& s) {
   write_list_keeper_config(s.cfg);
 
   if (!s.db.is_open()) return 1;
-  long count = db::file_record_count();
+  long count = db::file_record_count(s.db);
 
   announce("Running FIX: Trimming spaces from areatags & moderator names");
   announce("Running FIX: Converting dates to 4-digit");
@@ -82,9 +82,9 @@ int run_fixes(db::Session& s) {
   base::log_message("Running FIX: Creating list of rule files");
 
   for (long n = 0; n < count; ++n) {
-    if (db::read_echo(n) != 0) return 1;
+    if (db::read_echo(s.db, s.current_echo, n) != 0) return 1;
     repair_record(s.current_echo);
-    if (db::rewrite_current() != 0) return 1;
+    if (db::rewrite_current(s.db, s.current_echo) != 0) return 1;
     // The database keeps its index in step, so a trimmed tag is found under
     // its new form for the rest of this run too.
     std::string_view rule = db::text(s.current_echo.RuleFile);

@@ -68,7 +68,7 @@ struct Import {
     const db::v3echo old = s.current_echo;
     if (commands::merge_update(s) == 0) return true;
     s.current_echo = old;
-    db::report_write_failure(db::text(old.areatag));
+    db::report_write_failure(s, db::text(old.areatag));
     return false;
   }
 
@@ -88,17 +88,17 @@ struct Import {
     {
       // The history entries and log lines of the records of the one write
       // reach the disk together once all are reported.
-      db::HistoryBatch batch;
+      db::HistoryBatch batch(s.history_file);
       for (uint32_t i = 0; i < whole; ++i) {
         commands::report_addition(s, pending[i], first + i, grows ? index_before + i + 1 : s.db.size());
-        db::write_history("added", moderator());
+        db::write_history(s.history_file, s.current_echo, "added", moderator());
       }
       if (batch.end() != 0) return false;
     }
     const bool ok = whole == n;
     if (!ok) {
       s.current_echo = pending[whole];
-      db::report_write_failure(db::text(pending[whole].areatag));
+      db::report_write_failure(s, db::text(pending[whole].areatag));
     }
     pending.clear();
     pending_tags.clear();
@@ -148,10 +148,10 @@ struct Import {
     const auto n = s.db.find(tag);
     if (!n) {
       if (commands::add_echo(s) != 0) return Step::kFailed;
-      db::write_history("added", moderator());
+      db::write_history(s.history_file, s.current_echo, "added", moderator());
       return Step::kNext;
     }
-    if (db::read_echo(*n) != 0) return Step::kFailed;
+    if (db::read_echo(s.db, s.current_echo, *n) != 0) return Step::kFailed;
     const std::string path(db::text(s.cfg.database));
     print(out(), "\nArea %s already exists in database %s, ", tag.c_str(), path.c_str());
     if (auto_skip) return Step::kNext;
@@ -159,7 +159,7 @@ struct Import {
     switch (ui::ask("\nSkip/Update/Quit? (S/u/q)", "SUQ\r")) {
       case 2:
         if (!merge()) return Step::kFailed;
-        db::write_history("updated", moderator());
+        db::write_history(s.history_file, s.current_echo, "updated", moderator());
         return Step::kNext;
       case 3:
         return Step::kStop;

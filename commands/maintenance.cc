@@ -111,17 +111,17 @@ int switch_database(Session& s, std::string_view name) {
   return 0;
 }
 
-// The common end of SORT and PACK on the open database `db`: the index is
+// The common end of SORT and PACK on the session's database: the index is
 // rebuilt whenever the open file is another than the one it described.
-int finish(Database& db, Outcome r, bool switched) {
+int finish(db::Session& s, Outcome r, bool switched) {
   switch (r) {
     case Outcome::kReplaced:
-      return build_index() == 0 ? 0 : 1;
+      return build_index(s.db, s.current_echo) == 0 ? 0 : 1;
     case Outcome::kUnchanged:
-      if (switched || db.size() != db.file_records()) build_index();
+      if (switched || s.db.size() != s.db.file_records()) build_index(s.db, s.current_echo);
       return 1;
     case Outcome::kClosed:
-      free_index();
+      free_index(s.db);
       return 1;
   }
   return 1;
@@ -338,10 +338,10 @@ Outcome pack_open_database(Session& s) {
     std::memcpy(s.current_echo.areatag, b.tag, kTagBytes);
     std::string tag(text(s.current_echo.areatag));
     base::log_message("Burned echo %s", tag.c_str());
-    write_history("burned", "Talworth");
+    write_history(s.history_file, s.current_echo, "burned", "Talworth");
     // A rule file that an echo still in the database names is its rule file
     // too: it stays.
-    auto path = rule_file_path(b.rule_file);
+    auto path = rule_file_path(s.cfg, b.rule_file);
     if (path && !kept_rules.count(upper(b.rule_file))) platform::fs().remove(*path);
   }
   return r;
@@ -366,7 +366,7 @@ int sort_database_named(Session& s, std::string_view name) {
   out().put("\nSorting echoes in database");
   bool switched = !name.empty();
   if (switched ? switch_database(s, name) != 0 : !at_start(s.db)) return 1;
-  return finish(s.db, sort_open_database(s), switched);
+  return finish(s, sort_open_database(s), switched);
 }
 
 int pack_database_named(Session& s, std::string_view name) {
@@ -376,7 +376,7 @@ int pack_database_named(Session& s, std::string_view name) {
   if (strncasecmp(std::string(name).c_str(), "GROUPS", 7) == 0) return 0;
   bool switched = !name.empty();
   if (switched ? switch_database(s, name) != 0 : !at_start(s.db)) return 1;
-  return finish(s.db, pack_open_database(s), switched);
+  return finish(s, pack_open_database(s), switched);
 }
 
 int sort_database(db::Session& s) { return sort_database_named(s, s.arg(2)); }
@@ -391,10 +391,10 @@ int update_outdated(db::Session& s) {
   if (period == 0) return 0;
   const date now = today();
   if (!at_start(s.db)) return 1;
-  const long count = file_record_count();
+  const long count = file_record_count(s.db);
   for (long n = 0; n < count; ++n) {
     if (platform::check_interrupt()) return 0;  // Ctrl-C: stop between two records
-    if (read_echo(n) != 0) {
+    if (read_echo(s.db, s.current_echo, n) != 0) {
       report("Can't read area #%ld", n);
       return 1;
     }
@@ -410,7 +410,7 @@ int update_outdated(db::Session& s) {
     if (age <= period) continue;
     e.update = now;
     std::string tag(text(e.areatag));
-    if (rewrite_current() != 0) {
+    if (rewrite_current(s.db, s.current_echo) != 0) {
       // The database puts the old bytes back, so a failed write changes
       // nothing.
       s.current_echo = as_read;
@@ -419,7 +419,7 @@ int update_outdated(db::Session& s) {
     }
     base::log_message("Auto updated echo %s", tag.c_str());
     print(out(), "\nAuto updated echo %s", tag.c_str());
-    write_history("updated", base::kProgramName);
+    write_history(s.history_file, s.current_echo, "updated", base::kProgramName);
     mail::submit_echo(s);
     // The notification is wrapped in the texts loaded last in this run.
     mail::notify_primary(s, "Auto update notification", {s.hdr_text, s.ftr_text});

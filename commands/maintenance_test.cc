@@ -166,7 +166,7 @@ class MaintenanceTest : public ::testing::Test {
     fs.add_file(path, bytes_of(records));
     db::set_text(g.cfg.database, path);
     g.db.open(path, false);
-    ASSERT_EQ(db::build_index(), 0);
+    ASSERT_EQ(db::build_index(g.db, g.current_echo), 0);
   }
 
   std::string db_bytes() { return fs.contents(std::string(db::text(g.cfg.database))).value_or("<none>"); }
@@ -183,8 +183,8 @@ class MaintenanceTest : public ::testing::Test {
     for (size_t i = 0; i < tags.size(); ++i) EXPECT_EQ(std::string(g.db.tag(i)), tags[i]);
     EXPECT_EQ(g.db.file_bytes(), static_cast<int64_t>(db_bytes().size()));
     if (!tags.empty()) {
-      EXPECT_EQ(db::find_echo(tags.back().c_str()), 0);
-      ASSERT_EQ(db::read_echo(static_cast<long>(tags.size()) - 1), 0);
+      EXPECT_EQ(db::find_echo(g.db, g.current_echo, tags.back().c_str()), 0);
+      ASSERT_EQ(db::read_echo(g.db, g.current_echo, static_cast<long>(tags.size()) - 1), 0);
       EXPECT_EQ(db::text(g.current_echo.areatag), tags.back());
     }
   }
@@ -313,7 +313,7 @@ class RewriteFailureTest : public MaintenanceTest {
       if (fs.read_budget >= 0) {  // what is read from now on reads well again
         fs.read_budget = -1;
         g.db.open("BRINDLE.DAT", false);
-        ASSERT_EQ(db::build_index(), 0);
+        ASSERT_EQ(db::build_index(g.db, g.current_echo), 0);
       }
       EXPECT_EQ(db_bytes(), before);
       EXPECT_FALSE(fs.exists(work));

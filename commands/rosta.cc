@@ -174,7 +174,7 @@ int import_rosta(db::Session& s, const std::string& path, bool ask_questions) {
           if (skip_next) in.raw_line(line);
         }
 
-        while (read_rosta_entry(s.current_echo, in, s.rosta_mod_count) == 0) {
+        while (read_rosta_entry(s.cfg, s.current_echo, in, s.rosta_mod_count) == 0) {
           if (platform::check_interrupt()) break;  // Ctrl-C: stop between two entries
           if (!ask_questions) {
             platform::print(out(), "\n%s", std::string(db::text(s.current_echo.areatag)).c_str());
@@ -220,7 +220,7 @@ int import_rosta(db::Session& s, const std::string& path, bool ask_questions) {
 
 int rosta_command(db::Session& s) {
   std::string word(s.arg(2));
-  if (strcasecmp(word.c_str(), "INDEX") == 0) return build_rosta_index(std::string(s.arg(3)));
+  if (strcasecmp(word.c_str(), "INDEX") == 0) return build_rosta_index(s.cfg, std::string(s.arg(3)));
   if (strcasecmp(word.c_str(), "BROWSE") == 0) return browse_rosta(s, "BROWSE", s.rosta_mod_count);
   // "ROSTA /N" names no file: the switch is not the file.
   if (word.empty() || is_switch_word(word)) word = kDefaultRostaFile;

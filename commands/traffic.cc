@@ -107,7 +107,7 @@ int traffic_import(db::Session& s) {
     print(out(), "\n%s got %d messages", tag, entry->count);
     const auto found = s.db.find(entry->tag);
     const long n = found ? static_cast<long>(*found) : -1;
-    if (n < 0 || db::read_echo(n) != 0) continue;
+    if (n < 0 || db::read_echo(s.db, s.current_echo, n) != 0) continue;
     const db::v3echo old = s.current_echo;
     s.current_echo.traffic = static_cast<int32_t>(static_cast<uint16_t>(entry->count));
     base::log_message("Updating traffic count (%d) for area %s", entry->count, tag);
@@ -118,7 +118,7 @@ int traffic_import(db::Session& s) {
       base::log_message("Can't write area %s to the database", tag);
       return 1;
     }
-    db::write_history("counted", "Talworth");
+    db::write_history(s.history_file, s.current_echo, "counted", "Talworth");
   }
   return 0;
 }

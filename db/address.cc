@@ -3,8 +3,6 @@
 
 #include <cstdint>
 
-#include "db/state.h"
-
 namespace db {
 
 namespace {
@@ -14,13 +12,13 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
-int parse_address(std::string_view text, Node& node) {
+int parse_address(const Config& cfg, std::string_view text, Node& node) {
   // A C string handed over with its terminator ends there.
   if (size_t nul = text.find('\0'); nul != std::string_view::npos) text = text.substr(0, nul);
 
   // Read the configured zone first: the node being filled may be the
   // configuration's ListKeeper itself.
-  const uint16_t configured_zone = g.cfg.ListKeeper.zone;
+  const uint16_t configured_zone = cfg.ListKeeper.zone;
   node.zone = node.net = node.node = node.point = 0;
   if (text.empty()) return 0;
 

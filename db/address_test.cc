@@ -46,7 +46,7 @@ TEST(ParseAddress, Table) {
     set_text(n.email, "a@b");
     set_text(n.domain, "kept");
     n.zone = n.net = n.node = n.point = 99;
-    EXPECT_EQ(parse_address(c.text, n), c.result);
+    EXPECT_EQ(parse_address(g.cfg, c.text, n), c.result);
     EXPECT_EQ(n.zone, c.zone);
     EXPECT_EQ(n.net, c.net);
     EXPECT_EQ(n.node, c.node);
@@ -61,7 +61,7 @@ TEST(ParseAddress, Table) {
 TEST(ParseAddress, IntoTheListKeeperItself) {
   reset_state();
   g.cfg.ListKeeper.zone = 2;
-  EXPECT_EQ(parse_address("250/101", g.cfg.ListKeeper), 0);
+  EXPECT_EQ(parse_address(g.cfg, "250/101", g.cfg.ListKeeper), 0);
   EXPECT_EQ(g.cfg.ListKeeper.zone, 2);
   EXPECT_EQ(g.cfg.ListKeeper.net, 250);
 }

@@ -3,7 +3,6 @@
 
 #include "base/log.h"
 #include "base/result.h"
-#include "db/state.h"
 #include "platform/durable.h"
 #include "platform/platform.h"
 
@@ -63,50 +62,50 @@ Config default_config() {
   return c;
 }
 
-int load_config(void (*on_created)()) {
-  g.cfg = default_config();
+int load_config(Config& cfg, const std::function<void()>& on_created) {
+  cfg = default_config();
   if (!config_is_usable()) return 1;
   auto f = platform::fs().open(kConfigFile, "r+b");
   // A file that exists but cannot be opened for update (read-only) is read
   // as it is; creating it anew would throw the moderator's settings away.
   if (!f && platform::fs().exists(kConfigFile)) f = platform::fs().open(kConfigFile, "rb");
   if (f) {
-    read_over(*f, g.cfg);
+    read_over(*f, cfg);
     f.reset();
   } else if (platform::fs().exists(kConfigFile)) {
     return 1;
   } else {
-    if (write_config_file(g.cfg)) return 1;
+    if (write_config_file(cfg)) return 1;
     if (on_created) on_created();
   }
-  if (g.cfg.version != kRecordVersion) {
+  if (cfg.version != kRecordVersion) {
     platform::out().put("Need to update files with upgrade2");
     return base::end_run(base::kExitFailed);
   }
-  if (text(g.cfg.SubmitFrom.name).empty())
-    set_text(g.cfg.SubmitFrom.name, text(g.cfg.ListKeeper.name));
-  if (g.cfg.SubmitFrom.net == 0) g.cfg.SubmitFrom = g.cfg.ListKeeper;
+  if (text(cfg.SubmitFrom.name).empty())
+    set_text(cfg.SubmitFrom.name, text(cfg.ListKeeper.name));
+  if (cfg.SubmitFrom.net == 0) cfg.SubmitFrom = cfg.ListKeeper;
   return 0;
 }
 
-int reload_config() {
-  g.cfg = Config();
+int reload_config(Config& cfg) {
+  cfg = Config();
   if (!config_is_usable()) return 1;
   auto f = platform::fs().open(kConfigFile, "r+b");
   if (!f) f = platform::fs().open(kConfigFile, "rb");
   if (!f) return 1;
-  read_over(*f, g.cfg);
-  set_text(g.cfg.SubmitFrom.name, text(g.cfg.ListKeeper.name));
-  g.cfg.SubmitFrom = g.cfg.ListKeeper;
+  read_over(*f, cfg);
+  set_text(cfg.SubmitFrom.name, text(cfg.ListKeeper.name));
+  cfg.SubmitFrom = cfg.ListKeeper;
   return 0;
 }
 
-bool save_config() {
+bool save_config(const Config& cfg) {
   if (!config_is_usable()) {
     base::set_write_failed(true);
     return false;
   }
-  auto e = write_config_file(g.cfg);
+  auto e = write_config_file(cfg);
   if (!e) return true;
   // The file on disk is the old one, whole: the moderator must know that the
   // changes were not kept.

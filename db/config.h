@@ -1,9 +1,10 @@
-// The configuration record g.cfg and its file BRINDLE.CFG in the current
+// The configuration record of a run and its file BRINDLE.CFG in the current
 // directory: defaults, loading and saving. The full-screen editor lives in
 // ui/config_editor.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "db/records.h"
 
@@ -24,21 +25,22 @@ constexpr DefaultAddress kDefaultListKeeperAddress = {1, 1, 10};
 // A configuration record holding the defaults.
 Config default_config();
 
-// Fills g.cfg: defaults, then BRINDLE.CFG over them (a shorter file fills only
+// Fills `cfg`: defaults, then BRINDLE.CFG over them (a shorter file fills only
 // its length). A missing file is created with the defaults and `on_created`
 // runs (the editor, when there is one). Returns 0, or 1 when the file can be
 // neither opened nor created. A wrong version prints "Need to update files
 // with upgrade2" and ends the run with 1 (base::end_run).
-int load_config(void (*on_created)() = nullptr);
+int load_config(Config& cfg, const std::function<void()>& on_created = {});
 
-// Clears g.cfg and reads BRINDLE.CFG again, then SubmitFrom = ListKeeper.
+// Clears `cfg` and reads BRINDLE.CFG again, then SubmitFrom = ListKeeper.
 // Returns 1 without reading when the file cannot be opened.
-int reload_config();
+int reload_config(Config& cfg);
 
-// Writes the whole 4567-byte record to BRINDLE.CFG anew, through the durable
-// replace; true on success. A failure is reported on the console and in the
-// log, BRINDLE.CFG stays as it was and the run ends with a non-zero code.
+// Writes the whole 4567-byte record `cfg` to BRINDLE.CFG anew, through the
+// durable replace; true on success. A failure is reported on the console and
+// in the log, BRINDLE.CFG stays as it was and the run ends with a non-zero
+// code.
 // BRINDLE.CFG is only read and written as a regular file.
-bool save_config();
+bool save_config(const Config& cfg);
 
 }  // namespace db

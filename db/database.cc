@@ -9,7 +9,7 @@
 #include "base/log.h"
 #include "base/result.h"
 #include "db/records.h"
-#include "db/state.h"
+#include "db/session.h"
 
 namespace db {
 
@@ -388,30 +388,30 @@ std::optional<platform::FileError> Database::replace(
 
 std::string Database::last_error() const { return platform::fs().last_error(); }
 
-// ---------------------------------------------------------------- g.db
+// ------------------------------------------------- a run's open database
 
-bool check_version() {
-  if (g.skip_version) return true;
-  if (g.db.version_ok(&g.current_echo)) return true;
+bool check_version(Session& s) {
+  if (s.skip_version) return true;
+  if (s.db.version_ok(&s.current_echo)) return true;
   platform::print(platform::out(), "This is not a version %d database", kRecordVersion);
   platform::out().put("You need to update files with upgrade3\n");
   return false;
 }
 
-int check_version_or_end() {
-  if (check_version()) return 0;
-  g.db.close();
+int check_version_or_end(Session& s) {
+  if (check_version(s)) return 0;
+  s.db.close();
   return base::end_run(base::kExitOldDatabase);
 }
 
-void free_index() { g.db.clear_index(); }
+void free_index(Database& db) { db.clear_index(); }
 
-long file_record_count() { return static_cast<long>(g.db.file_records()); }
+long file_record_count(Database& db) { return static_cast<long>(db.file_records()); }
 
-int build_index() {
-  free_index();
-  if (!g.db.is_open()) return 2;
-  long count = file_record_count();
+int build_index(Database& db, v3echo& echo) {
+  free_index(db);
+  if (!db.is_open()) return 2;
+  long count = file_record_count(db);
   if (count == 0) {
     platform::notice("\nNo entries in selected database");
     // Any key; an extended key whole, so its scan code is not left behind.
@@ -420,41 +420,41 @@ int build_index() {
   }
   platform::notice("\nAllocating index space for " + std::to_string(count) +
                    " entries in selected database");
-  if (!g.db.load_index(&g.current_echo)) return 1;
-  g.db.set_current(static_cast<uint32_t>(count - 1));
+  if (!db.load_index(&echo)) return 1;
+  db.set_current(static_cast<uint32_t>(count - 1));
   return 0;
 }
 
-int find_echo(const char* tag) {
+int find_echo(Database& db, v3echo& echo, const char* tag) {
   if (!tag) return 1;
   std::string wanted(tag, strnlen(tag, 39));
-  if (!g.db.is_open()) return 1;
-  auto n = g.db.find(wanted);
-  if (!n || *n >= g.db.file_records()) return 1;
-  return read_echo(*n) == 0 ? 0 : 1;
+  if (!db.is_open()) return 1;
+  auto n = db.find(wanted);
+  if (!n || *n >= db.file_records()) return 1;
+  return read_echo(db, echo, *n) == 0 ? 0 : 1;
 }
 
-int read_echo(long n) {
-  if (!g.db.is_open() || n < 0) return 1;
-  return g.db.read(static_cast<uint32_t>(n), g.current_echo) ? 0 : 1;
+int read_echo(Database& db, v3echo& echo, long n) {
+  if (!db.is_open() || n < 0) return 1;
+  return db.read(static_cast<uint32_t>(n), echo) ? 0 : 1;
 }
 
-int rewrite_current() {
-  if (!g.db.is_open() || !g.db.current()) return 1;
-  return g.db.write(*g.db.current(), g.current_echo) ? 0 : 1;
+int rewrite_current(Database& db, const v3echo& echo) {
+  if (!db.is_open() || !db.current()) return 1;
+  return db.write(*db.current(), echo) ? 0 : 1;
 }
 
-int save_working() {
-  g.current_echo = g.working_echo;
-  return rewrite_current();
+int save_working(Session& s) {
+  s.current_echo = s.working_echo;
+  return rewrite_current(s.db, s.current_echo);
 }
 
-void report_write_failure(std::string_view tag) {
+void report_write_failure(const Session& s, std::string_view tag) {
   base::report_write_failure(
-      "area " + std::string(tag) + " to the database " + std::string(text(g.cfg.database)),
-      g.db.last_error());
+      "area " + std::string(tag) + " to the database " + std::string(text(s.cfg.database)),
+      s.db.last_error());
 }
 
-int append_current() { return g.db.append(g.current_echo) ? 0 : 1; }
+int append_current(Database& db, const v3echo& echo) { return db.append(echo) ? 0 : 1; }
 
 }  // namespace db

@@ -4,8 +4,8 @@
 // record); nothing else in the program reads, writes or positions the file.
 // Records are named by their number, counting from 0.
 //
-// The free functions below it work on the program's open database (g.db)
-// and its current record (g.current_echo), as the commands use them.
+// The free functions below it work on a run's open database and the record
+// a command works on, both handed to them, as the commands use them.
 #pragma once
 
 #include <cstdint>
@@ -165,45 +165,48 @@ class Database {
   mutable uint32_t unindexed_finds_ = 0;  // lookups since the table went
 };
 
-// --- the program's open database (g.db) and current record ---
+// --- a run's open database and the record a command works on ---
 
-// The version check of the open database. Prints the two-part message and
-// gives false for a wrong version, unless "/T" set the skip-version flag.
-// The first record is read into g.current_echo.
-bool check_version();
+struct Session;
+
+// The version check of the session's database. Prints the two-part message
+// and gives false for a wrong version, unless "/T" set the session's
+// skip-version flag. The first record is read into s.current_echo.
+bool check_version(Session& s);
 
 // The same for the commands that switch databases: 0, or for a wrong
 // version the database is closed and the result ends the run with 13
 // (base::end_run).
-int check_version_or_end();
+int check_version_or_end(Session& s);
 
-// Builds the index of g.db: 0 on success (also when empty), 1 on an
-// allocation or read failure, 2 when no database is open.
-int build_index();
-void free_index();
+// Builds the index of `db`: 0 on success (also when empty), 1 on an
+// allocation or read failure, 2 when no database is open. `echo` gets the
+// last record, which becomes the one last read.
+int build_index(Database& db, v3echo& echo);
+void free_index(Database& db);
 
-// Number of whole records in the open database.
-long file_record_count();
+// Number of whole records in `db`.
+long file_record_count(Database& db);
 
-// Finds the record whose whole tag equals `tag` (letter case ignored) and
-// reads it into g.current_echo (ui::find_typed_echo asks for the tag). 0
-// when found, 1 otherwise (also for a null tag).
-int find_echo(const char* tag);
+// Finds the record of `db` whose whole tag equals `tag` (letter case ignored)
+// and reads it into `echo` (ui::find_typed_echo asks for the tag). 0 when
+// found, 1 otherwise (also for a null tag).
+int find_echo(Database& db, v3echo& echo, const char* tag);
 
-// Reads record n into g.current_echo; 0 on success.
-int read_echo(long n);
-// Writes g.current_echo over the record last read (or appended).
-int rewrite_current();
-// Copies g.working_echo over g.current_echo and rewrites it.
-int save_working();
-// Appends g.current_echo at the end of the database, growing the index. A
-// failed append leaves the file as it was.
-int append_current();
+// Reads record n of `db` into `echo`; 0 on success.
+int read_echo(Database& db, v3echo& echo, long n);
+// Writes `echo` over the record of `db` last read (or appended).
+int rewrite_current(Database& db, const v3echo& echo);
+// Copies s.working_echo over s.current_echo and rewrites it.
+int save_working(Session& s);
+// Appends `echo` at the end of `db`, growing the index. A failed append
+// leaves the file as it was.
+int append_current(Database& db, const v3echo& echo);
 
-// Reports a record of the open database that could not be written, on the
-// console and in the log, naming the database and the system's reason:
-// "Can't write area TAG to the database PATH: REASON".
-void report_write_failure(std::string_view tag);
+// Reports a record of the session's database that could not be written, on
+// the console and in the log, naming the configured database and the
+// system's reason: "Can't write area TAG to the database PATH: REASON".
+void report_write_failure(const Session& s, std::string_view tag);
 
 
 }  // namespace db

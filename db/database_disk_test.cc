@@ -39,7 +39,7 @@ TEST_F(DatabaseOnDisk, AppendOnAFullDiskLeavesTheFileAsItWas) {
   {
     platform::testing::FileSizeLimit limit(before.size() + 1000);
     ASSERT_TRUE(limit.ok());
-    result = db::append_current();
+    result = db::append_current(g.db, g.current_echo);
   }
 
   EXPECT_NE(result, 0);
@@ -48,7 +48,7 @@ TEST_F(DatabaseOnDisk, AppendOnAFullDiskLeavesTheFileAsItWas) {
 
   // With room, the record lands on the record boundary.
   g.db.attach(fs.open_random("BRINDLE.DAT", true), "BRINDLE.DAT");
-  EXPECT_EQ(db::append_current(), 0);
+  EXPECT_EQ(db::append_current(g.db, g.current_echo), 0);
   g.db.close();
   std::string after = read_file("BRINDLE.DAT");
   EXPECT_EQ(after.size(), 3 * db::v3echo::kEncodedLength);

@@ -39,7 +39,7 @@ class DatabaseTest : public ::testing::Test {
   std::string file() { return *p.fs.contents("BRINDLE.DAT"); }
   // The exit code check_version_or_end ends the run with, or -1.
   int version_exit() {
-    int r = check_version_or_end();
+    int r = check_version_or_end(g);
     return base::ends_run(r) ? base::exit_code_of(r) : -1;
   }
   platform::FakePlatform p;
@@ -61,7 +61,7 @@ TEST_F(DatabaseTest, EmptyFilePassesAndWaitsForAKey) {
   open("");
   EXPECT_EQ(version_exit(), -1);
   p.console.type("xy");
-  EXPECT_EQ(build_index(), 0);
+  EXPECT_EQ(build_index(g.db, g.current_echo), 0);
   EXPECT_EQ(p.console.output(), "\nNo entries in selected database");
   EXPECT_EQ(p.console.keys.size(), 1u);  // one key was taken
   EXPECT_EQ(g.db.size(), 0u);
@@ -70,13 +70,13 @@ TEST_F(DatabaseTest, EmptyFilePassesAndWaitsForAKey) {
   p.console.keys.clear();
   p.console.type_extended(80);
   p.console.type("y");
-  EXPECT_EQ(build_index(), 0);
+  EXPECT_EQ(build_index(g.db, g.current_echo), 0);
   ASSERT_EQ(p.console.keys.size(), 1u);
   EXPECT_EQ(p.console.keys.front(), 'y');
   // Without keys (input at its end) the wait ends too.
   p.console.keys.clear();
-  EXPECT_EQ(build_index(), 0);
-  EXPECT_EQ(find_echo("ANY"), 1);
+  EXPECT_EQ(build_index(g.db, g.current_echo), 0);
+  EXPECT_EQ(find_echo(g.db, g.current_echo, "ANY"), 1);
 }
 
 TEST_F(DatabaseTest, WrongVersionEndsTheProgramWith13) {
@@ -91,9 +91,9 @@ TEST_F(DatabaseTest, WrongVersionEndsTheProgramWith13) {
   g.skip_version = true;
   g.db.open("BRINDLE.DAT", true);
   EXPECT_EQ(version_exit(), -1);
-  EXPECT_EQ(build_index(), 0);
+  EXPECT_EQ(build_index(g.db, g.current_echo), 0);
   EXPECT_EQ(g.db.size(), 2u);
-  EXPECT_EQ(find_echo("old"), 0);
+  EXPECT_EQ(find_echo(g.db, g.current_echo, "old"), 0);
   EXPECT_EQ(g.current_echo.version, 2);
 }
 
@@ -111,8 +111,8 @@ TEST_F(DatabaseTest, PartialRecordAtTheEndIsNotCounted) {
   open(record("A") + record("B") + record("C") + std::string(100, 'z'));
   EXPECT_EQ(version_exit(), -1);
   EXPECT_EQ(g.db.position(), 0);
-  EXPECT_EQ(file_record_count(), 3);
-  EXPECT_EQ(build_index(), 0);
+  EXPECT_EQ(file_record_count(g.db), 3);
+  EXPECT_EQ(build_index(g.db, g.current_echo), 0);
   EXPECT_EQ(p.console.output(), "\nAllocating index space for 3 entries in selected database");
   EXPECT_EQ(g.db.size(), 3u);
   ASSERT_EQ((g.db.size() + 1), 4u);
@@ -129,7 +129,7 @@ TEST_F(DatabaseTest, PartialRecordAtTheEndIsNotCounted) {
 TEST_F(DatabaseTest, FindMatchesTheWholeTagIgnoringCase) {
   open(record("ECHO", 3, "first") + record("ECHOES") + record(" SPACED") +
        record("echo", 3, "second"));
-  ASSERT_EQ(build_index(), 0);
+  ASSERT_EQ(build_index(g.db, g.current_echo), 0);
   struct Case {
     const char* tag;
     int result;
@@ -146,12 +146,12 @@ TEST_F(DatabaseTest, FindMatchesTheWholeTagIgnoringCase) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.tag);
-    EXPECT_EQ(find_echo(c.tag), c.result);
+    EXPECT_EQ(find_echo(g.db, g.current_echo, c.tag), c.result);
     if (c.title) {
       EXPECT_EQ(text(g.current_echo.ShortDesc), c.title);
     }
   }
-  EXPECT_EQ(find_echo("ECHOES"), 0);
+  EXPECT_EQ(find_echo(g.db, g.current_echo, "ECHOES"), 0);
   EXPECT_EQ(g.db.position(), static_cast<int64_t>(2 * kRec));  // just past it
 }
 
@@ -161,7 +161,7 @@ TEST_F(DatabaseTest, FindAgreesWithAScanThroughAppendsAndChangedTags) {
   std::string data;
   for (int i = 0; i < 300; ++i) data += record(("T" + std::to_string(i % 250)).c_str());
   open(data);
-  ASSERT_EQ(build_index(), 0);
+  ASSERT_EQ(build_index(g.db, g.current_echo), 0);
   auto scan = [](std::string_view wanted) -> std::optional<uint32_t> {
     for (uint32_t n = 0; n < g.db.size(); ++n) {
       std::string_view t = g.db.tag(n);
@@ -203,25 +203,25 @@ TEST_F(DatabaseTest, FindAgreesWithAScanThroughAppendsAndChangedTags) {
 TEST_F(DatabaseTest, RewriteGoesBackOverTheRecordFound) {
   std::string data = record("A") + record("B") + record("C");
   open(data);
-  ASSERT_EQ(build_index(), 0);
-  ASSERT_EQ(find_echo("b"), 0);
+  ASSERT_EQ(build_index(g.db, g.current_echo), 0);
+  ASSERT_EQ(find_echo(g.db, g.current_echo, "b"), 0);
   set_text(g.current_echo.ShortDesc, "changed");
-  EXPECT_EQ(rewrite_current(), 0);
+  EXPECT_EQ(rewrite_current(g.db, g.current_echo), 0);
   std::string want = record("A") + record("B", 3, "changed") + record("C");
   EXPECT_EQ(file(), want);
 
   // save_working copies the working record over the current one first.
-  ASSERT_EQ(read_echo(2), 0);
+  ASSERT_EQ(read_echo(g.db, g.current_echo, 2), 0);
   g.working_echo = g.current_echo;
   set_text(g.working_echo.ShortDesc, "saved");
-  EXPECT_EQ(save_working(), 0);
+  EXPECT_EQ(save_working(g), 0);
   EXPECT_EQ(text(g.current_echo.ShortDesc), "saved");
   EXPECT_EQ(file().substr(2 * kRec), record("C", 3, "saved"));
 
-  EXPECT_NE(read_echo(3), 0);   // past the end
-  EXPECT_NE(read_echo(-1), 0);
+  EXPECT_NE(read_echo(g.db, g.current_echo, 3), 0);   // past the end
+  EXPECT_NE(read_echo(g.db, g.current_echo, -1), 0);
   g.db.set_current(std::nullopt);
-  EXPECT_NE(rewrite_current(), 0);  // nothing before the position
+  EXPECT_NE(rewrite_current(g.db, g.current_echo), 0);  // nothing before the position
   EXPECT_EQ(file().size(), 3 * kRec);
 }
 
@@ -233,11 +233,11 @@ TEST_F(DatabaseTest, AppendOnAFullDiskLeavesTheFileAsBefore) {
     open(before);
     set_text(g.current_echo.areatag, "NEW");
     p.fs.fail_writes_after(1000);
-    EXPECT_NE(append_current(), 0);
+    EXPECT_NE(append_current(g.db, g.current_echo), 0);
     p.fs.fail_writes_after(-1);
     EXPECT_TRUE(file() == before);
     // With room again the record lands on the record boundary.
-    EXPECT_EQ(append_current(), 0);
+    EXPECT_EQ(append_current(g.db, g.current_echo), 0);
     EXPECT_EQ(file(), record("A") + encoded(g.current_echo));
   }
 }
@@ -255,11 +255,11 @@ TEST_F(DatabaseTest, MoreRecordsThanSixteenBitsCount) {
   p.fs.files[platform::FakeFileSystem::key("BIG.DAT")].data = std::move(data);
   p.fs.files[platform::FakeFileSystem::key("BIG.DAT")].name = "BIG.DAT";
   g.db.open("BIG.DAT", true);
-  ASSERT_EQ(build_index(), 0);
+  ASSERT_EQ(build_index(g.db, g.current_echo), 0);
   EXPECT_EQ(g.db.size(), kCount);
-  EXPECT_EQ(find_echo("e65539"), 0);
+  EXPECT_EQ(find_echo(g.db, g.current_echo, "e65539"), 0);
   EXPECT_EQ(text(g.current_echo.areatag), "E65539");
-  EXPECT_EQ(find_echo("E3"), 0);
+  EXPECT_EQ(find_echo(g.db, g.current_echo, "E3"), 0);
   EXPECT_EQ(g.db.position(), static_cast<int64_t>(4 * kRec));
 }
 

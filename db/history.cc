@@ -6,7 +6,7 @@
 #include <strings.h>
 
 #include "base/log.h"
-#include "db/state.h"
+#include "db/session.h"
 #include "platform/durable.h"
 
 namespace db {
@@ -116,7 +116,7 @@ bool history_is_usable() {
 
 }  // namespace
 
-void close_history() { g.history_file.reset(); }
+void close_history(std::unique_ptr<platform::File>& history) { history.reset(); }
 
 namespace {
 
@@ -139,11 +139,12 @@ void cut_back(platform::File& f, int64_t before) {
 
 }  // namespace
 
-int write_history(std::string_view action, std::string_view name) {
+int write_history(std::unique_ptr<platform::File>& history, const v3echo& echo,
+                  std::string_view action, std::string_view name) {
   // The file stays open for the run; it is opened again when it went away
   // meanwhile (a file that was removed has no length any more). Within a
   // batch the length is known from its first entry on.
-  std::unique_ptr<platform::File>& f = g.history_file;
+  std::unique_ptr<platform::File>& f = history;
   int64_t before = -1;
   if (f) before = batch_depth > 0 && batch_length >= 0 ? batch_length : f->length();
   if (before < 0) f.reset();
@@ -176,7 +177,7 @@ int write_history(std::string_view action, std::string_view name) {
   }
   std::string bytes;
   if (before == 0) append_entry(bytes, make_entry("History file", "created", "Talworth"));
-  append_entry(bytes, make_entry(text(g.current_echo.areatag), action, name));
+  append_entry(bytes, make_entry(text(echo.areatag), action, name));
   // The entry ends the record's change: it and the log lines of the change
   // go to the disk now (at the end of the batch, within one).
   if (f->put(bytes)) {
@@ -198,13 +199,15 @@ int write_history(std::string_view action, std::string_view name) {
   return 1;
 }
 
-HistoryBatch::HistoryBatch() { ++batch_depth; }
+HistoryBatch::HistoryBatch(std::unique_ptr<platform::File>& history) : history_(history) {
+  ++batch_depth;
+}
 
 HistoryBatch::~HistoryBatch() {
   if (ended_) return;
   if (--batch_depth == 0) {
     batch_length = -1;
-    if (g.history_file) g.history_file->flush();
+    if (history_) history_->flush();
   }
 }
 
@@ -213,7 +216,7 @@ int HistoryBatch::end() {
   if (--batch_depth > 0) return 0;
   const int64_t known = batch_length;
   batch_length = -1;
-  std::unique_ptr<platform::File>& f = g.history_file;
+  std::unique_ptr<platform::File>& f = history_;
   if (f && !f->flush()) {
     std::string reason = fs().last_error();
     ++batch_depth;  // the cut looks at what reached the file
@@ -227,8 +230,8 @@ int HistoryBatch::end() {
   return 0;
 }
 
-int history_report(platform::File& out) {
-  std::string_view a = arg(2);
+int history_report(Session& s, platform::File& out) {
+  std::string_view a = s.arg(2);
   std::string filter;
   bool has_filter = false;
   int from_month = 1, from_day = 1, from_year = 1980;
@@ -257,7 +260,7 @@ int history_report(platform::File& out) {
   if (!his) return 2;
   int64_t length = his->length();
   long count = length > 0 ? static_cast<long>(length / static_cast<int64_t>(kEntryLen)) : 0;
-  bool pack = strcasecmp(std::string(arg(3)).c_str(), "PACK") == 0;
+  bool pack = strcasecmp(std::string(s.arg(3)).c_str(), "PACK") == 0;
   // Packing drops every entry before the date, so a mistyped date that no
   // calendar has (13/45) must not empty the file: it packs nothing.
   if (pack && (from_month < 1 || from_month > 12 || from_day < 1 || from_day > 31)) {
@@ -270,7 +273,7 @@ int history_report(platform::File& out) {
   // one step: at every instant TALWORTH.HIS holds the whole old history or
   // the whole packed one.
   if (pack) {
-    close_history();
+    close_history(s.history_file);
     his.reset();
     auto e = platform::replace_file(
         fs(), {kHistoryFile, kHistoryPackFile, "", true}, [&](platform::File& packed) {

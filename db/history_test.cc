@@ -67,14 +67,14 @@ TEST_F(HistoryTest, EntryLayout) {
 
 TEST_F(HistoryTest, FirstWriteCreatesTheFileWithItsCreationEntry) {
   db::set_text(g.current_echo.areatag, "FOO");
-  ASSERT_EQ(db::write_history("submit-forwarded", "Jo"), 0);
+  ASSERT_EQ(db::write_history(g.history_file, g.current_echo, "submit-forwarded", "Jo"), 0);
   auto v = entries_of(*p.fs.contents("TALWORTH.HIS"));
   ASSERT_EQ(v.size(), 2u);
   EXPECT_EQ(v[0], entry(2026, 12, 23, "History file", "created", "Talworth"));
   // The action word keeps 9 characters.
   EXPECT_EQ(v[1], entry(2026, 12, 23, "FOO", "submit-fo", "Jo"));
 
-  ASSERT_EQ(db::write_history("deleted", "Jo"), 0);
+  ASSERT_EQ(db::write_history(g.history_file, g.current_echo, "deleted", "Jo"), 0);
   v = entries_of(*p.fs.contents("TALWORTH.HIS"));
   ASSERT_EQ(v.size(), 3u);
   EXPECT_EQ(v[2], entry(2026, 12, 23, "FOO", "deleted", "Jo"));
@@ -83,23 +83,23 @@ TEST_F(HistoryTest, FirstWriteCreatesTheFileWithItsCreationEntry) {
 TEST_F(HistoryTest, WriteFailures) {
   db::set_text(g.current_echo.areatag, "FOO");
   p.fs.deny_open("TALWORTH.HIS");
-  EXPECT_EQ(db::write_history("added", "Jo"), 2);
+  EXPECT_EQ(db::write_history(g.history_file, g.current_echo, "added", "Jo"), 2);
 
   // A write that stops part-way leaves no half entry behind.
   p.fs = platform::FakeFileSystem();
   std::string before = bytes_of({entry(2026, 1, 1, "History file", "created", "Talworth")});
   p.fs.add_file("TALWORTH.HIS", before);
   p.fs.fail_writes_after(50);
-  EXPECT_EQ(db::write_history("added", "Jo"), 1);
+  EXPECT_EQ(db::write_history(g.history_file, g.current_echo, "added", "Jo"), 1);
   EXPECT_EQ(*p.fs.contents("TALWORTH.HIS"), before);
 
   // A first write that failed leaves an empty file; the next write still
   // begins it with the creation entry.
   p.fs.files.clear();
   p.fs.fail_writes_after(10);
-  EXPECT_EQ(db::write_history("added", "Jo"), 1);
+  EXPECT_EQ(db::write_history(g.history_file, g.current_echo, "added", "Jo"), 1);
   p.fs.fail_writes_after(-1);
-  EXPECT_EQ(db::write_history("added", "Jo"), 0);
+  EXPECT_EQ(db::write_history(g.history_file, g.current_echo, "added", "Jo"), 0);
   auto v = entries_of(*p.fs.contents("TALWORTH.HIS"));
   ASSERT_EQ(v.size(), 2u);
   EXPECT_EQ(db::text(v[0].action), "created");
@@ -109,7 +109,7 @@ TEST_F(HistoryTest, APieceOfAnEntryAtTheEndIsDroppedBeforeWriting) {
   db::set_text(g.current_echo.areatag, "FOO");
   const std::string whole = bytes_of({entry(2026, 1, 1, "History file", "created", "Talworth")});
   p.fs.add_file("TALWORTH.HIS", whole + std::string(40, 'x'));
-  ASSERT_EQ(db::write_history("added", "Jo"), 0);
+  ASSERT_EQ(db::write_history(g.history_file, g.current_echo, "added", "Jo"), 0);
   auto v = entries_of(*p.fs.contents("TALWORTH.HIS"));
   ASSERT_EQ(p.fs.contents("TALWORTH.HIS")->size(), 2 * 86u);
   EXPECT_EQ(v[1], entry(2026, 12, 23, "FOO", "added", "Jo"));
@@ -160,13 +160,13 @@ TEST_F(HistoryTest, ReportSelections) {
     p.fs.add_file("TALWORTH.HIS", sample_history());
     set_arg(2, c.argument);
     platform::FakeConsole out;  // a fresh stream per case
-    EXPECT_EQ(db::history_report(out.out()), 0) << c.argument;
+    EXPECT_EQ(db::history_report(g, out.out()), 0) << c.argument;
     EXPECT_EQ(out.output(), c.expected) << c.argument;
   }
 }
 
 TEST_F(HistoryTest, ReportWithoutAFile) {
-  EXPECT_EQ(db::history_report(platform::out()), 2);
+  EXPECT_EQ(db::history_report(g, platform::out()), 2);
   EXPECT_EQ(p.console.output(), "");
 }
 
@@ -174,7 +174,7 @@ TEST_F(HistoryTest, PackKeepsEntriesFromTheDateWithFourDigitYears) {
   p.fs.add_file("TALWORTH.HIS", sample_history());
   set_arg(2, "6/1/03");
   set_arg(3, "pack");
-  EXPECT_EQ(db::history_report(platform::out()), 0);
+  EXPECT_EQ(db::history_report(g, platform::out()), 0);
   EXPECT_EQ(p.console.output(), "\nReading history from 6/1/3");
   EXPECT_FALSE(p.fs.contents("TALWORTH.NHS").has_value());
   auto v = entries_of(*p.fs.contents("TALWORTH.HIS"));
@@ -190,7 +190,7 @@ TEST_F(HistoryTest, PackWithADateNoCalendarHasKeepsTheFile) {
     p.console.clear_output();
     set_arg(2, when);
     set_arg(3, "PACK");
-    EXPECT_EQ(db::history_report(platform::out()), 1) << when;
+    EXPECT_EQ(db::history_report(g, platform::out()), 1) << when;
     EXPECT_NE(p.console.output().find("history not packed"), std::string::npos) << when;
     EXPECT_EQ(*p.fs.contents("TALWORTH.HIS"), sample_history()) << when;
     EXPECT_FALSE(p.fs.contents("TALWORTH.NHS").has_value()) << when;
@@ -202,7 +202,7 @@ TEST_F(HistoryTest, PackThatCannotWriteKeepsTheOldFile) {
   set_arg(2, "");
   set_arg(3, "PACK");
   p.fs.fail_writes_after(100);
-  EXPECT_EQ(db::history_report(platform::out()), 1);
+  EXPECT_EQ(db::history_report(g, platform::out()), 1);
   EXPECT_EQ(*p.fs.contents("TALWORTH.HIS"), sample_history());
   EXPECT_FALSE(p.fs.contents("TALWORTH.NHS").has_value());
 }
@@ -215,7 +215,7 @@ TEST_F(HistoryTest, PlantedNamesAreNeverFollowed) {
   p.fs.links["TALWORTH.NHS"] = "/etc/passwd";
   set_arg(2, "6/1/03");
   set_arg(3, "PACK");
-  EXPECT_EQ(db::history_report(platform::out()), 0);
+  EXPECT_EQ(db::history_report(g, platform::out()), 0);
   EXPECT_EQ(entries_of(*p.fs.contents("TALWORTH.HIS")).size(), 4u);
   EXPECT_EQ(p.fs.kind("TALWORTH.NHS"), platform::FileKind::kMissing);
 
@@ -228,11 +228,11 @@ TEST_F(HistoryTest, PlantedNamesAreNeverFollowed) {
     } else {
       p.fs.specials.insert("TALWORTH.HIS");
     }
-    EXPECT_EQ(db::history_report(platform::out()), 2);
+    EXPECT_EQ(db::history_report(g, platform::out()), 2);
     EXPECT_EQ(p.console.output(), "\nReading history from 6/1/3"
                                   "\nCan't use TALWORTH.HIS: it is not a regular file");
     p.console.clear_output();
-    EXPECT_EQ(db::write_history("added", "Jo"), 2);
+    EXPECT_EQ(db::write_history(g.history_file, g.current_echo, "added", "Jo"), 2);
     EXPECT_EQ(p.console.output(), "\nCan't write TALWORTH.HIS: it is not a regular file");
     EXPECT_FALSE(p.fs.contents("TALWORTH.HIS"));
     EXPECT_TRUE(base::write_failed());
@@ -245,15 +245,16 @@ TEST_F(HistoryTest, PlantedNamesAreNeverFollowed) {
 // program frame asks for that.
 TEST_F(HistoryTest, AFailedEntryIsReportedAndStopsTheCommand) {
   db::set_text(g.current_echo.areatag, "FOO");
-  ASSERT_EQ(db::write_history("added", "Jo"), 0);
+  ASSERT_EQ(db::write_history(g.history_file, g.current_echo, "added", "Jo"), 0);
   const platform::File* open = g.history_file.get();
-  ASSERT_EQ(db::write_history("updated", "Jo"), 0);
+  ASSERT_EQ(db::write_history(g.history_file, g.current_echo, "updated", "Jo"), 0);
   EXPECT_EQ(g.history_file.get(), open);
   const std::string before = *p.fs.contents("TALWORTH.HIS");
 
   base::stop_on_write_failure(true);
   p.fs.fail_writes_after(40);
-  int code = base::testing::stop_code([] { db::write_history("deleted", "Jo"); });
+  int code = base::testing::stop_code(
+      [] { db::write_history(g.history_file, g.current_echo, "deleted", "Jo"); });
   EXPECT_NE(code, -1) << "the command went on";
   EXPECT_NE(code, 0);
   EXPECT_EQ(*p.fs.contents("TALWORTH.HIS"), before);

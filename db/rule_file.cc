@@ -1,8 +1,6 @@
 // Rule file paths: the rules directory plus a plain file name, nothing else.
 #include "db/rule_file.h"
 
-#include "db/state.h"
-
 namespace db {
 
 bool is_plain_file_name(std::string_view name) {
@@ -14,9 +12,9 @@ bool is_plain_file_name(std::string_view name) {
   return true;
 }
 
-std::optional<std::string> rule_file_path(std::string_view rule_file) {
+std::optional<std::string> rule_file_path(const Config& cfg, std::string_view rule_file) {
   if (!is_plain_file_name(rule_file)) return std::nullopt;
-  std::string path(text(g.cfg.rulepath));
+  std::string path(text(cfg.rulepath));
   path += rule_file;
   return path;
 }

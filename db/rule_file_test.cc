@@ -13,9 +13,9 @@ TEST(RuleFilePath, PlainNameFollowsRulesDirectory) {
   platform::FakePlatform p;
   reset_state();
   db::set_text(g.cfg.rulepath, "RULES\\");
-  EXPECT_EQ(db::rule_file_path("FOO.RUL"), std::optional<std::string>("RULES\\FOO.RUL"));
+  EXPECT_EQ(db::rule_file_path(g.cfg, "FOO.RUL"), std::optional<std::string>("RULES\\FOO.RUL"));
   db::set_text(g.cfg.rulepath, "");
-  EXPECT_EQ(db::rule_file_path("FOO.RUL"), std::optional<std::string>("FOO.RUL"));
+  EXPECT_EQ(db::rule_file_path(g.cfg, "FOO.RUL"), std::optional<std::string>("FOO.RUL"));
 }
 
 TEST(RuleFilePath, NamesThatLeaveTheDirectoryAreRefused) {
@@ -24,10 +24,10 @@ TEST(RuleFilePath, NamesThatLeaveTheDirectoryAreRefused) {
   db::set_text(g.cfg.rulepath, "RULES\\");
   for (const char* name : {"", ".", "..", "..\\BRINDLE.CFG", "../x", "SUB\\A.RUL",
                            "SUB/A.RUL", "C:AUTOEXEC", "A\tB"}) {
-    EXPECT_FALSE(db::rule_file_path(name).has_value()) << name;
+    EXPECT_FALSE(db::rule_file_path(g.cfg, name).has_value()) << name;
   }
   // Dots inside a name are ordinary.
-  EXPECT_TRUE(db::rule_file_path("A..B").has_value());
+  EXPECT_TRUE(db::rule_file_path(g.cfg, "A..B").has_value());
 }
 
 }  // namespace

@@ -193,11 +193,11 @@ std::vector<std::string_view> moderator_fields(std::string_view text) {
 
 // Sorts the fields into a person: an address has a "/", an e-mail address an
 // "@", anything else is the name.
-void fill_person(db::Node& person, const std::vector<std::string_view>& fields) {
+void fill_person(const db::Config& cfg, db::Node& person, const std::vector<std::string_view>& fields) {
   for (std::string_view f : fields) {
     f = trimmed(f);
     if (contains(f, "/")) {
-      db::parse_address(f, person);
+      db::parse_address(cfg, f, person);
     } else if (contains(f, "@")) {
       store(person.email, f);
     } else {
@@ -224,7 +224,7 @@ bool skip_dashes(std::string_view text, size_t& i) {
 
 // "Last changed: %d%*[- ]%3c%*[- ]%d by <fields>": the update date and the
 // messenger, as far as the line has them.
-void read_last_changed(std::string_view line, db::v3echo& rec) {
+void read_last_changed(const db::Config& cfg, std::string_view line, db::v3echo& rec) {
   std::string_view t = after(line, "Last changed:");
   size_t i = 0;
   int64_t day = 0, year = 0;
@@ -239,7 +239,7 @@ void read_last_changed(std::string_view line, db::v3echo& rec) {
   while (i < t.size() && is_space(t[i])) ++i;
   if (t.substr(i, 2) != "by") return;
   t = after(t.substr(i), "by");
-  fill_person(rec.Msgr, moderator_fields(t));
+  fill_person(cfg, rec.Msgr, moderator_fields(t));
 }
 
 // "# Nodes: %ld", the volume with its period, and the rule file.
@@ -334,7 +334,7 @@ bool is_preamble_line(std::string_view line, bool& skip_next) {
   return c == '\f' || c == '*' || c == '|' || c == ' ' || c == '\t' || c == '=';
 }
 
-int read_entry(RostaReader& in, db::v3echo& rec) {
+int read_entry(const db::Config& cfg, RostaReader& in, db::v3echo& rec) {
   rec = db::v3echo{};
   int mods = 0;
   std::string line;
@@ -415,7 +415,7 @@ int read_entry(RostaReader& in, db::v3echo& rec) {
   if (starts(line, "Moderators:")) {
     auto fields = moderator_fields(after(line, "Moderators:"));
     if (!fields.empty()) {
-      fill_person(rec.Mod[0], fields);
+      fill_person(cfg, rec.Mod[0], fields);
       mods = 1;
       held_is_moderator = true;
     }
@@ -429,19 +429,19 @@ int read_entry(RostaReader& in, db::v3echo& rec) {
     if (mods < 3) {
       std::string_view text =
           starts(line, "Moderators:") ? after(line, "Moderators:") : std::string_view(line);
-      fill_person(rec.Mod[mods], moderator_fields(trimmed(text)));
+      fill_person(cfg, rec.Mod[mods], moderator_fields(trimmed(text)));
       ++mods;
     }
     if (!in.next_line(line)) return cut_off();
   }
-  read_last_changed(line, rec);
+  read_last_changed(cfg, line, rec);
   finish_entry(rec);
   return mods;
 }
 
-int read_rosta_entry(db::v3echo& echo, RostaReader& in, int& mod_count) {
+int read_rosta_entry(const db::Config& cfg, db::v3echo& echo, RostaReader& in, int& mod_count) {
   mod_count = 0;
-  int mods = read_entry(in, echo);
+  int mods = read_entry(cfg, in, echo);
   if (mods < 0) return 1;
   mod_count = mods;
   return 0;

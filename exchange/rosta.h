@@ -67,12 +67,12 @@ class RostaReader {
 // moderator lines taken (0 to 3), or -1 when the text ends before the entry's
 // description is reached. An entry cut off later by the end of the text is
 // kept as far as it was read.
-int read_entry(RostaReader& in, db::v3echo& rec);
+int read_entry(const db::Config& cfg, RostaReader& in, db::v3echo& rec);
 
 // The same into `echo`: 0 when an entry was read, 1 at the end of the text.
 // `mod_count` is set to the entry's number of moderator lines (0 at the end
 // of the text): the count a later merge looks at.
-int read_rosta_entry(db::v3echo& echo, RostaReader& in, int& mod_count);
+int read_rosta_entry(const db::Config& cfg, db::v3echo& echo, RostaReader& in, int& mod_count);
 
 // Removes trailing blanks.
 void trim_right(std::string& text);

@@ -69,7 +69,7 @@ constexpr size_t kIndexBlock = 1 << 16;
 
 }  // namespace
 
-int build_rosta_index(const std::string& path) {
+int build_rosta_index(const db::Config& cfg, const std::string& path) {
   base::log_message("Creating browsing index for %s", path.c_str());
   auto list = platform::fs().open(path, "rb");
   if (!list || platform::fs().is_directory(path)) {
@@ -119,7 +119,7 @@ int build_rosta_index(const std::string& path) {
           // and the browser always agree on where one entry ends and the next
           // begins.
           in.seek(at);
-          if (read_entry(in, scratch) < 0) break;
+          if (read_entry(cfg, in, scratch) < 0) break;
           std::string tag(db::text(scratch.areatag));
           platform::print(out(), "\n%s", tag.c_str());
           if (!put(tag, static_cast<uint32_t>(at))) return fail();
@@ -248,7 +248,7 @@ struct Browse {
   // Reads entry k of the list into the session's current_echo; false when it
   // cannot.
   bool load(size_t k) {
-    return in->seek(positions[k]) && read_rosta_entry(s.current_echo, *in, mod_count) == 0;
+    return in->seek(positions[k]) && read_rosta_entry(s.cfg, s.current_echo, *in, mod_count) == 0;
   }
 
   // The full-screen view of the entry just read (entry k).

@@ -34,7 +34,7 @@ void decode(const uint8_t* in, RostaIndexRecord& r);
 // is too long for the index or ROSTA.IDX cannot be written whole. A list that
 // cannot be opened, or an index that cannot be created, ends the run with 0
 // (base::end_run).
-int build_rosta_index(const std::string& path);
+int build_rosta_index(const db::Config& cfg, const std::string& path);
 
 // ROSTA BROWSE (title "BROWSE") and BROWSE ROSTA (title ""): 0, or 1 when the
 // index cannot be read. A missing index is reported, result 0; an echo list

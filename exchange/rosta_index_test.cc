@@ -71,7 +71,7 @@ TEST_F(RostaIndexTest, RecordsPointAtTheTagLines) {
                            "TAG   KEY\n----  ---\n" + entry("TAGLINES") + "=== ruler\n" +
                            entry("THIRD");
   p.fs.add_file("LIST.TXT", text);
-  EXPECT_EQ(build_rosta_index("LIST.TXT"), 0);
+  EXPECT_EQ(build_rosta_index(g.cfg, "LIST.TXT"), 0);
   auto v = index();
   ASSERT_EQ(v.size(), 4u);
   EXPECT_EQ(tag(v[0]), "LIST.TXT");
@@ -89,7 +89,7 @@ TEST_F(RostaIndexTest, EntryEndingRightAfterItsFlagsKeepsTheNextOne) {
   std::string bare = "BARE K\nTitle\nD\nOrigin: O\nGateways: g\n# Nodes: 1\n<Sys\n"
                      "Last changed: 1-Jan-01\n";
   p.fs.add_file("LIST.TXT", bare + entry("NEXT") + entry("LAST"));
-  EXPECT_EQ(build_rosta_index("LIST.TXT"), 0);
+  EXPECT_EQ(build_rosta_index(g.cfg, "LIST.TXT"), 0);
   auto v = index();
   ASSERT_EQ(v.size(), 4u);
   EXPECT_EQ(tag(v[2]), "NEXT");
@@ -100,7 +100,7 @@ TEST_F(RostaIndexTest, FileNamesAndFailures) {
   // 35 characters fill the name field without a terminator.
   std::string name35 = std::string(31, 'N') + ".TXT";
   p.fs.add_file(name35, entry("ONE"));
-  EXPECT_EQ(build_rosta_index(name35), 0);
+  EXPECT_EQ(build_rosta_index(g.cfg, name35), 0);
   EXPECT_EQ(p.fs.contents("ROSTA.IDX")->substr(0, 35), name35);
   EXPECT_EQ(tag(index()[0]), name35);
 
@@ -108,16 +108,16 @@ TEST_F(RostaIndexTest, FileNamesAndFailures) {
   // and the one there stays.
   std::string name36 = "X" + name35;
   p.fs.add_file(name36, entry("TWO"));
-  EXPECT_EQ(build_rosta_index(name36), 1);
+  EXPECT_EQ(build_rosta_index(g.cfg, name36), 1);
   EXPECT_EQ(tag(index()[1]), "ONE");
 
   // A missing list: the three lines and the end of the program with 0.
-  EXPECT_EQ(exit_code([] { return build_rosta_index("NONE.TXT"); }), 0);
+  EXPECT_EQ(exit_code([] { return build_rosta_index(g.cfg, "NONE.TXT"); }), 0);
   EXPECT_NE(p.console.output().find("Can't find file NONE.TXT\n"), std::string::npos);
 
   // A text cut off in an entry's title gives that entry no record.
   p.fs.add_file("CUT.TXT", entry("WHOLE") + "CUT KEY\n");
-  EXPECT_EQ(build_rosta_index("CUT.TXT"), 0);
+  EXPECT_EQ(build_rosta_index(g.cfg, "CUT.TXT"), 0);
   ASSERT_EQ(index().size(), 2u);
 }
 
@@ -126,7 +126,7 @@ TEST_F(RostaIndexTest, BrowseWithoutOrWithAnEmptyIndex) {
   EXPECT_NE(p.console.output().find("Must use INDEX to create ROSTA.IDX"), std::string::npos);
 
   p.fs.add_file("EMPTY.TXT", "Preface only\n");
-  ASSERT_EQ(build_rosta_index("EMPTY.TXT"), 0);
+  ASSERT_EQ(build_rosta_index(g.cfg, "EMPTY.TXT"), 0);
   p.console.type("x");
   EXPECT_EQ(browse_rosta(g, "BROWSE", mod_count), 0);
   EXPECT_NE(p.console.output().find("\nNo entries in database"), std::string::npos);
@@ -140,7 +140,7 @@ TEST_F(RostaIndexTest, BrowseWithoutOrWithAnEmptyIndex) {
 TEST_F(RostaIndexTest, BrowsePagesThroughTheEntries) {
   p.fs.add_file("LIST.TXT", "Preface\n" + entry("ALPHA", "First title") +
                                 entry("BETA", "Second title") + entry("GAMMA", "Third title"));
-  ASSERT_EQ(build_rosta_index("LIST.TXT"), 0);
+  ASSERT_EQ(build_rosta_index(g.cfg, "LIST.TXT"), 0);
   p.console.clear_output();
   // Choose the first tag; PgUp stays on it; PgDn twice to the last; PgDn
   // there goes back to the list; B chooses BETA; Esc; Esc leaves.
@@ -171,7 +171,7 @@ TEST_F(RostaIndexTest, StaleIndexLogsTheEntryItCannotRead) {
   db::set_text(g.cfg.logfile, "BRINDLE.LOG");
   ASSERT_EQ(base::open_log(db::text(g.cfg.logfile)), 0);
   p.fs.add_file("LIST.TXT", entry("ALPHA") + entry("OMEGA"));
-  ASSERT_EQ(build_rosta_index("LIST.TXT"), 0);
+  ASSERT_EQ(build_rosta_index(g.cfg, "LIST.TXT"), 0);
   // The list is replaced by a shorter one: OMEGA's position is past its end.
   p.fs.add_file("LIST.TXT", entry("ALPHA"));
   p.console.type("o\r");

@@ -78,7 +78,7 @@ class ExchangeTest : public ::testing::Test {
     p.fs.add_file("BRINDLE.DAT", bytes_of(records));
     g.db.open("BRINDLE.DAT", false);
     ASSERT_TRUE(g.db.is_open());
-    ASSERT_EQ(db::build_index(), 0);
+    ASSERT_EQ(db::build_index(g.db, g.current_echo), 0);
     p.console.clear_output();
   }
 

@@ -57,9 +57,9 @@ class RostaFixture : public ::testing::Test {
     p.fs.add_file("LIST.TXT", text);
     file = platform::fs().open("LIST.TXT", "rb");
     reader = std::make_unique<RostaReader>(*file);
-    return read_rosta_entry(g.current_echo, *reader, mod_count);
+    return read_rosta_entry(g.cfg, g.current_echo, *reader, mod_count);
   }
-  int read_next() { return read_rosta_entry(g.current_echo, *reader, mod_count); }
+  int read_next() { return read_rosta_entry(g.cfg, g.current_echo, *reader, mod_count); }
 
   std::vector<db::v3echo> converts() {
     std::vector<db::v3echo> v;

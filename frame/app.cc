@@ -36,7 +36,6 @@ constexpr const char* kBuildDate = "Jan 02 2000";
 constexpr const char* kBuildTime = "11:39:39";
 constexpr const char* kOptionString = "abcd:e:f:gls?";
 
-void run_editor_after_creation() { ui::edit_config(); }
 
 // True when the joined command line holds the switch at the end of a word
 // ("LIST /T", "list/t"). On this system paths are written with "/", so a
@@ -219,10 +218,10 @@ int start(db::Session& s, int argc, const char* const* argv) {
     if (k >= 0 && std::toupper(k) == 'Y') s.show_passwords = true;
   }
 
-  if (int r = db::load_config(run_editor_after_creation); r != 0)
+  if (int r = db::load_config(s.cfg, [&s] { ui::edit_config(s); }); r != 0)
     return base::ends_run(r) ? base::exit_code_of(r) : base::kExitNoAnswer;
   if (strcasecmp(std::string(s.arg(1)).c_str(), "CONFIG") == 0) {
-    ui::edit_config();
+    ui::edit_config(s);
     return 0;
   }
 
@@ -237,7 +236,7 @@ int start(db::Session& s, int argc, const char* const* argv) {
   if (db::text(s.cfg.database).empty()) {
     out().put("\nNo database file specified: running CONFIG");
     base::log_message("No database file specified: running CONFIG");
-    ui::edit_config();
+    ui::edit_config(s);
   }
   std::string path(db::text(s.cfg.database));
   if (!s.db.is_open() && left_behind_by_a_rewrite(path)) return 1;
@@ -254,12 +253,12 @@ int start(db::Session& s, int argc, const char* const* argv) {
       return 1;
     }
   }
-  db::free_index();
-  if (!db::check_version()) {
+  db::free_index(s.db);
+  if (!db::check_version(s)) {
     s.db.close();
     return base::kExitOldDatabase;
   }
-  if (db::build_index() != 0) return 1;
+  if (db::build_index(s.db, s.current_echo) != 0) return 1;
 
   if (int r = run_front_end(s); base::ends_run(r)) return base::exit_code_of(r);
   // brindle_main closes the files and turns a failed write into the exit code.
@@ -284,7 +283,7 @@ int brindle_main(int argc, const char* const* argv) {
     code = base::kExitInterrupted;
   }
   s.db.close();
-  db::close_history();
+  db::close_history(s.history_file);
   base::close_logs();
   // The shell's prompt comes on a line of its own, after the last text.
   ui::finish_output_line();
@@ -354,19 +353,19 @@ int run_option(db::Session& s, int letter, const char* argument) {
       commands::add_from_keyboard(g);
       break;
     case 'c':
-      if (int r = ui::edit_config(); base::ends_run(r)) return r;
+      if (int r = ui::edit_config(s); base::ends_run(r)) return r;
       break;
     case 'd':
       commands::drop_echo(g, argument);
       break;
     case 'f':
-      if (db::find_echo(argument) != 0)
+      if (db::find_echo(s.db, s.current_echo, argument) != 0)
         out().put("Can't find area\n");
       else
         listing::show_short(g.current_echo, out());
       break;
     case 'e':
-      if (db::find_echo(argument) != 0)
+      if (db::find_echo(s.db, s.current_echo, argument) != 0)
         out().put("Can't find area; get short list and retry\n");
       else
         commands::edit_echo(g);

@@ -41,14 +41,14 @@ int usage_command([[maybe_unused]] db::Session& s) {
 
 int convert_command(db::Session&) { return 0; }
 
-int config_command([[maybe_unused]] db::Session& s) { return ui::edit_config(); }
+int config_command([[maybe_unused]] db::Session& s) { return ui::edit_config(s); }
 
 // Commands whose subsystems are still to come answer like the list keeper's.
 [[maybe_unused]] int pending(db::Session& s) { return not_available(s); }
 
 int edit_command(db::Session& s) {
   std::string tag(s.arg(2));
-  if (db::find_echo(tag.c_str()) != 0) {
+  if (db::find_echo(s.db, s.current_echo, tag.c_str()) != 0) {
     platform::print(out(), "Can't find area %s; get short list and retry\n", tag.c_str());
   } else {
     commands::edit_echo(g);

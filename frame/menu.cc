@@ -61,7 +61,7 @@ int change_database(db::Session& s) {
     return 13;
   }
   s.db = std::move(next);
-  db::build_index();
+  db::build_index(s.db, s.current_echo);
   return 0;
 }
 
@@ -119,13 +119,13 @@ int mainmenu(db::Session& s) {
         commands::drop_echo(g, nullptr);
         break;
       case 'E':
-        if (ui::find_typed_echo() != 0)
+        if (ui::find_typed_echo(s) != 0)
           out().put("Can't find area; get short list and retry\n");
         else
           commands::edit_echo(g);
         break;
       case 'F':
-        if (ui::find_typed_echo() != 0)
+        if (ui::find_typed_echo(s) != 0)
           out().put("Can't find area\n");
         else
           listing::show_long(s.current_echo, out());
@@ -138,7 +138,7 @@ int mainmenu(db::Session& s) {
         break;
       case 'O':
         // The editor reopens the database; without one the menu cannot go on.
-        if (int r = ui::edit_config(); r == 13 || base::ends_run(r)) return r;
+        if (int r = ui::edit_config(s); r == 13 || base::ends_run(r)) return r;
         break;
       case 'Q':
         return 0;

@@ -53,7 +53,7 @@ class MenuTest : public ::testing::Test {
     base::open_log(db::text(g.cfg.logfile));
     p.fs.add_file("BRINDLE.DAT", echo_record("HOME") + echo_record("GARDEN"));
     g.db.open("BRINDLE.DAT", false);
-    ASSERT_EQ(db::build_index(), 0);
+    ASSERT_EQ(db::build_index(g.db, g.current_echo), 0);
     p.console.clear_output();
   }
   void TearDown() override { reset_state(); }
@@ -177,7 +177,7 @@ TEST_F(MenuTest, ChangeDatabaseOpensTheChosenFile) {
   EXPECT_EQ(db::text(g.cfg.database), "OTHER.DAT");
   EXPECT_EQ(g.db.size(), 1u);
   EXPECT_NE(out().find("C - Change database (OTHER.DAT)"), std::string::npos);
-  EXPECT_EQ(db::find_echo("AWAY"), 0);
+  EXPECT_EQ(db::find_echo(g.db, g.current_echo, "AWAY"), 0);
 }
 
 TEST_F(MenuTest, ADatabaseThatCannotBeOpenedAgainEndsTheMenu) {

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "db/address.h"
+#include "db/state.h"
 #include "platform/platform.h"
 
 
@@ -64,7 +65,7 @@ std::string node_key(const db::Node& address) {
 
 std::string node_key(std::string_view address_text) {
   db::Node n;
-  db::parse_address(address_text, n);
+  db::parse_address(g.cfg, address_text, n);
   return node_key(n);
 }
 

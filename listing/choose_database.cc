@@ -49,13 +49,13 @@ int choose_database(db::Session& s) {
   }
   db::set_text(s.cfg.database, path);
   s.db = std::move(next);
-  return db::check_version_or_end();
+  return db::check_version_or_end(s);
 }
 
 int database_command(db::Session& s) {
   int result = choose_database(s);
   if (base::ends_run(result)) return result;
-  db::build_index();
+  db::build_index(s.db, s.current_echo);
   return result;
 }
 

@@ -29,7 +29,7 @@ class ChooseDatabaseTest : public ::testing::Test {
     p.fs.make_directory("OLD");
     p.fs.add_file("OLD/ARCHIVE.DAT", db::encoded(echo("BYGONE")));
     g.db.open("BRINDLE.DAT", false);
-    ASSERT_EQ(db::build_index(), 0);
+    ASSERT_EQ(db::build_index(g.db, g.current_echo), 0);
     p.console.clear_output();
   }
   void TearDown() override { reset_state(); }
@@ -50,7 +50,7 @@ TEST_F(ChooseDatabaseTest, TheChosenFileBecomesTheOpenAndConfiguredDatabase) {
   EXPECT_EQ(listing::database_command(g), 0);
   EXPECT_EQ(db::text(g.cfg.database), "OTHER.DAT");
   EXPECT_EQ(g.db.size(), 2u);
-  EXPECT_EQ(db::find_echo("ABROAD"), 0);
+  EXPECT_EQ(db::find_echo(g.db, g.current_echo, "ABROAD"), 0);
   EXPECT_NE(p.console.output().find("Files: "), std::string::npos);
 }
 
@@ -62,7 +62,7 @@ TEST_F(ChooseDatabaseTest, AFileFromTheMasksDirectoryIsOpenedThere) {
   p.console.type("\r");
   EXPECT_EQ(listing::database_command(g), 0);
   EXPECT_EQ(db::text(g.cfg.database), "OLD\\ARCHIVE.DAT");
-  EXPECT_EQ(db::find_echo("BYGONE"), 0);
+  EXPECT_EQ(db::find_echo(g.db, g.current_echo, "BYGONE"), 0);
 }
 
 TEST_F(ChooseDatabaseTest, NothingChosenKeepsTheOpenDatabase) {
@@ -80,7 +80,7 @@ TEST_F(ChooseDatabaseTest, NothingChosenKeepsTheOpenDatabase) {
     p.console.type(c.list_keys);
     EXPECT_EQ(listing::database_command(g), 0) << c.what;
     EXPECT_EQ(db::text(g.cfg.database), "BRINDLE.DAT") << c.what;
-    EXPECT_EQ(db::find_echo("HOME"), 0) << c.what;
+    EXPECT_EQ(db::find_echo(g.db, g.current_echo, "HOME"), 0) << c.what;
     EXPECT_TRUE(p.console.keys.empty()) << c.what;
   }
 }
@@ -95,7 +95,7 @@ TEST_F(ChooseDatabaseTest, AFileThatCannotBeOpenedLeavesTheOldOneInUse) {
             std::string::npos);
   EXPECT_EQ(db::text(g.cfg.database), "BRINDLE.DAT");
   ASSERT_TRUE(g.db.is_open());
-  EXPECT_EQ(db::find_echo("HOME"), 0);
+  EXPECT_EQ(db::find_echo(g.db, g.current_echo, "HOME"), 0);
 }
 
 }  // namespace

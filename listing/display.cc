@@ -249,9 +249,9 @@ void show_short(const db::v3echo& e, File& out) {
   out.put(line);
 }
 
-void show_rules([[maybe_unused]] const db::Config& cfg, const db::v3echo& e, File& out) {
+void show_rules(const db::Config& cfg, const db::v3echo& e, File& out) {
   ui::clear_screen();
-  std::optional<std::string> path = db::rule_file_path(db::text(e.RuleFile));
+  std::optional<std::string> path = db::rule_file_path(cfg, db::text(e.RuleFile));
   std::unique_ptr<File> file;
   if (path) file = platform::fs().open(*path, "r");
   if (!file) {
@@ -281,7 +281,7 @@ void show_rules([[maybe_unused]] const db::Config& cfg, const db::v3echo& e, Fil
 int display_echo(db::Session& s) {
   std::string tag(s.arg(2));
   base::log_message("Displaying echo %s", tag.c_str());
-  if ((tag.empty() ? ui::find_typed_echo() : db::find_echo(tag.c_str())) != 0) return 1;
+  if ((tag.empty() ? ui::find_typed_echo(s) : db::find_echo(s.db, s.current_echo, tag.c_str())) != 0) return 1;
   std::string word(s.arg(3));
   File& out = platform::out();
   if (strcasecmp(word.c_str(), "LIKE") == 0) {

@@ -341,7 +341,7 @@ class DisplayCommandTest : public DisplayTest {
     p.fs.add_file("BRINDLE.DAT", data);
     g.db.open("BRINDLE.DAT", true);
     ASSERT_TRUE(g.db.is_open());
-    ASSERT_EQ(db::build_index(), 0);
+    ASSERT_EQ(db::build_index(g.db, g.current_echo), 0);
   }
   int display(std::initializer_list<const char*> words) {
     int n = 1;

@@ -33,8 +33,8 @@ using platform::print;
 std::string str(std::string_view s) { return std::string(s); }
 
 // The rule file of the record when it names a plain file that is there.
-std::optional<std::string> existing_rule_file(const db::v3echo& echo) {
-  auto path = db::rule_file_path(db::text(echo.RuleFile));
+std::optional<std::string> existing_rule_file(const db::Config& cfg, const db::v3echo& echo) {
+  auto path = db::rule_file_path(cfg, db::text(echo.RuleFile));
   if (!path) return std::nullopt;
   auto& fs = platform::fs();
   if (!fs.exists(*path) || fs.is_directory(*path)) return std::nullopt;
@@ -65,7 +65,7 @@ std::optional<db::Node> rules_recipient(const db::Session& s) {
   if (!begins_with_number(s.arg(4))) return std::nullopt;
   db::Node to;
   db::set_text(to.name, "FERNHOLM");
-  if (db::parse_address(s.arg(4), to) != 0) return std::nullopt;
+  if (db::parse_address(s.cfg, s.arg(4), to) != 0) return std::nullopt;
   return to;
 }
 
@@ -130,14 +130,14 @@ void touch_rulefile(std::string_view path) {
 int post_command(db::Session& s) {
   if (strcasecmp(str(s.arg(2)).c_str(), "RULES") != 0) return 0;
   std::string tag(s.arg(3));
-  if (db::find_echo(tag.c_str()) == 0) post_rules(s);
+  if (db::find_echo(s.db, s.current_echo, tag.c_str()) == 0) post_rules(s);
   return 0;
 }
 
 int post_rules(db::Session& s) {
   const db::v3echo& e = s.current_echo;
   std::string tag(db::text(e.areatag));
-  auto path = existing_rule_file(e);
+  auto path = existing_rule_file(s.cfg, e);
   if (!path) {
     std::string shown = str(db::text(s.cfg.rulepath)) + str(db::text(e.RuleFile));
     print(out(), "\nError: %s missing", shown.c_str());
@@ -179,7 +179,7 @@ int submit_rules(db::Session& s) {
   base::log_message("Sending rules for echo %s", tag.c_str());
 
   std::string name(db::text(e.RuleFile));
-  auto path = existing_rule_file(e);
+  auto path = existing_rule_file(s.cfg, e);
   std::unique_ptr<platform::File> rules;
   if (path) rules = platform::fs().open(*path, "r");
   if (!rules) {

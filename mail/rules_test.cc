@@ -66,8 +66,8 @@ class RulesTest : public ::testing::Test {
   void store_echo() {
     g.db.open("BRINDLE.DAT", true);
     ASSERT_TRUE(g.db.is_open());
-    ASSERT_EQ(db::append_current(), 0);
-    ASSERT_EQ(db::build_index(), 0);
+    ASSERT_EQ(db::append_current(g.db, g.current_echo), 0);
+    ASSERT_EQ(db::build_index(g.db, g.current_echo), 0);
   }
   platform::FakePlatform p;
 };

@@ -47,11 +47,11 @@ bool submission_recipient(const db::Session& s, db::Node& to) {
   to = db::Node();
   if (begins_with_number(s.arg(4))) {
     db::set_text(to.name, "FERNHOLM");
-    return db::parse_address(s.arg(4), to) == 0;
+    return db::parse_address(s.cfg, s.arg(4), to) == 0;
   }
   if (begins_with_number(s.arg(5))) {
     db::set_text(to.name, s.arg(4));
-    return db::parse_address(s.arg(5), to) == 0;
+    return db::parse_address(s.cfg, s.arg(5), to) == 0;
   }
   return false;
 }
@@ -123,9 +123,9 @@ int submit_matching(db::Session& s, const char* pattern) {
   base::log_message("Submitting echo information for the echo %s", pat.c_str());
 
   if (!s.db.is_open()) return 1;
-  long count = db::file_record_count();
+  long count = db::file_record_count(s.db);
   for (long i = 0; i < count; ++i) {
-    if (db::read_echo(i) != 0) return 1;
+    if (db::read_echo(s.db, s.current_echo, i) != 0) return 1;
     if (stop_requested()) break;
     const db::v3echo& e = s.current_echo;
     bool match = !pat.empty() && pat[0] == '@'
@@ -170,7 +170,7 @@ int submit_echo(db::Session& s) {
         to_name.c_str(), address.c_str(), tag.c_str());
   base::log_message("Submitting message (%s) to %s at %s for area %s.", name.c_str(),
                      to_name.c_str(), address.c_str(), tag.c_str());
-  db::write_history("submit-forwarded", db::text(s.cfg.ListKeeper.name));
+  db::write_history(s.history_file, s.current_echo, "submit-forwarded", db::text(s.cfg.ListKeeper.name));
 
   std::unique_ptr<platform::File> body = reopen_for_body(file, path);
   if (!body) {
@@ -258,11 +258,11 @@ int notify_matching(db::Session& s, const char* tag) {
   const HeaderFooter texts = load_hdrftr(s, "NOTIFY");
 
   if (!s.db.is_open()) return 1;
-  long count = db::file_record_count();
+  long count = db::file_record_count(s.db);
   std::string_view rest = std::string_view(pat).substr(pat.empty() ? 0 : 1);
   std::string name_rest = blanks_for_underscores(rest);
   for (long i = 0; i < count; ++i) {
-    if (db::read_echo(i) != 0) return 1;
+    if (db::read_echo(s.db, s.current_echo, i) != 0) return 1;
     if (stop_requested()) break;
     const db::v3echo& e = s.current_echo;
     bool match;

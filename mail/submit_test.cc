@@ -53,7 +53,7 @@ class SubmitTest : public ::testing::Test {
     p.fs.add_file("BRINDLE.DAT", data);
     g.db.open("BRINDLE.DAT", true);
     ASSERT_TRUE(g.db.is_open());
-    ASSERT_EQ(db::build_index(), 0);
+    ASSERT_EQ(db::build_index(g.db, g.current_echo), 0);
     highmail(g);
     p.console.clear_output();
   }
@@ -211,7 +211,7 @@ TEST_F(SubmitTest, ToFormsChooseTheRecipient) {
     p.fs.files.erase(p.fs.files.lower_bound("MAIL/"), p.fs.files.lower_bound("MAIL0"));
     highmail(g);
     command(c.words);
-    ASSERT_EQ(db::find_echo("MYECHO"), 0);
+    ASSERT_EQ(db::find_echo(g.db, g.current_echo, "MYECHO"), 0);
     EXPECT_EQ(submit_echo(g), c.result);
     if (!c.to_name) {
       EXPECT_TRUE(mail_files().empty());
@@ -227,7 +227,7 @@ TEST_F(SubmitTest, ToFormsChooseTheRecipient) {
 
 TEST_F(SubmitTest, AFailedHeaderLeavesNoFileAndKeepsTheNumber) {
   database({echo("MYECHO")});
-  ASSERT_EQ(db::find_echo("MYECHO"), 0);
+  ASSERT_EQ(db::find_echo(g.db, g.current_echo, "MYECHO"), 0);
   p.fs.fail_writes_after(50);
   EXPECT_EQ(submit_echo(g), 1);
   p.fs.fail_writes_after(-1);
@@ -245,7 +245,7 @@ TEST_F(SubmitTest, AFailedHeaderLeavesNoFileAndKeepsTheNumber) {
 // is refused, or the message numbers are used up.
 TEST_F(SubmitTest, AMessageThatCannotBeCreatedIsReported) {
   database({echo("MYECHO")});
-  ASSERT_EQ(db::find_echo("MYECHO"), 0);
+  ASSERT_EQ(db::find_echo(g.db, g.current_echo, "MYECHO"), 0);
   base::use_system_log(p.fs.open("BRINDLE.LOG", "w+b"));
   struct Case {
     const char* name;
@@ -300,7 +300,7 @@ TEST_F(SubmitTest, AScanWithoutAMailDirectoryReportsEveryRecord) {
 
 TEST_F(SubmitTest, ABodyThatCannotBeWrittenIsNotLeftForTheMailProcessor) {
   database({echo("MYECHO")});
-  ASSERT_EQ(db::find_echo("MYECHO"), 0);
+  ASSERT_EQ(db::find_echo(g.db, g.current_echo, "MYECHO"), 0);
   // Enough for the header and kludges, not for the closing.
   p.fs.fail_writes_after(190 + 80);
   EXPECT_EQ(submit_echo(g), 1);
@@ -352,7 +352,7 @@ TEST_F(SubmitTest, NotificationRecipients) {
     c.setup(e);
     g.cfg.InternetGateway = c.gateway ? gate : db::Node();
     database({e});
-    ASSERT_EQ(db::find_echo("MYECHO"), 0);
+    ASSERT_EQ(db::find_echo(g.db, g.current_echo, "MYECHO"), 0);
     p.console.clear_output();
     EXPECT_EQ(notify_primary(g, "Fernholm notification", {}), 0);
     std::string m = mail("2.msg");
@@ -373,7 +373,7 @@ TEST_F(SubmitTest, NobodyToNotifyLeavesNoFile) {
   set_node(e.Mod[0], "Jo Bloggs", 0, 0, 0);  // a name but no address
   set_node(e.Msgr, "", 2, 250, 3);           // an address but no name
   database({e});
-  ASSERT_EQ(db::find_echo("MYECHO"), 0);
+  ASSERT_EQ(db::find_echo(g.db, g.current_echo, "MYECHO"), 0);
   EXPECT_EQ(notify_primary(g, "Fernholm notification", {}), 1);
   EXPECT_EQ(p.console.output(), "\nDon't know who to notify for MYECHO");
   EXPECT_TRUE(mail_files().empty());
@@ -384,7 +384,7 @@ TEST_F(SubmitTest, NotificationBodyIsWrappedInTheNotifyTexts) {
   p.fs.add_file("NOTIFY.HDR", "Dear moderator,\r\n");
   p.fs.add_file("NOTIFY.FTR", "Regards\r\n");
   database({echo("MYECHO")});
-  ASSERT_EQ(db::find_echo("MYECHO"), 0);
+  ASSERT_EQ(db::find_echo(g.db, g.current_echo, "MYECHO"), 0);
   EXPECT_EQ(notify_moderator(g), 0);
   std::string m = mail("2.msg");
   std::string body = m.substr(m.find("3.31\r\n") + 6);

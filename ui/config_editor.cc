@@ -190,7 +190,7 @@ std::string shown_text(const Entry& f, Config& c) {
   return "";
 }
 
-void print_form() {
+void print_form(Config& cfg) {
   move_cursor(3, 1);
   int row = 3;
   for (const Entry& f : kForm) {
@@ -201,7 +201,7 @@ void print_form() {
       row = f.row;
     }
     if (f.routine != Routine::kCheckBox) text += f.label;
-    out().put(text + shown_text(f, g.cfg));
+    out().put(text + shown_text(f, cfg));
     // A value that can disappear: clear what an earlier pass of the form
     // left there.
     if (f.hidden) clear_to_eol();
@@ -209,14 +209,15 @@ void print_form() {
 }
 
 // An address field: prefilled from the node, parsed back into it when the
-// field stored its value (not after Esc or Ctrl-C).
-int edit_address(const Entry& f, db::Node& n) {
+// field stored its value (not after Esc or Ctrl-C). An address typed without
+// a zone gets the zone of cfg.ListKeeper (which `n` may be).
+int edit_address(const Config& cfg, const Entry& f, db::Node& n) {
   std::string prefill = address_field_text(n, f.routine == Routine::kAddress);
   char text[64] = {};
   prefill.copy(text, sizeof text - 1);
   int key = edit_string(f.row, f.column, f.label, text, f.width);
   if (key != kEsc && key != 0) {
-    db::parse_address(text, n);
+    db::parse_address(cfg, text, n);
     // An emptied field removes the address altogether; the parser keeps the
     // domain of an empty text, which would bring it back on the next pass.
     if (text[0] == '\0') db::set_text(n.domain, "");
@@ -235,14 +236,14 @@ int edit_bit(int (*routine)(int, int, const char*, uint8_t*), const Entry& f, ui
 }
 
 // Runs the routine of field `index`; returns its ending key.
-int edit_field(int index) {
+int edit_field(Config& cfg, int index) {
   const Entry* f = field(index);
   if (!f) return kEsc;
-  Value v = f->value(g.cfg);
+  Value v = f->value(cfg);
   switch (f->routine) {
     case Routine::kText: return edit_string(f->row, f->column, f->label, v.text.data(), f->width);
     case Routine::kAddress:
-    case Routine::kGateway: return edit_address(*f, *v.node);
+    case Routine::kGateway: return edit_address(cfg, *f, *v.node);
     case Routine::kNumber: return edit_number(f->row, f->column, f->label, v.number, f->width);
     case Routine::kRuleText: {
       uint8_t flag = *v.ruletype == 2 ? 1 : 0;
@@ -258,13 +259,13 @@ int edit_field(int index) {
 }
 
 // The form loop: until Esc, or a field number that cannot be wrapped back.
-void run_form() {
+void run_form(Config& cfg) {
   g.field_index = 1;
   for (;;) {
-    print_form();
+    print_form(cfg);
     move_cursor(3, 1);
     int index = g.field_index;
-    edit_field(index);
+    edit_field(cfg, index);
     if (g.last_key == kEsc) return;
     if (index == 1 && g.field_index == 0) g.field_index = kFieldCount;
     if (index == kFieldCount && g.field_index > kFieldCount) g.field_index = 1;
@@ -286,9 +287,9 @@ std::string address_field_text(const db::Node& n, bool at_for_domain_only) {
   return s;
 }
 
-int edit_config() {
-  db::reload_config();
-  g.cfg.version = db::kRecordVersion;
+int edit_config(db::Session& s) {
+  db::reload_config(s.cfg);
+  s.cfg.version = db::kRecordVersion;
   base::log_message("Editing program configuration");
   {
     // The form is full-screen work; the directory questions and what
@@ -301,26 +302,26 @@ int edit_config() {
     move_cursor(1, 30);
     out().put("Brindle Configuration\n\n");
 
-    run_form();
+    run_form(s.cfg);
   }
 
-  g.cfg.SubmitFrom = g.cfg.ListKeeper;
-  ui::check_directory(g.cfg.mailpath, sizeof g.cfg.mailpath);
-  ui::check_directory(g.cfg.rulepath, sizeof g.cfg.rulepath);
-  ui::check_directory(g.cfg.secure, sizeof g.cfg.secure);
-  db::save_config();
+  s.cfg.SubmitFrom = s.cfg.ListKeeper;
+  ui::check_directory(s.cfg.mailpath, sizeof s.cfg.mailpath);
+  ui::check_directory(s.cfg.rulepath, sizeof s.cfg.rulepath);
+  ui::check_directory(s.cfg.secure, sizeof s.cfg.secure);
+  db::save_config(s.cfg);
 
-  bool was_open = g.db.is_open();
-  g.db.close();
-  std::string path(db::text(g.cfg.database));
-  if (g.db.open(path, true) != db::Database::Open::kOpened &&
-      !g.db.is_open()) {
+  bool was_open = s.db.is_open();
+  s.db.close();
+  std::string path(db::text(s.cfg.database));
+  if (s.db.open(path, true) != db::Database::Open::kOpened &&
+      !s.db.is_open()) {
     print(out(), "Error encountered while opening %s", path.c_str());
     return 13;
   }
   if (was_open) {
-    if (int r = db::check_version_or_end(); r != 0) return r;
-    db::build_index();
+    if (int r = db::check_version_or_end(s); r != 0) return r;
+    db::build_index(s.db, s.current_echo);
   }
   return 0;
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "db/records.h"
+#include "db/session.h"
 
 namespace ui {
 
@@ -14,8 +15,10 @@ namespace ui {
 // them), saves the record whole and reopens the database (re-indexing it when
 // one was open). Returns 0, or 13 when the database can be neither opened nor
 // created afterwards ("Error encountered while opening %s"); a database of
-// an older version ends the run with 13 (db::check_version).
-int edit_config();
+// an older version ends the run with 13 (db::check_version). Works on the
+// session's configuration and database (and its current echo, which the
+// re-indexing fills).
+int edit_config(db::Session& s);
 
 // The text an address field starts with: "zone:net/node", ".point" when the
 // point is not 0 and "@domain" when there is a domain; for a node without an

@@ -79,8 +79,8 @@ class EndOfInputWatch : public platform::Console {
 
 // Stores a rebuilt description: the first 1000 bytes are cleared first, the
 // rest of the field is left as it was.
-void store_description(std::string_view text) {
-  char* d = g.working_echo.LongDesc;
+void store_description(db::v3echo& echo, std::string_view text) {
+  char* d = echo.LongDesc;
   std::memset(d, 0, kClearedBytes);
   size_t n = text.size() < kClearedBytes - 1 ? text.size() : kClearedBytes - 1;
   std::memcpy(d, text.data(), n);
@@ -159,9 +159,9 @@ std::string join_description(const std::vector<std::string>& lines) {
   return desc;
 }
 
-void edit_description() {
+void edit_description(db::v3echo& echo) {
   const uint8_t saved_index = g.field_index;
-  std::vector<std::string> split = split_description(db::text(g.working_echo.LongDesc));
+  std::vector<std::string> split = split_description(db::text(echo.LongDesc));
   char lines[kDescLines][kDescLineWidth + 1] = {};
   for (int i = 0; i < kDescLines; ++i)
     split[static_cast<size_t>(i)].copy(lines[i], static_cast<size_t>(kDescLineWidth));
@@ -185,12 +185,12 @@ void edit_description() {
 
   std::vector<std::string> edited;
   for (const auto& line : lines) edited.emplace_back(line);
-  store_description(join_description(edited));
+  store_description(echo, join_description(edited));
   g.field_index = saved_index;
   clear_screen();
 }
 
-void pick_description_lines() {
+void pick_description_lines(db::v3echo& echo) {
   clear_screen();
   char name[16] = {};
   edit_string(25, 35, "Import file: ", name, 15);
@@ -227,8 +227,8 @@ void pick_description_lines() {
     return;
   }
   // The old description is gone from here on, whatever the user keeps.
-  store_description("");
-  char* desc = g.working_echo.LongDesc;
+  store_description(echo, "");
+  char* desc = echo.LongDesc;
 
   std::string line;
   bool rest_of_long_line = false;  // the previous read filled its buffer

@@ -1,13 +1,16 @@
 // The long description of the echo being edited: a line editor that breaks
 // the paragraph into at most 15 screen lines and joins them again, and an
 // import that builds it from lines chosen one by one out of a text file.
-// Both work on g.working_echo; the echo editor's save check decides whether
-// the result reaches the database.
+// Both work on the record they are given (the echo editor's working copy);
+// the echo editor's save check decides whether the result reaches the
+// database.
 #pragma once
 
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "db/records.h"
 
 namespace ui {
 
@@ -25,11 +28,11 @@ std::vector<std::string> split_description(std::string_view desc);
 // characters.
 std::string join_description(const std::vector<std::string>& lines);
 
-// Edits the working copy's LongDesc line by line until F4.
-void edit_description();
+// Edits the LongDesc of `echo` line by line until F4.
+void edit_description(db::v3echo& echo);
 
-// Replaces the working copy's LongDesc with lines of a text file whose name
-// the user types; each line is offered to keep or discard.
-void pick_description_lines();
+// Replaces the LongDesc of `echo` with lines of a text file whose name the
+// user types; each line is offered to keep or discard.
+void pick_description_lines(db::v3echo& echo);
 
 }  // namespace ui

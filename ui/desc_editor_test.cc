@@ -119,7 +119,7 @@ TEST_F(DescEditorTest, F4AtOnceGivesTheSameDescription) {
   g.working_echo.LongDesc[1050] = 'Z';  // past the rebuilt part
   g.field_index = 7;
   f4();
-  edit_description();
+  edit_description(g.working_echo);
   EXPECT_EQ(desc(), kShortWords);
   EXPECT_EQ(g.working_echo.LongDesc[1050], 'Z');
   EXPECT_EQ(g.field_index, 7);
@@ -155,7 +155,7 @@ TEST_F(DescEditorTest, KeysMoveThroughTheLines) {
         p.console.type_key(k);
     }
     f4();
-    edit_description();
+    edit_description(g.working_echo);
     EXPECT_EQ(desc(), c.want);
     EXPECT_TRUE(p.console.keys.empty());
   }
@@ -165,7 +165,7 @@ TEST_F(DescEditorTest, EndOfInputEndsTheLineEditor) {
   set_desc("first");
   g.field_index = 9;
   p.console.type("\rsecond");  // then input ends, in the middle of line 2
-  edit_description();
+  edit_description(g.working_echo);
   EXPECT_EQ(desc(), "first");
   EXPECT_EQ(g.field_index, 9);
   // The installed console is the fake one again.
@@ -220,7 +220,7 @@ TEST_F(ImportTest, KeptLinesMakeTheDescription) {
     p.fs.add_file("DESC.TXT", c.file);
     start();
     p.console.type(c.answers);
-    pick_description_lines();
+    pick_description_lines(g.working_echo);
     EXPECT_EQ(desc(), c.want);
     EXPECT_EQ(count(p.console.output(), "Keep/discard line (K/d)? "), c.offered);
     EXPECT_TRUE(p.console.keys.empty());
@@ -246,7 +246,7 @@ TEST_F(ImportTest, NothingIsImportedWithoutAFileAndAYes) {
     p.console.keys.clear();
     set_desc("old description");
     p.console.type(c.keys);
-    pick_description_lines();
+    pick_description_lines(g.working_echo);
     EXPECT_EQ(desc(), "old description");
     EXPECT_EQ(count(p.console.output(), "Keep/discard"), 0u);
     EXPECT_TRUE(p.console.keys.empty());
@@ -267,7 +267,7 @@ TEST_F(ImportTest, AMaskOffersTheMatchingFiles) {
   p.console.type("TEXTS\\*.TXT\r");
   p.console.type_extended(scan::kDown);
   p.console.type("\ryk");
-  pick_description_lines();
+  pick_description_lines(g.working_echo);
   // The second file of the list, opened in the mask's directory.
   EXPECT_EQ(desc(), " from b");
   EXPECT_TRUE(p.console.keys.empty());

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <string>
 
+#include "db/session.h"
+
 namespace ui {
 
 // Reads keys up to Enter and returns at most max characters of what was typed
@@ -14,9 +16,10 @@ namespace ui {
 // returns an empty line with `ended` set. Other control keys type nothing.
 std::string read_line(size_t max, bool* ended = nullptr);
 
-// Asks for an areatag ("Enter areatag to find : ") while the main menu runs
-// and reads the echo of that tag into the current echo (db::find_echo): 0, or
-// 1 when there is none (and always outside the menu, where nobody is asked).
-int find_typed_echo();
+// Asks for an areatag ("Enter areatag to find : ") while the session's main
+// menu runs and reads the echo of that tag from its database into its current
+// echo (db::find_echo): 0, or 1 when there is none (and always outside the
+// menu, where nobody is asked).
+int find_typed_echo(db::Session& s);
 
 }  // namespace ui

@@ -59,13 +59,13 @@ TEST(FindTypedEchoTest, AsksOnlyWhileTheMenuRuns) {
   p.fs.add_file("BRINDLE.DAT", data);
   g.db.open("BRINDLE.DAT", true);
   ASSERT_TRUE(g.db.is_open());
-  ASSERT_EQ(db::build_index(), 0);
+  ASSERT_EQ(db::build_index(g.db, g.current_echo), 0);
   p.console.type("two\r");
-  EXPECT_EQ(find_typed_echo(), 1);  // outside the menu: no question
+  EXPECT_EQ(find_typed_echo(g), 1);  // outside the menu: no question
   EXPECT_EQ(p.console.keys.size(), 4u);
   g.menu_flag = 1;
   p.console.clear_output();
-  EXPECT_EQ(find_typed_echo(), 0);
+  EXPECT_EQ(find_typed_echo(g), 0);
   EXPECT_EQ(p.console.output().substr(0, 25), "\nEnter areatag to find : ");
   EXPECT_EQ(db::text(g.current_echo.areatag), "TWO");
   reset_state();
