@@ -388,7 +388,7 @@ int merge_update(Session& s) {
   copy_text(e.distribution, in.distribution);
   copy_text(e.gates, in.gates);
   if (in.nodes != 0) e.nodes = in.nodes;
-  if (g.rosta_mod_count != 0)
+  if (s.rosta_mod_count != 0)
     for (int i = 0; i < 3; ++i) e.Mod[i] = in.Mod[i];
 
   e.update = today();

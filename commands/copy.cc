@@ -125,7 +125,7 @@ struct CopyRun {
 
 // "#node": the areas of AREAS.BBS linked to the node, in file order.
 int select_node(CopyRun& run, std::string_view address) {
-  const std::string key = listing::node_key(address);
+  const std::string key = listing::node_key(run.s.cfg, address);
   announce(platform::format("Copying records for node \"%s\" to database %s", key.c_str(),
                             run.target.name.c_str()));
   out().put("\nReading AREAS.BBS . . .");
@@ -144,7 +144,7 @@ int select_node(CopyRun& run, std::string_view address) {
   }
   for (std::string line; file.next_line(line);) {
     listing::AreasLine entry = listing::split_areas_line(line);
-    if (!entry.is_entry() || !listing::links_node(entry, key)) continue;
+    if (!entry.is_entry() || !listing::links_node(run.s.cfg, entry, key)) continue;
     if (linked.add(entry.tag)) break;
   }
   file.close();
@@ -398,7 +398,7 @@ int copy_echoes(db::Session& s) {
   run.target.name = std::string(s.arg(3));
   // Copying into the open database would read and write one file through
   // two streams at once.
-  if (names_open_database(g.cfg, run.target.name)) {
+  if (names_open_database(s.cfg, run.target.name)) {
     print(out(), "\nCan't copy database %s into itself", run.target.name.c_str());
     base::log_message("Can't copy database %s into itself", run.target.name.c_str());
     return 1;

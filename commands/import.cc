@@ -193,7 +193,7 @@ int db_import(db::Session& s) {
   print(out(), "Importing talworth entries from %s", name);
   // The open database brought into itself would merge every record over
   // itself: deleted echoes listed again, every date and history restamped.
-  if (names_open_database(g.cfg, run.source)) {
+  if (names_open_database(s.cfg, run.source)) {
     print(out(), "\nCan't import database %s into itself", name);
     base::log_message("Can't import database %s into itself", name);
     return 1;

@@ -350,39 +350,39 @@ int run_option(db::Session& s, int letter, const char* argument) {
       print_option_usage();
       break;
     case 'a':
-      commands::add_from_keyboard(g);
+      commands::add_from_keyboard(s);
       break;
     case 'c':
       if (int r = ui::edit_config(s); base::ends_run(r)) return r;
       break;
     case 'd':
-      commands::drop_echo(g, argument);
+      commands::drop_echo(s, argument);
       break;
     case 'f':
       if (db::find_echo(s.db, s.current_echo, argument) != 0)
         out().put("Can't find area\n");
       else
-        listing::show_short(g.current_echo, out());
+        listing::show_short(s.current_echo, out());
       break;
     case 'e':
       if (db::find_echo(s.db, s.current_echo, argument) != 0)
         out().put("Can't find area; get short list and retry\n");
       else
-        commands::edit_echo(g);
+        commands::edit_echo(s);
       ui::wait_key_timeout();
       break;
     case 'l':
-      if (listing::list_long(g) != 0) return 1;
+      if (listing::list_long(s) != 0) return 1;
       ui::wait_key_timeout();
       break;
     case 'b':
-      commands::pack_option(g);
+      commands::pack_option(s);
       break;
     case 'g':
-      commands::sort_option(g);
+      commands::sort_option(s);
       break;
     case 's':
-      if (listing::list_short(g) != 0) return 1;
+      if (listing::list_short(s) != 0) return 1;
       break;
     default:
       not_available(s);

@@ -51,7 +51,7 @@ int edit_command(db::Session& s) {
   if (db::find_echo(s.db, s.current_echo, tag.c_str()) != 0) {
     platform::print(out(), "Can't find area %s; get short list and retry\n", tag.c_str());
   } else {
-    commands::edit_echo(g);
+    commands::edit_echo(s);
   }
   out().put("\n - any key - ");
   ui::wait_key();  // an extended key whole, scan code included

@@ -107,22 +107,22 @@ int mainmenu(db::Session& s) {
         print_usage();
         break;
       case 'A':
-        commands::add_from_keyboard(g);
+        commands::add_from_keyboard(s);
         break;
       case 'B':
-        commands::browse_database(g, "");
+        commands::browse_database(s, "");
         break;
       case 'C':
         if (int r = change_database(s); r != 0) return r;
         break;
       case 'D':
-        commands::drop_echo(g, nullptr);
+        commands::drop_echo(s, nullptr);
         break;
       case 'E':
         if (ui::find_typed_echo(s) != 0)
           out().put("Can't find area; get short list and retry\n");
         else
-          commands::edit_echo(g);
+          commands::edit_echo(s);
         break;
       case 'F':
         if (ui::find_typed_echo(s) != 0)
@@ -131,7 +131,7 @@ int mainmenu(db::Session& s) {
           listing::show_long(s.current_echo, out());
         break;
       case 'G':
-        commands::sort_database_named(g, "");
+        commands::sort_database_named(s, "");
         break;
       case 'L':
         if (listing::list_long(s) != 0) return 1;

@@ -7,7 +7,6 @@
 #include <new>
 
 #include "db/address.h"
-#include "db/state.h"
 #include "platform/platform.h"
 
 
@@ -63,16 +62,16 @@ std::string node_key(const db::Node& address) {
   return platform::format("%d/%d", static_cast<int>(address.net), static_cast<int>(address.node));
 }
 
-std::string node_key(std::string_view address_text) {
+std::string node_key(const db::Config& cfg, std::string_view address_text) {
   db::Node n;
-  db::parse_address(g.cfg, address_text, n);
+  db::parse_address(cfg, address_text, n);
   return node_key(n);
 }
 
-bool links_node(const AreasLine& line, std::string_view key) {
+bool links_node(const db::Config& cfg, const AreasLine& line, std::string_view key) {
   size_t i = 0;
   for (std::string_view w; !(w = next_word(line.nodes, i)).empty();)
-    if (node_key(w) == key) return true;
+    if (node_key(cfg, w) == key) return true;
   return false;
 }
 

@@ -48,14 +48,14 @@ std::vector<std::string_view> node_words(std::string_view nodes);
 // "net/node" of an address: the key under which areas-file selections compare
 // nodes (zone, point and domain play no part).
 std::string node_key(const db::Node& address);
-// The key of an address text, parsed the way every address text is parsed; a
-// bare node number has net 0.
-std::string node_key(std::string_view address_text);
+// The key of an address text, parsed the way every address text is parsed
+// (with the configured zone of `cfg`); a bare node number has net 0.
+std::string node_key(const db::Config& cfg, std::string_view address_text);
 
 // True when one of the entry's linked nodes has the key. Each word of the
 // node list is parsed on its own, so a bare node number after a full address
 // counts as net 0, not as a node of the address before it.
-bool links_node(const AreasLine& line, std::string_view key);
+bool links_node(const db::Config& cfg, const AreasLine& line, std::string_view key);
 
 // An areas file opened as text for reading, line by line.
 class AreasFile {

@@ -289,7 +289,7 @@ int display_echo(db::Session& s) {
     if (load_format(s.arg(4)) != 0) return 1;
     show_format(s.current_echo, s.show_passwords, out);
   } else if (strcasecmp(word.c_str(), "MODUPD") == 0) {
-    mail::write_submission_form(g.current_echo, out);
+    mail::write_submission_form(s.current_echo, out);
   } else if (strcasecmp(word.c_str(), "HTML") == 0) {
     show_html(s.current_echo, out);
   } else if (strcasecmp(word.c_str(), "RULES") == 0) {

@@ -182,7 +182,7 @@ int select_node(db::Session& s, std::string_view address, Kind kind) {
   ListingOut out(platform::out());
   TagTable table;
   if (!allocate_table(table, out)) return 99;
-  const std::string key = node_key(address);
+  const std::string key = node_key(s.cfg, address);
   out.put("reading areas file");
   out.put("\nReading AREAS.BBS . . .");
   AreasFile file;
@@ -195,7 +195,7 @@ int select_node(db::Session& s, std::string_view address, Kind kind) {
   for (std::string line; file.next_line(line);) {
     AreasLine entry = split_areas_line(line);
     if (entry.comment) continue;
-    if (entry.is_entry() && links_node(entry, key) && table.add(entry.tag)) break;
+    if (entry.is_entry() && links_node(s.cfg, entry, key) && table.add(entry.tag)) break;
     out.put(".");
   }
   file.close();

@@ -342,7 +342,7 @@ int announce_echo(db::Session& s) {
            f.put(" \n   has been deleted from the Talworth.\n");
     } else {
       StringFile display;
-      listing::show_long(g.current_echo, display);
+      listing::show_long(e, display);
       ok = f.put(display.text);
     }
   }
