@@ -7,7 +7,7 @@
 
 #include "bench/bench_support.h"
 #include "db/records.h"
-#include "db/state.h"
+#include "db/test_session.h"
 #include "listing/list.h"
 #include "platform/fake.h"
 
@@ -46,9 +46,9 @@ struct World {
       data += db::encoded(e);
     }
     fake.fs.add_file("BRINDLE.DAT", data);
-    g.db.open("BRINDLE.DAT", false);
+    session.db.open("BRINDLE.DAT", false);
   }
-  ~World() { g.db.close(); }
+  ~World() { session.db.close(); }
 };
 
 World& world() {
@@ -64,7 +64,7 @@ void BM_ListShort(benchmark::State& state) {
   World& w = world();
   for (auto _ : state) {
     w.console.out_.bytes = 0;
-    if (listing::list_short(g) != 0) state.SkipWithError("list_short failed");
+    if (listing::list_short(session) != 0) state.SkipWithError("list_short failed");
   }
   state.counters["bytes"] = static_cast<double>(w.console.out_.bytes);
 }
@@ -73,7 +73,7 @@ void BM_ListLong(benchmark::State& state) {
   World& w = world();
   for (auto _ : state) {
     w.console.out_.bytes = 0;
-    if (listing::list_long(g) != 0) state.SkipWithError("list_long failed");
+    if (listing::list_long(session) != 0) state.SkipWithError("list_long failed");
   }
   state.counters["bytes"] = static_cast<double>(w.console.out_.bytes);
 }

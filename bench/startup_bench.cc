@@ -8,7 +8,7 @@
 #include "bench/bench_support.h"
 #include "db/config.h"
 #include "db/records.h"
-#include "db/state.h"
+#include "db/test_session.h"
 #include "frame/app.h"
 #include "platform/fake.h"
 
@@ -53,8 +53,8 @@ void BM_StartupAndFind(benchmark::State& state) {
   for (auto _ : state) {
     reset_state();
     w.fake.fs.files.erase(platform::FakeFileSystem::key("BRINDLE.LOG"));
-    if (frame::brindle_main(2, argv) != 0) state.SkipWithError("start-up failed");
-    if (g.db.size() != kRecords) state.SkipWithError("index incomplete");
+    if (frame::brindle_main(session, 2, argv) != 0) state.SkipWithError("start-up failed");
+    if (session.db.size() != kRecords) state.SkipWithError("index incomplete");
   }
 }
 

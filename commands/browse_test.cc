@@ -9,7 +9,7 @@
 #include "base/log.h"
 #include "db/database.h"
 #include "db/records.h"
-#include "db/state.h"
+#include "db/test_session.h"
 #include "platform/fake.h"
 #include "platform/keys.h"
 
@@ -30,12 +30,12 @@ class BrowseTest : public ::testing::Test {
  protected:
   void SetUp() override {
     reset_state();
-    db::set_text(g.cfg.database, "BRINDLE.DAT");
-    db::set_text(g.cfg.logfile, "BRINDLE.LOG");
-    base::open_log(db::text(g.cfg.logfile));
+    db::set_text(session.cfg.database, "BRINDLE.DAT");
+    db::set_text(session.cfg.logfile, "BRINDLE.LOG");
+    base::open_log(db::text(session.cfg.logfile));
     p.fs.add_file("BRINDLE.DAT", db::encoded(echo("FIRST")) + db::encoded(echo("SECOND")));
-    g.db.open("BRINDLE.DAT", false);
-    ASSERT_EQ(db::build_index(g.db, g.current_echo), 0);
+    session.db.open("BRINDLE.DAT", false);
+    ASSERT_EQ(db::build_index(session.db, session.current_echo), 0);
     p.console.clear_output();
   }
   void TearDown() override { reset_state(); }
@@ -48,8 +48,8 @@ TEST_F(BrowseTest, AChosenEchoIsReadAndOpenedInTheEditor) {
   p.console.type("\r");
   p.console.type("\x1b");   // leaves the editor
   p.console.type("\x1b");   // leaves the list
-  EXPECT_EQ(browse_database(g, ""), 0);
-  EXPECT_EQ(db::text(g.current_echo.areatag), "SECOND");
+  EXPECT_EQ(browse_database(session, ""), 0);
+  EXPECT_EQ(db::text(session.current_echo.areatag), "SECOND");
   EXPECT_NE(p.console.direct.find("BRINDLE.DAT"), std::string::npos);  // the title
   EXPECT_TRUE(p.console.keys.empty());
 }
@@ -57,34 +57,34 @@ TEST_F(BrowseTest, AChosenEchoIsReadAndOpenedInTheEditor) {
 TEST_F(BrowseTest, ANamedDatabaseBecomesTheOpenOne) {
   p.fs.add_file("OTHER.DAT", db::encoded(echo("ELSEWHERE")));
   p.console.type("\r\x1b\x1b");
-  EXPECT_EQ(browse_database(g, "OTHER.DAT"), 0);
-  EXPECT_EQ(db::text(g.cfg.database), "OTHER.DAT");
-  EXPECT_EQ(g.db.size(), 1u);
-  EXPECT_EQ(db::text(g.current_echo.areatag), "ELSEWHERE");
+  EXPECT_EQ(browse_database(session, "OTHER.DAT"), 0);
+  EXPECT_EQ(db::text(session.cfg.database), "OTHER.DAT");
+  EXPECT_EQ(session.db.size(), 1u);
+  EXPECT_EQ(db::text(session.current_echo.areatag), "ELSEWHERE");
 }
 
 TEST_F(BrowseTest, ADatabaseThatCannotBeOpenedChangesNothing) {
   p.console.type("x");
-  EXPECT_EQ(browse_database(g, "MISSING.DAT"), 1);
+  EXPECT_EQ(browse_database(session, "MISSING.DAT"), 1);
   EXPECT_NE(p.console.output().find("Error encountered while opening MISSING.DAT"),
             std::string::npos);
   EXPECT_TRUE(p.console.keys.empty());  // the key was waited for
-  EXPECT_EQ(db::text(g.cfg.database), "BRINDLE.DAT");
-  ASSERT_TRUE(g.db.is_open());
+  EXPECT_EQ(db::text(session.cfg.database), "BRINDLE.DAT");
+  ASSERT_TRUE(session.db.is_open());
   // Later commands use the old database.
-  EXPECT_EQ(db::find_echo(g.db, g.current_echo, "SECOND"), 0);
+  EXPECT_EQ(db::find_echo(session.db, session.current_echo, "SECOND"), 0);
 }
 
 TEST_F(BrowseTest, RostaBrowsesTheEchoListIndexAndKeepsTheDatabase) {
-  EXPECT_EQ(browse_database(g, "Rosta"), 0);
+  EXPECT_EQ(browse_database(session, "Rosta"), 0);
   EXPECT_NE(p.console.output().find("Must use INDEX to create ROSTA.IDX"), std::string::npos);
-  EXPECT_EQ(db::text(g.cfg.database), "BRINDLE.DAT");
-  EXPECT_EQ(db::find_echo(g.db, g.current_echo, "FIRST"), 0);
+  EXPECT_EQ(db::text(session.cfg.database), "BRINDLE.DAT");
+  EXPECT_EQ(db::find_echo(session.db, session.current_echo, "FIRST"), 0);
 }
 
 TEST_F(BrowseTest, GroupsDoesNothing) {
   p.console.type("\r");
-  EXPECT_EQ(browse_database(g, "groups"), 0);
+  EXPECT_EQ(browse_database(session, "groups"), 0);
   EXPECT_EQ(p.console.direct, "");
   EXPECT_EQ(p.console.keys.size(), 1u);
 }

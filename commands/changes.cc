@@ -12,7 +12,6 @@
 #include "db/history.h"
 #include "db/records.h"
 #include "db/rule_file.h"
-#include "db/state.h"
 #include "base/log.h"
 #include "ui/prompts.h"
 #include "mail/packet.h"

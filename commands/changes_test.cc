@@ -6,7 +6,7 @@
 
 #include "db/database.h"
 #include "db/history.h"
-#include "db/state.h"
+#include "db/test_session.h"
 #include "base/log.h"
 #include "platform/fake.h"
 
@@ -50,7 +50,7 @@ class ChangesTest : public ::testing::Test {
   void SetUp() override {
     reset_state();
     p.clock.set(2026, 12, 23, 10, 0);
-    db::Node& me = g.cfg.ListKeeper;
+    db::Node& me = session.cfg.ListKeeper;
     db::set_text(me.name, "Jo Moderator");
     db::set_text(me.email, "jo@example.org");
     me.zone = 2;
@@ -58,17 +58,17 @@ class ChangesTest : public ::testing::Test {
     me.node = 101;
     me.point = 3;
     db::set_text(me.domain, "fidonet");
-    g.cfg.OtherListKeeper = me;
-    db::set_text(g.cfg.OtherListKeeper.name, "Fernholm");
-    g.cfg.SubmitFrom = me;
-    db::set_text(g.cfg.rulepath, "RULES\\");
-    db::set_text(g.cfg.mailpath, "MAIL\\");
-    db::set_text(g.cfg.secure, "IN\\");
-    db::set_text(g.cfg.logfile, "BRINDLE.LOG");
+    session.cfg.OtherListKeeper = me;
+    db::set_text(session.cfg.OtherListKeeper.name, "Fernholm");
+    session.cfg.SubmitFrom = me;
+    db::set_text(session.cfg.rulepath, "RULES\\");
+    db::set_text(session.cfg.mailpath, "MAIL\\");
+    db::set_text(session.cfg.secure, "IN\\");
+    db::set_text(session.cfg.logfile, "BRINDLE.LOG");
     p.fs.make_directory("RULES");
     p.fs.make_directory("MAIL");
     p.fs.make_directory("IN");
-    base::open_log(db::text(g.cfg.logfile));
+    base::open_log(db::text(session.cfg.logfile));
   }
   void TearDown() override { reset_state(); }
 
@@ -76,8 +76,8 @@ class ChangesTest : public ::testing::Test {
     std::string bytes;
     for (const auto& r : records) bytes += db::encoded(r);
     p.fs.add_file("BRINDLE.DAT", bytes);
-    g.db.open("BRINDLE.DAT", false);
-    ASSERT_EQ(db::build_index(g.db, g.current_echo), 0);
+    session.db.open("BRINDLE.DAT", false);
+    ASSERT_EQ(db::build_index(session.db, session.current_echo), 0);
     p.console.clear_output();
   }
   std::vector<v3echo> stored() {
@@ -131,7 +131,7 @@ TEST_F(ChangesTest, AddFromKeyboardBuildsTheRecord) {
       "FidoNet\r"
       "World\r"
       "nn");
-  EXPECT_EQ(commands::add_from_keyboard(g), 0);
+  EXPECT_EQ(commands::add_from_keyboard(session), 0);
   auto recs = stored();
   ASSERT_EQ(recs.size(), 2u);
   const v3echo& e = recs[1];
@@ -154,7 +154,7 @@ TEST_F(ChangesTest, AddFromKeyboardBuildsTheRecord) {
   EXPECT_EQ(e.creation, kToday);
   EXPECT_EQ(e.update, kToday);
   // The messenger is the configured moderator, without her e-mail.
-  db::Node msgr = g.cfg.ListKeeper;
+  db::Node msgr = session.cfg.ListKeeper;
   db::set_text(msgr.email, "");
   EXPECT_EQ(e.Msgr, msgr);
 
@@ -184,7 +184,7 @@ TEST_F(ChangesTest, AddAsksForTwoCoModeratorsAndNotifies) {
       "\r"  // no long description: one line asked
       "\r\r\r"
       "ny");
-  EXPECT_EQ(commands::add_from_keyboard(g), 0);
+  EXPECT_EQ(commands::add_from_keyboard(session), 0);
   auto recs = stored();
   ASSERT_EQ(recs.size(), 1u);
   EXPECT_EQ(db::text(recs[0].Mod[1].name), "Cy");
@@ -202,7 +202,7 @@ TEST_F(ChangesTest, AddOfAnExistingTagOffersTheEditor) {
   open_db({echo("FOO")});
   std::string before = *p.fs.contents("BRINDLE.DAT");
   p.console.type("foo\rc");
-  EXPECT_EQ(commands::add_from_keyboard(g), 0);
+  EXPECT_EQ(commands::add_from_keyboard(session), 0);
   EXPECT_NE(output().find("\nArea \"FOO\" already exists\nUpdate/cancel (U/c)? "),
             std::string::npos);
   EXPECT_EQ(*p.fs.contents("BRINDLE.DAT"), before);
@@ -212,12 +212,12 @@ TEST_F(ChangesTest, AddOfAnExistingTagOffersTheEditor) {
 TEST_F(ChangesTest, AddEndsEarly) {
   open_db({echo("FOO")});
   std::string before = *p.fs.contents("BRINDLE.DAT");
-  set_arg(2, "group");  // adding groups is not provided
-  EXPECT_EQ(commands::add_from_keyboard(g), 0);
+  session.set_arg(2, "group");  // adding groups is not provided
+  EXPECT_EQ(commands::add_from_keyboard(session), 0);
   EXPECT_EQ(output(), "");
-  set_arg(2, "");
+  session.set_arg(2, "");
   p.console.type("   \r");  // an empty tag
-  EXPECT_EQ(commands::add_from_keyboard(g), 0);
+  EXPECT_EQ(commands::add_from_keyboard(session), 0);
   EXPECT_EQ(output().find("Enter description"), std::string::npos);
   EXPECT_EQ(*p.fs.contents("BRINDLE.DAT"), before);
 }
@@ -243,17 +243,17 @@ TEST_F(ChangesTest, AddGivesUpWhenInputEndsBeforeTheLastAnswer) {
       p.console.clear_output();
       p.console.type(keys);
       SCOPED_TRACE(keys);
-      EXPECT_EQ(commands::add_from_keyboard(g), 1);
+      EXPECT_EQ(commands::add_from_keyboard(session), 1);
       std::string out = output();
       EXPECT_NE(out.find("\nEnd of input: NEWTAG not added"), std::string::npos) << out;
       EXPECT_EQ(out.find("Added area"), std::string::npos);
       EXPECT_EQ(out.find("(Y/n)"), std::string::npos);
       EXPECT_EQ(*p.fs.contents("BRINDLE.DAT"), before);
-      EXPECT_EQ(g.db.size(), 1u);
+      EXPECT_EQ(session.db.size(), 1u);
     }
   }
   p.console.clear_output();
-  EXPECT_EQ(commands::add_from_keyboard(g), 1);  // input ends before a tag is typed
+  EXPECT_EQ(commands::add_from_keyboard(session), 1);  // input ends before a tag is typed
   EXPECT_NE(output().find("\nEnd of input: no echo added"), std::string::npos);
   EXPECT_EQ(*p.fs.contents("BRINDLE.DAT"), before);
   EXPECT_FALSE(p.fs.contents("TALWORTH.HIS").has_value());
@@ -266,7 +266,7 @@ TEST_F(ChangesTest, AddGivesUpWhenInputEndsBeforeTheLastAnswer) {
   std::string keys;
   for (const auto& a : answers) keys += a + "\r";
   p.console.type(keys + "nn");
-  EXPECT_EQ(commands::add_from_keyboard(g), 0);
+  EXPECT_EQ(commands::add_from_keyboard(session), 0);
   ASSERT_EQ(stored().size(), 2u);
   EXPECT_EQ(db::text(stored()[1].distribution), "World");
   EXPECT_EQ(db::text(stored()[1].Mod[1].email), "cy@example.org");
@@ -276,12 +276,12 @@ TEST_F(ChangesTest, AddEchoStatusFollowsTheDefaults) {
   for (auto [defbit, status] : {std::pair<uint8_t, int8_t>{0, db::kUnlisted},
                                 {db::kDefActive, db::kActive}}) {
     p.fs.files.clear();
-    g.cfg.defbit = defbit;
+    session.cfg.defbit = defbit;
     open_db({});
-    g.working_echo = echo("NEW");
-    g.working_echo.ActiveStatus = db::kDeleted;
-    g.working_echo.Warnings = 4;
-    ASSERT_EQ(commands::add_echo(g), 0);
+    session.working_echo = echo("NEW");
+    session.working_echo.ActiveStatus = db::kDeleted;
+    session.working_echo.Warnings = 4;
+    ASSERT_EQ(commands::add_echo(session), 0);
     EXPECT_EQ(stored()[0].ActiveStatus, status);
     EXPECT_EQ(stored()[0].Warnings, 0);
   }
@@ -289,36 +289,36 @@ TEST_F(ChangesTest, AddEchoStatusFollowsTheDefaults) {
 
 TEST_F(ChangesTest, AddEchoGrowsTheIndexAndLeavesTheRecordCurrent) {
   open_db({echo("AAA"), echo("BBB")});
-  g.working_echo = echo("foo");
-  ASSERT_EQ(commands::add_echo(g), 0);
-  EXPECT_EQ(g.db.size(), 3u);
-  ASSERT_EQ(g.db.size(), 3u);
-  EXPECT_EQ(g.db.tag(2), "foo");
-  ASSERT_EQ((g.db.size() + 1), 4u);
-  EXPECT_EQ(g.db.key_letter(2), 'f');
-  EXPECT_EQ(g.db.key_letter(3), 0);
-  ASSERT_EQ((g.db.size() + 1), 4u);
-  EXPECT_EQ(g.db.mark(2), 0);
+  session.working_echo = echo("foo");
+  ASSERT_EQ(commands::add_echo(session), 0);
+  EXPECT_EQ(session.db.size(), 3u);
+  ASSERT_EQ(session.db.size(), 3u);
+  EXPECT_EQ(session.db.tag(2), "foo");
+  ASSERT_EQ((session.db.size() + 1), 4u);
+  EXPECT_EQ(session.db.key_letter(2), 'f');
+  EXPECT_EQ(session.db.key_letter(3), 0);
+  ASSERT_EQ((session.db.size() + 1), 4u);
+  EXPECT_EQ(session.db.mark(2), 0);
   EXPECT_NE(output().find("\nadd_echo check: Last echoes are AAA, BBB, foo\n"),
             std::string::npos);
   // The working copy holds the record as stored, and the file stands just
   // after it, so an edit saved next replaces it.
-  EXPECT_EQ(g.working_echo, stored()[2]);
-  EXPECT_EQ(g.current_echo, stored()[2]);
-  db::set_text(g.working_echo.ShortDesc, "edited");
-  ASSERT_EQ(db::save_working(g), 0);
+  EXPECT_EQ(session.working_echo, stored()[2]);
+  EXPECT_EQ(session.current_echo, stored()[2]);
+  db::set_text(session.working_echo.ShortDesc, "edited");
+  ASSERT_EQ(db::save_working(session), 0);
   ASSERT_EQ(stored().size(), 3u);
   EXPECT_EQ(db::text(stored()[2].ShortDesc), "edited");
   // The index finds the new echo.
-  EXPECT_EQ(db::find_echo(g.db, g.current_echo, "FOO"), 0);
+  EXPECT_EQ(db::find_echo(session.db, session.current_echo, "FOO"), 0);
 }
 
 TEST_F(ChangesTest, AddEchoClearsAClashingRuleFile) {
   p.fs.add_file("RULES\\FOO.RUL", "rules");
   open_db({});
-  g.working_echo = echo("FOO");
-  db::set_text(g.working_echo.RuleFile, "FOO.RUL");
-  ASSERT_EQ(commands::add_echo(g), 0);
+  session.working_echo = echo("FOO");
+  db::set_text(session.working_echo.RuleFile, "FOO.RUL");
+  ASSERT_EQ(commands::add_echo(session), 0);
   EXPECT_NE(output().find("\nError: FOO.RUL already exists"), std::string::npos);
   EXPECT_NE(log().find("Error: FOO.RUL already exists"), std::string::npos);
   EXPECT_EQ(db::text(stored()[0].RuleFile), "");
@@ -331,9 +331,9 @@ TEST_F(ChangesTest, AddEchoNeverLooksUpARuleFileOutsideTheRulesDirectory) {
   p.fs.add_file("RULES\\../x", "");
   open_db({});
   for (const char* name : {"../x", "..\\x"}) {
-    g.working_echo = echo("FOO");
-    db::set_text(g.working_echo.RuleFile, name);
-    ASSERT_EQ(commands::add_echo(g), 0);
+    session.working_echo = echo("FOO");
+    db::set_text(session.working_echo.RuleFile, name);
+    ASSERT_EQ(commands::add_echo(session), 0);
     EXPECT_EQ(output().find("already exists"), std::string::npos) << name;
   }
 }
@@ -342,11 +342,11 @@ TEST_F(ChangesTest, AddOnAFullDiskLeavesTheDatabaseAsItWas) {
   open_db({echo("AAA"), echo("BBB")});
   const std::string before = *p.fs.contents("BRINDLE.DAT");
   p.fs.fail_writes_after(1000);  // part of a record fits
-  g.working_echo = echo("NEW");
-  EXPECT_EQ(commands::add_echo(g), 1);
+  session.working_echo = echo("NEW");
+  EXPECT_EQ(commands::add_echo(session), 1);
   EXPECT_EQ(*p.fs.contents("BRINDLE.DAT"), before);
-  EXPECT_EQ(g.db.size(), 2u);
-  EXPECT_EQ(g.db.size(), 2u);
+  EXPECT_EQ(session.db.size(), 2u);
+  EXPECT_EQ(session.db.size(), 2u);
   EXPECT_FALSE(p.fs.contents("TALWORTH.HIS").has_value());
   EXPECT_EQ(output().find("Added area"), std::string::npos);
 
@@ -354,7 +354,7 @@ TEST_F(ChangesTest, AddOnAFullDiskLeavesTheDatabaseAsItWas) {
   p.console.clear_output();
   p.fs.fail_writes_after(1000);
   p.console.type("new\rdesc\r\r\r\r\r\r\r\r\r");
-  EXPECT_EQ(commands::add_from_keyboard(g), 1);
+  EXPECT_EQ(commands::add_from_keyboard(session), 1);
   EXPECT_EQ(*p.fs.contents("BRINDLE.DAT"), before);
   EXPECT_NE(output().find("\nCan't write area NEW to the database"), std::string::npos);
   EXPECT_EQ(output().find("View/edit entry"), std::string::npos);
@@ -365,7 +365,7 @@ TEST_F(ChangesTest, AddOnAFullDiskLeavesTheDatabaseAsItWas) {
 TEST_F(ChangesTest, DropOfAnUnknownTagChangesNothing) {
   open_db({echo("FOO")});
   const std::string before = *p.fs.contents("BRINDLE.DAT");
-  EXPECT_EQ(commands::drop_echo(g, "NOPE"), 0);
+  EXPECT_EQ(commands::drop_echo(session, "NOPE"), 0);
   EXPECT_EQ(output(), "");
   EXPECT_EQ(*p.fs.contents("BRINDLE.DAT"), before);
   EXPECT_TRUE(history(p).empty());
@@ -377,7 +377,7 @@ TEST_F(ChangesTest, DropMarksTheRecordAndOffersTheSubmission) {
     p.fs.files.erase(platform::FakeFileSystem::key("TALWORTH.HIS"));
     open_db({echo("AAA"), echo("FOO"), echo("ZZZ")});
     p.console.type(answer);
-    EXPECT_EQ(commands::drop_echo(g, "foo"), 0);
+    EXPECT_EQ(commands::drop_echo(session, "foo"), 0);
     auto recs = stored();
     ASSERT_EQ(recs.size(), 3u);  // the record stays until PACK
     EXPECT_EQ(recs[1].ActiveStatus, db::kDeleted);
@@ -396,7 +396,7 @@ TEST_F(ChangesTest, DropMarksTheRecordAndOffersTheSubmission) {
 TEST_F(ChangesTest, DropWithoutATagAsksForOne) {
   open_db({echo("FOO")});
   p.console.type("FOO\rn");
-  EXPECT_EQ(commands::drop_echo(g, nullptr), 0);
+  EXPECT_EQ(commands::drop_echo(session, nullptr), 0);
   EXPECT_NE(output().find("\nEnter areatag to find : "), std::string::npos);
   EXPECT_EQ(stored()[0].ActiveStatus, db::kDeleted);
 }
@@ -406,11 +406,11 @@ TEST_F(ChangesTest, DropWithoutATagAsksForOne) {
 TEST_F(ChangesTest, AnEmptyTagNamesNoEcho) {
   open_db({echo("FOO"), echo("")});
   const std::string before = *p.fs.contents("BRINDLE.DAT");
-  EXPECT_EQ(commands::drop_echo(g, ""), 0);
+  EXPECT_EQ(commands::drop_echo(session, ""), 0);
   p.console.type("\r");  // Enter at the prompt
-  EXPECT_EQ(commands::drop_echo(g, nullptr), 0);
-  set_arg(2, "");
-  EXPECT_EQ(commands::update_echo(g), 1);
+  EXPECT_EQ(commands::drop_echo(session, nullptr), 0);
+  session.set_arg(2, "");
+  EXPECT_EQ(commands::update_echo(session), 1);
   EXPECT_EQ(*p.fs.contents("BRINDLE.DAT"), before);
   EXPECT_TRUE(history(p).empty());
   EXPECT_EQ(output().find("Forward"), std::string::npos);
@@ -420,7 +420,7 @@ TEST_F(ChangesTest, DropThatCannotWriteReportsIt) {
   open_db({echo("FOO")});
   const std::string before = *p.fs.contents("BRINDLE.DAT");
   p.fs.fail_writes_after(0);
-  EXPECT_EQ(commands::drop_echo(g, "FOO"), 1);
+  EXPECT_EQ(commands::drop_echo(session, "FOO"), 1);
   EXPECT_EQ(*p.fs.contents("BRINDLE.DAT"), before);
   EXPECT_EQ(output().find("Forward"), std::string::npos);
 }
@@ -431,9 +431,9 @@ TEST_F(ChangesTest, UpdateOfOneEchoAsks) {
   v3echo foo = echo("FOO", "", db::kDeleted);
   foo.Warnings = 3;
   open_db({echo("AAA"), foo});
-  set_arg(2, "foo");
+  session.set_arg(2, "foo");
   p.console.type("nn");
-  EXPECT_EQ(commands::update_echo(g), 0);
+  EXPECT_EQ(commands::update_echo(session), 0);
   auto recs = stored();
   EXPECT_EQ(recs[1].ActiveStatus, db::kActive);
   EXPECT_EQ(recs[1].Warnings, 0);
@@ -455,17 +455,17 @@ TEST_F(ChangesTest, UpdateAsksAboutRulesWhenThereIsARuleFile) {
   v3echo foo = echo("FOO");
   db::set_text(foo.RuleFile, "FOO.RUL");
   open_db({foo});
-  set_arg(2, "FOO");
+  session.set_arg(2, "FOO");
   p.console.type("nn");
-  EXPECT_EQ(commands::update_echo(g), 0);
+  EXPECT_EQ(commands::update_echo(session), 0);
   EXPECT_NE(output().find("\nSend rule update (Y/n)? "), std::string::npos);
 }
 
 TEST_F(ChangesTest, UpdateOfAnUnknownTagFails) {
   open_db({echo("FOO")});
   const std::string before = *p.fs.contents("BRINDLE.DAT");
-  set_arg(2, "NOPE");
-  EXPECT_EQ(commands::update_echo(g), 1);
+  session.set_arg(2, "NOPE");
+  EXPECT_EQ(commands::update_echo(session), 1);
   EXPECT_EQ(output(), "");
   EXPECT_EQ(*p.fs.contents("BRINDLE.DAT"), before);
 }
@@ -473,9 +473,9 @@ TEST_F(ChangesTest, UpdateOfAnUnknownTagFails) {
 TEST_F(ChangesTest, UpdateOfAGroupVisitsEveryRecordOfIt) {
   open_db({echo("AAA", "grp", db::kDeleted), echo("BBB", "OTH"), echo("CCC", "GRP", db::kUnlisted),
            echo("DDD", "GRPX")});
-  set_arg(2, "@Grp");
+  session.set_arg(2, "@Grp");
   p.console.type("nnnn");
-  EXPECT_EQ(commands::update_echo(g), 0);
+  EXPECT_EQ(commands::update_echo(session), 0);
   auto recs = stored();
   EXPECT_EQ(recs[0].ActiveStatus, db::kActive);
   EXPECT_EQ(recs[0].update, kToday);
@@ -502,10 +502,10 @@ TEST_F(ChangesTest, UpdateFollowUpsFromSwitches) {
     p.fs.make_directory("MAIL");
     p.fs.make_directory("IN");
     open_db({echo("FOO")});
-    g.current_echo.Mod[0] = g.cfg.ListKeeper;
-    set_arg(2, "FOO");
-    set_arg(3, c.switches);
-    EXPECT_EQ(commands::update_echo(g), 0);
+    session.current_echo.Mod[0] = session.cfg.ListKeeper;
+    session.set_arg(2, "FOO");
+    session.set_arg(3, c.switches);
+    EXPECT_EQ(commands::update_echo(session), 0);
     std::string out = output();
     EXPECT_EQ(out.find("(Y/n)"), std::string::npos) << c.switches;
     EXPECT_EQ(count_of(out, "Creating fernholm announcment"), c.announce) << c.switches;
@@ -540,9 +540,9 @@ TEST_F(ChangesTest, MergeCopiesWhatTheIncomingRecordHas) {
   in.traffic = 99;
   in.Warnings = 9;
 
-  ASSERT_EQ(db::find_echo(g.db, g.current_echo, "FOO"), 0);
-  g.working_echo = in;
-  ASSERT_EQ(commands::merge_update(g), 0);
+  ASSERT_EQ(db::find_echo(session.db, session.current_echo, "FOO"), 0);
+  session.working_echo = in;
+  ASSERT_EQ(commands::merge_update(session), 0);
   v3echo e = stored()[1];
   EXPECT_EQ(db::text(e.ShortDesc), "New title");
   EXPECT_EQ(db::text(e.LongDesc), "short");  // none of the old text stays
@@ -584,10 +584,10 @@ TEST_F(ChangesTest, MergeFlagsAndModerators) {
     v3echo old = echo("FOO");
     old.RestFlag = c.old_flags;
     open_db({old});
-    ASSERT_EQ(db::find_echo(g.db, g.current_echo, "FOO"), 0);
-    g.working_echo = echo("FOO");
-    g.working_echo.RestFlag = c.incoming_flags;
-    ASSERT_EQ(commands::merge_update(g), 0);
+    ASSERT_EQ(db::find_echo(session.db, session.current_echo, "FOO"), 0);
+    session.working_echo = echo("FOO");
+    session.working_echo.RestFlag = c.incoming_flags;
+    ASSERT_EQ(commands::merge_update(session), 0);
     EXPECT_EQ(stored()[0].RestFlag, c.expected) << int(c.incoming_flags);
   }
 
@@ -596,14 +596,14 @@ TEST_F(ChangesTest, MergeFlagsAndModerators) {
   v3echo old = echo("FOO");
   for (int i = 0; i < 5; ++i) db::set_text(old.Mod[i].name, "old");
   open_db({old});
-  ASSERT_EQ(db::find_echo(g.db, g.current_echo, "FOO"), 0);
-  g.working_echo = echo("FOO");
-  db::set_text(g.working_echo.Mod[0].name, "new");
-  g.working_echo.Mod[0].net = 5;
-  g.rosta_mod_count = 1;
-  ASSERT_EQ(commands::merge_update(g), 0);
+  ASSERT_EQ(db::find_echo(session.db, session.current_echo, "FOO"), 0);
+  session.working_echo = echo("FOO");
+  db::set_text(session.working_echo.Mod[0].name, "new");
+  session.working_echo.Mod[0].net = 5;
+  session.rosta_mod_count = 1;
+  ASSERT_EQ(commands::merge_update(session), 0);
   v3echo e = stored()[0];
-  EXPECT_EQ(e.Mod[0], g.working_echo.Mod[0]);
+  EXPECT_EQ(e.Mod[0], session.working_echo.Mod[0]);
   EXPECT_EQ(e.Mod[1], db::Node());
   EXPECT_EQ(e.Mod[2], db::Node());
   EXPECT_EQ(db::text(e.Mod[3].name), "old");
@@ -612,10 +612,10 @@ TEST_F(ChangesTest, MergeFlagsAndModerators) {
 TEST_F(ChangesTest, MergeThatCannotWriteReportsIt) {
   open_db({echo("FOO")});
   const std::string before = *p.fs.contents("BRINDLE.DAT");
-  ASSERT_EQ(db::find_echo(g.db, g.current_echo, "FOO"), 0);
-  g.working_echo = echo("FOO");
+  ASSERT_EQ(db::find_echo(session.db, session.current_echo, "FOO"), 0);
+  session.working_echo = echo("FOO");
   p.fs.fail_writes_after(0);
-  EXPECT_EQ(commands::merge_update(g), 1);
+  EXPECT_EQ(commands::merge_update(session), 1);
   EXPECT_EQ(*p.fs.contents("BRINDLE.DAT"), before);
   EXPECT_FALSE(p.fs.contents("TALWORTH.HIS").has_value());
 }

@@ -18,7 +18,6 @@
 #include "db/database.h"
 #include "db/history.h"
 #include "db/records.h"
-#include "db/state.h"
 #include "base/log.h"
 #include "ui/prompts.h"
 #include "listing/areas_file.h"

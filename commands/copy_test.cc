@@ -36,7 +36,7 @@ class CopyTest : public ExchangeTest {
   int copy(std::vector<std::string> words) {
     words.insert(words.begin(), "COPY");
     command(words);
-    return copy_echoes(g);
+    return copy_echoes(session);
   }
   std::vector<db::v3echo> source;
 };
@@ -78,7 +78,7 @@ TEST_F(CopyTest, SelectionsIntoANewDatabase) {
   }
   // Nothing of the source changes without "/D".
   EXPECT_EQ(records(), source);
-  EXPECT_EQ(std::string(arg(2)), "NOTHING");
+  EXPECT_EQ(std::string(session.arg(2)), "NOTHING");
 }
 
 TEST_F(CopyTest, PasswordsTravelOnlyWithP) {
@@ -172,7 +172,7 @@ TEST_F(CopyTest, QuestionsWhenTheDestinationIsNotGiven) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.keys);
-    g.db.close();
+    session.db.close();
     p.fs.remove("OUT.DAT");
     open_db(source);
     p.console.type(c.keys);
@@ -225,7 +225,7 @@ TEST_F(CopyTest, MovingMarksTheSourceOnlyOnceCopied) {
   EXPECT_EQ(records("OUT.DAT")[2].ActiveStatus, db::kDeleted);
 
   // An update moves too.
-  g.db.close();
+  session.db.close();
   open_db(source);
   EXPECT_EQ(copy({"OTHER", "OUT.DAT", "/D", "/U"}), 0);
   EXPECT_EQ(records()[3].ActiveStatus, db::kDeleted);
@@ -253,19 +253,19 @@ TEST_F(CopyTest, AFailedCopyNeverMovesNorLeavesHalfARecord) {
   target.name = "OUT.DAT";
   target.db.attach(std::make_unique<exchange::testing::HalfWriteFile>(p.fs.open("OUT.DAT", "r+b"), 1));
   ASSERT_TRUE(target.load_tags());
-  ASSERT_EQ(db::read_echo(g.db, g.current_echo, 2), 0);
+  ASSERT_EQ(db::read_echo(session.db, session.current_echo, 2), 0);
   CopyOptions o;
   o.auto_update = o.delete_after_copy = true;
-  EXPECT_EQ(copy_record(g, target, o, 2), 1);
+  EXPECT_EQ(copy_record(session, target, o, 2), 1);
   EXPECT_EQ(*p.fs.contents("OUT.DAT"), one);
   EXPECT_EQ(*p.fs.contents("BRINDLE.DAT"), src);
 
   // A copy made whose source record cannot be marked deleted: the source is
   // put back whole, and the console says the echo was not moved.
   p.fs.remove("OUT.DAT");
-  g.db.attach(std::make_unique<exchange::testing::HalfWriteFile>(p.fs.open("BRINDLE.DAT", "r+b"), 1),
+  session.db.attach(std::make_unique<exchange::testing::HalfWriteFile>(p.fs.open("BRINDLE.DAT", "r+b"), 1),
               "BRINDLE.DAT");
-  ASSERT_TRUE(g.db.load_index());
+  ASSERT_TRUE(session.db.load_index());
   p.console.clear_output();
   EXPECT_EQ(copy({"FIDO_CHAT", "OUT.DAT", "/D"}), 1);
   EXPECT_EQ(tags("OUT.DAT"), Tags{"FIDO_CHAT"});

@@ -1,6 +1,6 @@
 // The echo record editor (see echo_editor.h). Every pass prints the whole
 // form from the working copy, then one field routine edits its value in place
-// and moves g.field_index; the key that ended the field decides what happens
+// and moves ui::screen_state.field_index; the key that ended the field decides what happens
 // before the next pass.
 #include "commands/echo_editor.h"
 
@@ -18,7 +18,6 @@
 #include "db/database.h"
 #include "db/history.h"
 #include "db/records.h"
-#include "db/state.h"
 #include "listing/display.h"
 #include "mail/rules.h"
 #include "mail/submit.h"
@@ -29,6 +28,7 @@
 #include "ui/fields.h"
 #include "ui/prompts.h"
 #include "ui/screen.h"
+#include "ui/screen_state.h"
 
 namespace commands {
 
@@ -598,11 +598,11 @@ void warnings_action(const db::Config& cfg, db::v3echo& e) {
   clear_screen();
 }
 
-// Keeps g.field_index inside the form: above the last field it starts over
+// Keeps ui::screen_state.field_index inside the form: above the last field it starts over
 // at the first, below the first it goes round to the last.
 void wrap_field_index() {
-  if (g.field_index < kFirstField) g.field_index = kLastField;
-  if (g.field_index > kLastField) g.field_index = kFirstField;
+  if (ui::screen_state.field_index < kFirstField) ui::screen_state.field_index = kLastField;
+  if (ui::screen_state.field_index > kLastField) ui::screen_state.field_index = kFirstField;
 }
 
 }  // namespace
@@ -612,7 +612,7 @@ int edit_echo(db::Session& s) {
   if (!screen.ready()) return 0;  // the record stays as it is, as after Esc
   clear_screen();
   platform::console().flush_input();
-  g.field_index = kFirstField;
+  ui::screen_state.field_index = kFirstField;
   s.working_echo = s.current_echo;
   base::log_message("Editing echo %s", str(s.current_echo.areatag).c_str());
 
@@ -620,7 +620,7 @@ int edit_echo(db::Session& s) {
     draw_form(s);
     move_cursor(2, 1);
     set_color(kNormalColor, 0);
-    int key = edit_field(s.cfg, s.working_echo, g.field_index);
+    int key = edit_field(s.cfg, s.working_echo, ui::screen_state.field_index);
     switch (key) {
       case kEsc:
       case scan::kPgUp:

@@ -8,7 +8,7 @@
 
 #include "db/database.h"
 #include "db/records.h"
-#include "db/state.h"
+#include "db/test_session.h"
 #include "platform/fake.h"
 
 namespace commands {
@@ -31,12 +31,12 @@ class FixTest : public ::testing::Test {
   FixTest() {
     reset_state();
     for (const char* d : {"MAIL", "RCVD", "FILES", "SECURE", "RULES"}) p.fs.make_directory(d);
-    db::set_text(g.cfg.mailpath, "MAIL");
-    db::set_text(g.cfg.rcvdpath, "RCVD\\\\");
-    db::set_text(g.cfg.filespath, "FILES\\");
-    db::set_text(g.cfg.secure, "SECURE");
-    db::set_text(g.cfg.rulepath, "RULES\\");
-    db::set_text(g.cfg.database, "BRINDLE.DAT");
+    db::set_text(session.cfg.mailpath, "MAIL");
+    db::set_text(session.cfg.rcvdpath, "RCVD\\\\");
+    db::set_text(session.cfg.filespath, "FILES\\");
+    db::set_text(session.cfg.secure, "SECURE");
+    db::set_text(session.cfg.rulepath, "RULES\\");
+    db::set_text(session.cfg.database, "BRINDLE.DAT");
   }
   ~FixTest() override { reset_state(); }
 
@@ -44,9 +44,9 @@ class FixTest : public ::testing::Test {
     std::string data;
     for (const auto& r : records) data += db::encoded(r);
     p.fs.add_file("BRINDLE.DAT", data);
-    g.db.open("BRINDLE.DAT", true);
-    ASSERT_TRUE(g.db.is_open());
-    ASSERT_EQ(db::build_index(g.db, g.current_echo), 0);
+    session.db.open("BRINDLE.DAT", true);
+    ASSERT_TRUE(session.db.is_open());
+    ASSERT_EQ(db::build_index(session.db, session.current_echo), 0);
   }
   db::v3echo stored(size_t n) {
     std::string data = *p.fs.contents("BRINDLE.DAT");
@@ -63,7 +63,7 @@ TEST_F(FixTest, AFullDiskKeepsTheOldTalworthCfgAndSaysSo) {
   p.fs.add_file("TALWORTH.CFG", "old settings");
   open({echo("FOO")});
   p.fs.fail_writes_after(100);
-  run_fixes(g);
+  run_fixes(session);
   EXPECT_EQ(p.fs.contents("TALWORTH.CFG"), "old settings");
   EXPECT_FALSE(p.fs.contents("TALWORTH.NCF"));
   EXPECT_NE(p.console.output().find("Can't write TALWORTH.NCF: No space left on device"),
@@ -74,7 +74,7 @@ TEST_F(FixTest, AFullDiskKeepsTheOldTalworthCfgAndSaysSo) {
 TEST_F(FixTest, PathsEndInOneBackslashAndGoToTalworthCfgOnly) {
   p.fs.add_file("BRINDLE.CFG", "untouched");
   open({echo("FOO")});
-  EXPECT_EQ(run_fixes(g), 0);
+  EXPECT_EQ(run_fixes(session), 0);
   auto saved = p.fs.contents("TALWORTH.CFG");
   ASSERT_TRUE(saved);
   ASSERT_EQ(saved->size(), db::Config::kEncodedLength);
@@ -85,7 +85,7 @@ TEST_F(FixTest, PathsEndInOneBackslashAndGoToTalworthCfgOnly) {
   EXPECT_EQ(db::text(c.filespath), "FILES\\");
   EXPECT_EQ(db::text(c.secure), "SECURE\\");
   EXPECT_EQ(db::text(c.rulepath), "RULES\\");
-  EXPECT_EQ(c, g.cfg);
+  EXPECT_EQ(c, session.cfg);
   EXPECT_EQ(*p.fs.contents("BRINDLE.CFG"), "untouched");
   std::string shown = p.console.output();
   EXPECT_NE(shown.find("\nRunning FIX: Checking for backslash on path names"), std::string::npos);
@@ -94,12 +94,12 @@ TEST_F(FixTest, PathsEndInOneBackslashAndGoToTalworthCfgOnly) {
 }
 
 TEST_F(FixTest, MissingDirectoryIsOfferedAndCreated) {
-  db::set_text(g.cfg.mailpath, "NEWMAIL");
+  db::set_text(session.cfg.mailpath, "NEWMAIL");
   open({echo("FOO")});
   p.console.type("y");
-  EXPECT_EQ(run_fixes(g), 0);
+  EXPECT_EQ(run_fixes(session), 0);
   EXPECT_TRUE(p.fs.is_directory("NEWMAIL"));
-  EXPECT_EQ(db::text(g.cfg.mailpath), "NEWMAIL\\");
+  EXPECT_EQ(db::text(session.cfg.mailpath), "NEWMAIL\\");
   EXPECT_NE(p.console.output().find("Directory NEWMAIL not found. "), std::string::npos);
 }
 
@@ -126,7 +126,7 @@ TEST_F(FixTest, RecordsAreTrimmedWidenedAndWarningsCleared) {
     records.push_back(e);
   }
   open(records);
-  ASSERT_EQ(run_fixes(g), 0);
+  ASSERT_EQ(run_fixes(session), 0);
   for (size_t i = 0; i < std::size(cases); ++i) {
     SCOPED_TRACE(cases[i].tag);
     db::v3echo e = stored(i);
@@ -141,31 +141,31 @@ TEST_F(FixTest, RecordsAreTrimmedWidenedAndWarningsCleared) {
     EXPECT_EQ(db::text(e.ShortDesc), "Title");
   }
   // The trimmed tag is found at once, not only after the next start.
-  EXPECT_EQ(db::find_echo(g.db, g.current_echo, "foo"), 0);
+  EXPECT_EQ(db::find_echo(session.db, session.current_echo, "foo"), 0);
 }
 
 TEST_F(FixTest, RuleFilesAreListedOnEveryRun) {
   open({echo("FOO", 2001, "FOO.RUL"), echo("NONE"), echo("FAR", 2001, "..\\AUTOEXEC.BAT"),
         echo("LONGNAME", 2001, "LONGNAME.RULES"), echo("BAD\r\nEVIL.EXE", 2001, "B.RUL")});
-  ASSERT_EQ(run_fixes(g), 0);
+  ASSERT_EQ(run_fixes(session), 0);
   // A line break in a tag stays inside its line.
   const std::string once =
       "\r\nFOO.RUL       Rules for FOO echo"
       "\r\nLONGNAME.RUL  Rules for LONGNAME echo"
       "\r\nB.RUL         Rules for BAD  EVIL.EXE echo";
   EXPECT_EQ(*p.fs.contents("RULES\\FILES.BBS"), once);
-  ASSERT_EQ(run_fixes(g), 0);
+  ASSERT_EQ(run_fixes(session), 0);
   EXPECT_EQ(*p.fs.contents("RULES\\FILES.BBS"), once + once);
 }
 
 TEST_F(FixTest, FailuresEndWithOne) {
   // No database open.
-  EXPECT_EQ(run_fixes(g), 1);
+  EXPECT_EQ(run_fixes(session), 1);
 
   // A full disk part-way: the records before it stay repaired.
   open({echo("ONE ", 99), echo("TWO ", 99), echo("THREE ", 99)});
   p.fs.fail_writes_after(static_cast<int64_t>(db::Config::kEncodedLength + kRec));
-  EXPECT_EQ(run_fixes(g), 1);
+  EXPECT_EQ(run_fixes(session), 1);
   EXPECT_EQ(db::text(stored(0).areatag), "ONE");
   EXPECT_EQ(stored(0).update.da_year, 1999);
   EXPECT_EQ(db::text(stored(2).areatag), "THREE ");

@@ -19,7 +19,6 @@
 #include "db/database.h"
 #include "db/history.h"
 #include "db/records.h"
-#include "db/state.h"
 #include "exchange/common.h"
 #include "base/log.h"
 #include "ui/prompts.h"

@@ -28,7 +28,7 @@ class DbImportTest : public ExchangeTest {
   int import(std::vector<std::string> words) {
     words.insert(words.begin(), "IMPORT");
     command(words);
-    return db_import(g);
+    return db_import(session);
   }
   std::vector<db::v3echo> theirs;
 };
@@ -41,7 +41,7 @@ TEST_F(DbImportTest, SwitchesDecideForExistingEchoes) {
   // Both switches together: skipping wins.
   for (Case c : {Case{"/S", false}, Case{"/u", true}, Case{"/U /S", false}}) {
     SCOPED_TRACE(c.sw);
-    g.db.close();
+    session.db.close();
     p.fs.remove("TALWORTH.HIS");
     open_db({echo("AAA"), echo("BBB"), echo("CCC")});
     p.fs.add_file("THEIRS.DAT", bytes_of(theirs));
@@ -108,17 +108,17 @@ TEST_F(DbImportTest, NameAndAnswersTypedWhenNoneIsGiven) {
 
   // N to auto update, then Y to auto skip.
   p.console.clear_output();
-  set_arg(2, "");
+  session.set_arg(2, "");
   p.console.type("theirs.dat\rNY");
-  EXPECT_EQ(db_import(g), 0);
+  EXPECT_EQ(db_import(session), 0);
   EXPECT_TRUE(shows("\nAuto skip if exists (y/n)? "));
   EXPECT_FALSE(shows("Updating echo"));
 
   // An empty name ends the command before anything is asked.
   p.console.clear_output();
-  set_arg(2, "");
+  session.set_arg(2, "");
   p.console.type("\r");
-  EXPECT_EQ(db_import(g), 0);
+  EXPECT_EQ(db_import(session), 0);
   EXPECT_FALSE(shows("Auto update"));
 }
 
@@ -163,7 +163,7 @@ TEST_F(DbImportTest, ForeignFilesThatAreShortMalformedOrOfAnotherVersion) {
   EXPECT_TRUE(shows("\nOLD.DAT is not a version 3 database\n"));
   EXPECT_EQ(records().size(), 4u);
   // "/T" reads it as it is.
-  g.skip_version = true;
+  session.skip_version = true;
   EXPECT_EQ(import({"OLD.DAT", "/T"}), 0);
   EXPECT_EQ(tags("BRINDLE.DAT").back(), "NEW3");
   expect_index_matches_file();
@@ -206,17 +206,17 @@ TEST_F(DbImportTest, AWriteFailureStopsWithTheDatabaseWhole) {
   p.fs.add_file("THEIRS.DAT", bytes_of(theirs));
   const std::string before = *p.fs.contents("BRINDLE.DAT");
   // The merge of BBB, the first write, stops half-way.
-  g.db.attach(std::make_unique<exchange::testing::HalfWriteFile>(p.fs.open("BRINDLE.DAT", "r+b"), 1),
+  session.db.attach(std::make_unique<exchange::testing::HalfWriteFile>(p.fs.open("BRINDLE.DAT", "r+b"), 1),
               "BRINDLE.DAT");
-  ASSERT_TRUE(g.db.load_index());
+  ASSERT_TRUE(session.db.load_index());
   EXPECT_EQ(import({"THEIRS.DAT", "/U"}), 1);
   EXPECT_EQ(*p.fs.contents("BRINDLE.DAT"), before);
   EXPECT_FALSE(shows("NEW1"));
   expect_index_matches_file();
 
   // A full disk at the first add: nothing is appended, nothing follows.
-  g.db.open("BRINDLE.DAT", false);
-  ASSERT_TRUE(g.db.load_index());
+  session.db.open("BRINDLE.DAT", false);
+  ASSERT_TRUE(session.db.load_index());
   p.console.clear_output();
   p.fs.fail_writes_after(1000);
   EXPECT_EQ(import({"THEIRS.DAT", "/S"}), 1);
@@ -254,19 +254,19 @@ TEST_F(DbImportTest, GatheredAdditionsOnAFullDisk) {
   many.insert(many.begin() + 5, echo("N2"));  // a second copy: found as existing
   for (int room : {3, 100, 149, 1000}) {
     SCOPED_TRACE(room);
-    g.db.close();
+    session.db.close();
     p.fs.remove("TALWORTH.HIS");
     p.fs.remove("BRINDLE.LOG");
-    base::open_log(db::text(g.cfg.logfile));
+    base::open_log(db::text(session.cfg.logfile));
     open_db({echo("AAA")});
     p.fs.add_file("THEIRS.DAT", bytes_of(many));
     p.console.clear_output();
     const std::string before = *p.fs.contents("BRINDLE.DAT");
-    g.db.attach(std::make_unique<SizeLimitedFile>(
+    session.db.attach(std::make_unique<SizeLimitedFile>(
                     platform::random_access(p.fs.open("BRINDLE.DAT", "r+b")),
                     static_cast<int64_t>(before.size()) + room * 2481 + 100),
                 "BRINDLE.DAT");
-    ASSERT_TRUE(g.db.load_index());
+    ASSERT_TRUE(session.db.load_index());
     const bool fits = room >= 150;
     EXPECT_EQ(import({"THEIRS.DAT", "/S"}), fits ? 0 : 1);
     const size_t added = fits ? 150 : static_cast<size_t>(room);

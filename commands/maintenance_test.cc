@@ -12,7 +12,7 @@
 
 #include "db/database.h"
 #include "db/history.h"
-#include "db/state.h"
+#include "db/test_session.h"
 #include "base/log.h"
 #include "platform/fake.h"
 
@@ -143,49 +143,49 @@ class MaintenanceTest : public ::testing::Test {
     platform::install(&fs, &p.console, &p.clock);
     reset_state();
     p.clock.set(2026, 12, 23, 10, 0);
-    db::Node& me = g.cfg.ListKeeper;
+    db::Node& me = session.cfg.ListKeeper;
     db::set_text(me.name, "Jo Moderator");
     me.zone = 2;
     me.net = 250;
     me.node = 101;
-    g.cfg.OtherListKeeper = me;
-    db::set_text(g.cfg.OtherListKeeper.name, "Fernholm");
-    g.cfg.OtherListKeeper.node = 1;
-    g.cfg.SubmitFrom = me;
-    db::set_text(g.cfg.database, "BRINDLE.DAT");
-    db::set_text(g.cfg.rulepath, "RULES\\");
-    db::set_text(g.cfg.mailpath, "MAIL\\");
-    db::set_text(g.cfg.logfile, "BRINDLE.LOG");
+    session.cfg.OtherListKeeper = me;
+    db::set_text(session.cfg.OtherListKeeper.name, "Fernholm");
+    session.cfg.OtherListKeeper.node = 1;
+    session.cfg.SubmitFrom = me;
+    db::set_text(session.cfg.database, "BRINDLE.DAT");
+    db::set_text(session.cfg.rulepath, "RULES\\");
+    db::set_text(session.cfg.mailpath, "MAIL\\");
+    db::set_text(session.cfg.logfile, "BRINDLE.LOG");
     fs.make_directory("RULES");
     fs.make_directory("MAIL");
-    base::open_log(db::text(g.cfg.logfile));
+    base::open_log(db::text(session.cfg.logfile));
   }
   void TearDown() override { reset_state(); }
 
   void open_db(const std::vector<v3echo>& records, const std::string& path = "BRINDLE.DAT") {
     fs.add_file(path, bytes_of(records));
-    db::set_text(g.cfg.database, path);
-    g.db.open(path, false);
-    ASSERT_EQ(db::build_index(g.db, g.current_echo), 0);
+    db::set_text(session.cfg.database, path);
+    session.db.open(path, false);
+    ASSERT_EQ(db::build_index(session.db, session.current_echo), 0);
   }
 
-  std::string db_bytes() { return fs.contents(std::string(db::text(g.cfg.database))).value_or("<none>"); }
+  std::string db_bytes() { return fs.contents(std::string(db::text(session.cfg.database))).value_or("<none>"); }
 
   // The open database, the index and the configured path agree.
   void expect_consistent() {
-    ASSERT_TRUE(g.db.is_open()) << "database closed";
+    ASSERT_TRUE(session.db.is_open()) << "database closed";
     std::vector<std::string> tags = tags_in(db_bytes());
-    ASSERT_EQ(g.db.size(), tags.size());
-    EXPECT_EQ(g.db.size(), tags.size());
+    ASSERT_EQ(session.db.size(), tags.size());
+    EXPECT_EQ(session.db.size(), tags.size());
     if (!tags.empty()) {
-      EXPECT_EQ((g.db.size() + 1), tags.size() + 1);
+      EXPECT_EQ((session.db.size() + 1), tags.size() + 1);
     }
-    for (size_t i = 0; i < tags.size(); ++i) EXPECT_EQ(std::string(g.db.tag(i)), tags[i]);
-    EXPECT_EQ(g.db.file_bytes(), static_cast<int64_t>(db_bytes().size()));
+    for (size_t i = 0; i < tags.size(); ++i) EXPECT_EQ(std::string(session.db.tag(i)), tags[i]);
+    EXPECT_EQ(session.db.file_bytes(), static_cast<int64_t>(db_bytes().size()));
     if (!tags.empty()) {
-      EXPECT_EQ(db::find_echo(g.db, g.current_echo, tags.back().c_str()), 0);
-      ASSERT_EQ(db::read_echo(g.db, g.current_echo, static_cast<long>(tags.size()) - 1), 0);
-      EXPECT_EQ(db::text(g.current_echo.areatag), tags.back());
+      EXPECT_EQ(db::find_echo(session.db, session.current_echo, tags.back().c_str()), 0);
+      ASSERT_EQ(db::read_echo(session.db, session.current_echo, static_cast<long>(tags.size()) - 1), 0);
+      EXPECT_EQ(db::text(session.current_echo.areatag), tags.back());
     }
   }
 
@@ -217,7 +217,7 @@ TEST_F(MaintenanceTest, SortOrdersByTagBytesAndKeepsEveryRecordWhole) {
     for (const auto& t : c.tags) records.push_back(echo(t));
     open_db(records);
 
-    EXPECT_EQ(commands::sort_database(g), 0);
+    EXPECT_EQ(commands::sort_database(session), 0);
     EXPECT_EQ(tags_in(db_bytes()), c.sorted);
     // Records move whole: every one is the original byte for byte.
     for (const v3echo& r : records_in(db_bytes())) {
@@ -240,7 +240,7 @@ TEST_F(MaintenanceTest, SortKeysAreTheFirstThirtyCharacters) {
   // together between their neighbours, in either order.
   std::string base(30, 'M');
   open_db({echo("Z"), echo(base + "Z"), echo("A"), echo(base + "A")});
-  ASSERT_EQ(commands::sort_database(g), 0);
+  ASSERT_EQ(commands::sort_database(session), 0);
   auto tags = tags_in(db_bytes());
   ASSERT_EQ(tags.size(), 4u);
   EXPECT_EQ(tags[0], "A");
@@ -254,7 +254,7 @@ TEST_F(MaintenanceTest, SortShowsProgressWithFullPositions) {
   std::vector<v3echo> records;
   for (int i = 0; i < 15; ++i) records.push_back(echo(std::string(1, static_cast<char>('O' - i))));
   open_db(records);
-  ASSERT_EQ(commands::sort_database(g), 0);
+  ASSERT_EQ(commands::sort_database(session), 0);
   // "A" is record 14: its offset does not fit in 16 bits.
   EXPECT_NE(output().find("A (34734)\r"), std::string::npos);
 }
@@ -305,15 +305,15 @@ class RewriteFailureTest : public MaintenanceTest {
       fs.renames = 0;
       f.arrange(fs);
       // The read budget applies to the database opened from now on.
-      if (fs.read_budget >= 0) g.db.open("BRINDLE.DAT", false);
+      if (fs.read_budget >= 0) session.db.open("BRINDLE.DAT", false);
 
-      EXPECT_EQ(command(g), 1);
+      EXPECT_EQ(command(session), 1);
       fs.fail_writes_after(-1);
-      ASSERT_TRUE(g.db.is_open());
+      ASSERT_TRUE(session.db.is_open());
       if (fs.read_budget >= 0) {  // what is read from now on reads well again
         fs.read_budget = -1;
-        g.db.open("BRINDLE.DAT", false);
-        ASSERT_EQ(db::build_index(g.db, g.current_echo), 0);
+        session.db.open("BRINDLE.DAT", false);
+        ASSERT_EQ(db::build_index(session.db, session.current_echo), 0);
       }
       EXPECT_EQ(db_bytes(), before);
       EXPECT_FALSE(fs.exists(work));
@@ -359,7 +359,7 @@ TEST_F(MaintenanceTest, InterruptedRewritesKeepTheDatabase) {
     platform::clear_interrupt();
     p.console.interrupt_polls = 0;
     p.console.interrupt_at_poll = c.at_poll;
-    EXPECT_EQ(c.command(g), 1) << c.work << c.at_poll;
+    EXPECT_EQ(c.command(session), 1) << c.work << c.at_poll;
     EXPECT_TRUE(platform::interrupted());
     EXPECT_EQ(db_bytes(), before) << c.work << c.at_poll;
     EXPECT_FALSE(fs.exists(c.work)) << c.work << c.at_poll;
@@ -371,7 +371,7 @@ TEST_F(MaintenanceTest, InterruptedRewritesKeepTheDatabase) {
   // Without Ctrl-C the same sort goes through.
   platform::clear_interrupt();
   p.console.interrupt_at_poll = 0;
-  EXPECT_EQ(commands::sort_database(g), 0);
+  EXPECT_EQ(commands::sort_database(session), 0);
   EXPECT_EQ(tags_in(db_bytes()).front(), "OLD");
 }
 
@@ -384,7 +384,7 @@ TEST_F(MaintenanceTest, WhenTheNewFileCannotTakeTheNameTheDatabaseStaysWhole) {
   open_db({echo("B"), echo("A")});
   std::string before = db_bytes();
   fs.failing_renames = {2};  // the backup is made, the replace fails
-  EXPECT_EQ(commands::sort_database(g), 1);
+  EXPECT_EQ(commands::sort_database(session), 1);
   EXPECT_EQ(db_bytes(), before);
   EXPECT_FALSE(fs.exists("fernholm.bak"));
   EXPECT_FALSE(fs.exists("fernholm.srt"));
@@ -396,7 +396,7 @@ TEST_F(MaintenanceTest, WhenTheNewFileCannotTakeTheNameTheDatabaseStaysWhole) {
 TEST_F(MaintenanceTest, ADatabaseNamedLikeTheWorkFileIsRefused) {
   open_db({echo("B"), echo("A")}, "fernholm.srt");
   std::string before = db_bytes();
-  EXPECT_EQ(commands::sort_database(g), 1);
+  EXPECT_EQ(commands::sort_database(session), 1);
   EXPECT_EQ(db_bytes(), before);
   expect_consistent();
 }
@@ -405,12 +405,12 @@ TEST_F(MaintenanceTest, WorkFilesLieBesideTheDatabase) {
   fs.make_directory("DATA");
   open_db({echo("B"), echo("A")}, "DATA\\ECHOES.DAT");
   fs.failing_renames = {2};
-  EXPECT_EQ(commands::sort_database(g), 1);
+  EXPECT_EQ(commands::sort_database(session), 1);
   EXPECT_NE(output().find("Can't rename DATA\\fernholm.srt to DATA\\ECHOES.DAT"),
             std::string::npos);
   fs.failing_renames.clear();
-  EXPECT_EQ(commands::pack_database(g), 0);
-  EXPECT_EQ(commands::sort_database(g), 0);
+  EXPECT_EQ(commands::pack_database(session), 0);
+  EXPECT_EQ(commands::sort_database(session), 0);
   EXPECT_EQ(tags_in(db_bytes()), (std::vector<std::string>{"A", "B"}));
   EXPECT_TRUE(fs.find("DATA\\fernholm.*").empty());
   EXPECT_TRUE(fs.find("fernholm.*").empty());
@@ -423,15 +423,15 @@ TEST_F(MaintenanceTest, WorkFilesLieBesideTheDatabase) {
 TEST_F(MaintenanceTest, ANamedDatabaseBecomesTheOpenOne) {
   open_db({echo("MINE")});
   fs.add_file("OTHER.DAT", bytes_of({echo("Y"), echo("X", db::kDeleted), echo("W")}));
-  set_arg(1, "SORT");
-  set_arg(2, "other.dat");
-  g.arg_count = 3;
-  ASSERT_EQ(commands::sort_database(g), 0);
-  EXPECT_EQ(db::text(g.cfg.database), "other.dat");
+  session.set_arg(1, "SORT");
+  session.set_arg(2, "other.dat");
+  session.arg_count = 3;
+  ASSERT_EQ(commands::sort_database(session), 0);
+  EXPECT_EQ(db::text(session.cfg.database), "other.dat");
   EXPECT_EQ(tags_in(db_bytes()), (std::vector<std::string>{"W", "X", "Y"}));
   expect_consistent();
-  set_arg(1, "PACK");
-  ASSERT_EQ(commands::pack_database(g), 0);
+  session.set_arg(1, "PACK");
+  ASSERT_EQ(commands::pack_database(session), 0);
   EXPECT_EQ(tags_in(db_bytes()), (std::vector<std::string>{"W", "Y"}));
   expect_consistent();
   EXPECT_EQ(tags_in(*fs.contents("BRINDLE.DAT")), std::vector<std::string>{"MINE"});
@@ -455,14 +455,14 @@ TEST_F(MaintenanceTest, ANamedDatabaseThatCannotBeUsedKeepsTheOpenOne) {
     fs.files.erase(fs.key("BRINDLE.DAT"));
     open_db({echo("MINE")});
     if (!c.contents.empty()) fs.add_file(c.name, c.contents);
-    set_arg(1, "SORT");
-    set_arg(2, c.name);
-    g.arg_count = 3;
+    session.set_arg(1, "SORT");
+    session.set_arg(2, c.name);
+    session.arg_count = 3;
     for (int (*command)(db::Session&) : {commands::sort_database, commands::pack_database}) {
       p.console.clear_output();
-      EXPECT_EQ(command(g), 1);
+      EXPECT_EQ(command(session), 1);
       EXPECT_NE(output().find(c.message), std::string::npos) << output();
-      EXPECT_EQ(db::text(g.cfg.database), "BRINDLE.DAT");
+      EXPECT_EQ(db::text(session.cfg.database), "BRINDLE.DAT");
       expect_consistent();
       EXPECT_EQ(fs.contents(c.name).value_or(""), c.contents);
     }
@@ -472,22 +472,22 @@ TEST_F(MaintenanceTest, ANamedDatabaseThatCannotBeUsedKeepsTheOpenOne) {
 TEST_F(MaintenanceTest, PackOfGroupsDoesNothing) {
   open_db({echo("GONE", db::kDeleted)});
   std::string before = db_bytes();
-  set_arg(1, "PACK");
-  set_arg(2, "groups");
-  g.arg_count = 3;
-  EXPECT_EQ(commands::pack_database(g), 0);
+  session.set_arg(1, "PACK");
+  session.set_arg(2, "groups");
+  session.arg_count = 3;
+  EXPECT_EQ(commands::pack_database(session), 0);
   EXPECT_EQ(db_bytes(), before);
   expect_consistent();
 }
 
 TEST_F(MaintenanceTest, OptionsTakeTheNextOptionForNoDatabase) {
   open_db({echo("B"), echo("GONE", db::kDeleted), echo("A")});
-  set_arg(1, "-g");
-  set_arg(2, "-b");
-  g.arg_count = 3;
-  EXPECT_EQ(commands::sort_option(g), 0);
-  EXPECT_EQ(commands::pack_option(g), 0);
-  EXPECT_EQ(db::text(g.cfg.database), "BRINDLE.DAT");
+  session.set_arg(1, "-g");
+  session.set_arg(2, "-b");
+  session.arg_count = 3;
+  EXPECT_EQ(commands::sort_option(session), 0);
+  EXPECT_EQ(commands::pack_option(session), 0);
+  EXPECT_EQ(db::text(session.cfg.database), "BRINDLE.DAT");
   EXPECT_EQ(tags_in(db_bytes()), (std::vector<std::string>{"A", "B"}));
 }
 
@@ -506,7 +506,7 @@ TEST_F(MaintenanceTest, PackBurnsDeletedEchoesAndTheirRuleFiles) {
       echo("LAST"),
   };
   open_db(records);
-  ASSERT_EQ(commands::pack_database(g), 0);
+  ASSERT_EQ(commands::pack_database(session), 0);
 
   EXPECT_EQ(db_bytes(), bytes_of({records[0], records[2], records[5]}));
   EXPECT_FALSE(fs.exists("RULES/GONE.RUL"));
@@ -530,7 +530,7 @@ TEST_F(MaintenanceTest, PackBurnsDeletedEchoesAndTheirRuleFiles) {
 TEST_F(MaintenanceTest, PackWithoutDeletedEchoesRewritesTheSameRecords) {
   open_db({echo("Z"), echo("A", db::kUnlisted), echo("M")});
   std::string before = db_bytes();
-  ASSERT_EQ(commands::pack_database(g), 0);
+  ASSERT_EQ(commands::pack_database(session), 0);
   EXPECT_EQ(db_bytes(), before);
   EXPECT_TRUE(history(fs).empty());
   expect_consistent();
@@ -538,7 +538,7 @@ TEST_F(MaintenanceTest, PackWithoutDeletedEchoesRewritesTheSameRecords) {
 
 TEST_F(MaintenanceTest, PackOfOnlyDeletedEchoesLeavesAnEmptyDatabase) {
   open_db({echo("X", db::kDeleted), echo("Y", db::kDeleted)});
-  ASSERT_EQ(commands::pack_database(g), 0);
+  ASSERT_EQ(commands::pack_database(session), 0);
   EXPECT_EQ(db_bytes(), "");
   EXPECT_NE(output().find("\nNo entries in selected database"), std::string::npos);
   expect_consistent();
@@ -549,8 +549,8 @@ TEST_F(MaintenanceTest, PackOfOnlyDeletedEchoesLeavesAnEmptyDatabase) {
 TEST_F(MaintenanceTest, AutoWithoutAPeriodOnlyAnnouncesItself) {
   open_db({echo("OLD")});
   std::string before = db_bytes();
-  g.cfg.UpdatePeriod = 0;
-  EXPECT_EQ(commands::update_outdated(g), 0);
+  session.cfg.UpdatePeriod = 0;
+  EXPECT_EQ(commands::update_outdated(session), 0);
   EXPECT_EQ(db_bytes(), before);
   EXPECT_EQ(messages(), 0u);
   EXPECT_NE(output().find("\nAuto update activated"), std::string::npos);
@@ -580,8 +580,8 @@ TEST_F(MaintenanceTest, AutoConfirmsEchoesOlderThanThePeriod) {
     records.push_back(e);
   }
   open_db(records);
-  g.cfg.UpdatePeriod = 30;
-  ASSERT_EQ(commands::update_outdated(g), 0);
+  session.cfg.UpdatePeriod = 30;
+  ASSERT_EQ(commands::update_outdated(session), 0);
 
   auto after = records_in(db_bytes());
   ASSERT_EQ(after.size(), records.size());
@@ -622,14 +622,14 @@ TEST_F(MaintenanceTest, AutoReportsAFailedWrite) {
     fs.half_write = half ? 1 : 0;
     open_db({e});
     std::string before = db_bytes();
-    g.cfg.UpdatePeriod = 30;
+    session.cfg.UpdatePeriod = 30;
     p.console.clear_output();
     if (!half) fs.fail_writes_after(0);
-    EXPECT_EQ(commands::update_outdated(g), 1);
+    EXPECT_EQ(commands::update_outdated(session), 1);
     fs.fail_writes_after(-1);
     EXPECT_NE(output().find("Can't write area OLD"), std::string::npos);
     EXPECT_EQ(db_bytes(), before);
-    EXPECT_EQ(g.current_echo, e);
+    EXPECT_EQ(session.current_echo, e);
     EXPECT_TRUE(history(fs).empty());
     EXPECT_EQ(messages(), 0u);
   }
@@ -637,17 +637,17 @@ TEST_F(MaintenanceTest, AutoReportsAFailedWrite) {
 
 TEST_F(MaintenanceTest, NothingToWorkOnIsReported) {
   for (int (*command)(db::Session&) : {commands::sort_database, commands::pack_database, commands::update_outdated}) {
-    g.cfg.UpdatePeriod = 30;
+    session.cfg.UpdatePeriod = 30;
     p.console.clear_output();
-    EXPECT_EQ(command(g), 1);
+    EXPECT_EQ(command(session), 1);
     EXPECT_NE(output().find("No database to work on"), std::string::npos);
   }
   // A database named in slot 2 is opened all the same.
   fs.add_file("OTHER.DAT", bytes_of({echo("B"), echo("A")}));
-  set_arg(1, "SORT");
-  set_arg(2, "OTHER.DAT");
-  g.arg_count = 3;
-  EXPECT_EQ(commands::sort_database(g), 0);
+  session.set_arg(1, "SORT");
+  session.set_arg(2, "OTHER.DAT");
+  session.arg_count = 3;
+  EXPECT_EQ(commands::sort_database(session), 0);
   EXPECT_EQ(tags_in(db_bytes()), (std::vector<std::string>{"A", "B"}));
   expect_consistent();
 }

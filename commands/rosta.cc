@@ -15,7 +15,6 @@
 #include "base/log.h"
 #include "base/result.h"
 #include "commands/echo_editor.h"
-#include "db/state.h"
 #include "exchange/common.h"
 #include "exchange/rosta.h"
 #include "exchange/rosta_index.h"

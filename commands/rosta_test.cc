@@ -11,7 +11,7 @@
 #include "base/test_stop.h"
 #include "db/database.h"
 #include "db/records.h"
-#include "db/state.h"
+#include "db/test_session.h"
 #include "exchange/test_rosta.h"
 #include "platform/fake.h"
 
@@ -25,10 +25,10 @@ class RostaImportTest : public exchange::testing::RostaFixture {
  protected:
   // Runs ROSTA with the words given; 1000 + the exit code when it ends the run.
   int rosta(std::vector<std::string> words) {
-    g.arg_count = static_cast<int>(words.size()) + 2;
-    set_arg(1, "ROSTA");
-    for (size_t i = 0; i < words.size(); ++i) set_arg(static_cast<int>(i) + 2, words[i]);
-    int r = rosta_command(g);
+    session.arg_count = static_cast<int>(words.size()) + 2;
+    session.set_arg(1, "ROSTA");
+    for (size_t i = 0; i < words.size(); ++i) session.set_arg(static_cast<int>(i) + 2, words[i]);
+    int r = rosta_command(session);
     return base::ends_run(r) ? 1000 + base::exit_code_of(r) : r;
   }
 };
@@ -90,9 +90,9 @@ TEST_F(RostaImportTest, EditedEntryGoesToConvertsNotToTheDatabase) {
   db::set_text(existing.areatag, "A");
   std::string db_bytes = db::encoded(existing) + db::encoded(existing);
   p.fs.add_file("BRINDLE.DAT", db_bytes);
-  g.db.open("BRINDLE.DAT", true);
-  ASSERT_EQ(db::build_index(g.db, g.current_echo), 0);
-  g.db.set_current(0);  // standing just past the first record
+  session.db.open("BRINDLE.DAT", true);
+  ASSERT_EQ(db::build_index(session.db, session.current_echo), 0);
+  session.db.set_current(0);  // standing just past the first record
 
   p.fs.add_file("ROSTA.CUT", entry("A K") + entry("B K"));
   // Entry A: edit, PgDn (no record to move to: the editor ends), then
@@ -112,11 +112,11 @@ TEST_F(RostaImportTest, EditedEntryGoesToConvertsNotToTheDatabase) {
   EXPECT_EQ(v[1].ActiveStatus, db::kUnlisted);
   EXPECT_EQ(v[1].version, 3);
   // The open database is the same file, untouched, at the same position.
-  EXPECT_EQ(g.db.path(), "BRINDLE.DAT");
+  EXPECT_EQ(session.db.path(), "BRINDLE.DAT");
   EXPECT_EQ(*p.fs.contents("BRINDLE.DAT"), db_bytes);
-  EXPECT_EQ(g.db.position(), static_cast<int64_t>(kRec));
-  EXPECT_EQ(g.db.size(), 2u);
-  EXPECT_EQ(db::find_echo(g.db, g.current_echo, "A"), 0);
+  EXPECT_EQ(session.db.position(), static_cast<int64_t>(kRec));
+  EXPECT_EQ(session.db.size(), 2u);
+  EXPECT_EQ(db::find_echo(session.db, session.current_echo, "A"), 0);
 }
 
 TEST_F(RostaImportTest, ImportFailures) {
@@ -130,12 +130,12 @@ TEST_F(RostaImportTest, ImportFailures) {
   // CONVERTS.DAT as the open database is never emptied.
   p.fs.add_file("ROSTA.CUT", entry());
   p.fs.add_file("CONVERTS.DAT", "precious");
-  db::set_text(g.cfg.database, "converts.dat");
+  db::set_text(session.cfg.database, "converts.dat");
   EXPECT_EQ(rosta({}), 1000);
   EXPECT_EQ(*p.fs.contents("CONVERTS.DAT"), "precious");
 
   // A full disk: the import stops, no half record is left.
-  db::set_text(g.cfg.database, "BRINDLE.DAT");
+  db::set_text(session.cfg.database, "BRINDLE.DAT");
   p.fs.add_file("ROSTA.CUT", entry("A K") + entry("B K"));
   p.fs.fail_writes_after(static_cast<int64_t>(kRec + 100));
   EXPECT_EQ(rosta({"/N"}), 1);

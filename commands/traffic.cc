@@ -8,7 +8,6 @@
 #include "db/database.h"
 #include "db/history.h"
 #include "db/records.h"
-#include "db/state.h"
 #include "exchange/common.h"
 #include "platform/platform.h"
 

@@ -57,7 +57,7 @@ class TrafficImportTest : public ExchangeTest {
  protected:
   int traffic(const char* file) {
     command({"TRAFFIC", file});
-    return traffic_import(g);
+    return traffic_import(session);
   }
 };
 
@@ -108,9 +108,9 @@ TEST_F(TrafficImportTest, AFailedWriteStopsAndLeavesNoHalfRecord) {
   p.fs.add_file("COUNTS.TXT", "AAA 1\nBBB 2\n");
   const std::string before = *p.fs.contents("BRINDLE.DAT");
   // The first record write stops half-way; the old bytes go back.
-  g.db.attach(std::make_unique<exchange::testing::HalfWriteFile>(p.fs.open("BRINDLE.DAT", "r+b"), 1),
+  session.db.attach(std::make_unique<exchange::testing::HalfWriteFile>(p.fs.open("BRINDLE.DAT", "r+b"), 1),
               "BRINDLE.DAT");
-  ASSERT_TRUE(g.db.load_index());
+  ASSERT_TRUE(session.db.load_index());
   EXPECT_EQ(traffic("COUNTS.TXT"), 1);
   EXPECT_EQ(*p.fs.contents("BRINDLE.DAT"), before);
   EXPECT_TRUE(shows("\nCan't write area AAA to the database"));

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "db/state.h"
+#include "db/test_session.h"
 
 namespace db {
 namespace {
@@ -40,13 +40,13 @@ TEST(ParseAddress, Table) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     reset_state();
-    g.cfg.ListKeeper.zone = 2;
+    session.cfg.ListKeeper.zone = 2;
     Node n;
     set_text(n.name, "Someone");
     set_text(n.email, "a@b");
     set_text(n.domain, "kept");
     n.zone = n.net = n.node = n.point = 99;
-    EXPECT_EQ(parse_address(g.cfg, c.text, n), c.result);
+    EXPECT_EQ(parse_address(session.cfg, c.text, n), c.result);
     EXPECT_EQ(n.zone, c.zone);
     EXPECT_EQ(n.net, c.net);
     EXPECT_EQ(n.node, c.node);
@@ -60,10 +60,10 @@ TEST(ParseAddress, Table) {
 // The moderator's own address, typed without a zone, keeps the zone it had.
 TEST(ParseAddress, IntoTheListKeeperItself) {
   reset_state();
-  g.cfg.ListKeeper.zone = 2;
-  EXPECT_EQ(parse_address(g.cfg, "250/101", g.cfg.ListKeeper), 0);
-  EXPECT_EQ(g.cfg.ListKeeper.zone, 2);
-  EXPECT_EQ(g.cfg.ListKeeper.net, 250);
+  session.cfg.ListKeeper.zone = 2;
+  EXPECT_EQ(parse_address(session.cfg, "250/101", session.cfg.ListKeeper), 0);
+  EXPECT_EQ(session.cfg.ListKeeper.zone, 2);
+  EXPECT_EQ(session.cfg.ListKeeper.net, 250);
 }
 
 }  // namespace

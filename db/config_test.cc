@@ -9,7 +9,7 @@
 
 #include "base/log.h"
 #include "base/result.h"
-#include "db/state.h"
+#include "db/test_session.h"
 #include "platform/fake.h"
 
 namespace db {
@@ -29,12 +29,12 @@ class ConfigTest : public ::testing::Test {
 };
 
 TEST_F(ConfigTest, MissingFileIsCreatedWithTheDefaultsAndTheEditorRuns) {
-  ASSERT_EQ(load_config(g.cfg, count_created), 0);
+  ASSERT_EQ(load_config(session.cfg, count_created), 0);
   EXPECT_EQ(created_runs, 1);
   EXPECT_EQ(file().size(), Config::kEncodedLength);
   EXPECT_EQ(file(), encoded(default_config()));
 
-  const Config& c = g.cfg;
+  const Config& c = session.cfg;
   EXPECT_EQ(c.version, 3);
   EXPECT_EQ(text(c.ListKeeper.name), "F. H. Messenger");
   EXPECT_EQ(c.ListKeeper.zone, kDefaultModeratorAddress.zone);
@@ -50,13 +50,13 @@ TEST_F(ConfigTest, MissingFileIsCreatedWithTheDefaultsAndTheEditorRuns) {
   EXPECT_EQ(c.SubmitFrom, c.ListKeeper);
 
   // An existing file is read, not created again.
-  ASSERT_EQ(load_config(g.cfg, count_created), 0);
+  ASSERT_EQ(load_config(session.cfg, count_created), 0);
   EXPECT_EQ(created_runs, 1);
 }
 
 TEST_F(ConfigTest, FileThatCanBeNeitherOpenedNorCreatedGivesOne) {
   p.fs.deny_open(kConfigFile);
-  EXPECT_EQ(load_config(g.cfg, count_created), 1);
+  EXPECT_EQ(load_config(session.cfg, count_created), 1);
   EXPECT_EQ(created_runs, 0);
 }
 
@@ -64,7 +64,7 @@ TEST_F(ConfigTest, WrongVersionStops) {
   Config c = default_config();
   c.version = 2;
   p.fs.add_file(kConfigFile, encoded(c));
-  int r = load_config(g.cfg);
+  int r = load_config(session.cfg);
   ASSERT_TRUE(base::ends_run(r)) << r;
   EXPECT_EQ(base::exit_code_of(r), 1);
   EXPECT_NE(p.console.output().find("Need to update files with upgrade2"), std::string::npos);
@@ -78,16 +78,16 @@ TEST_F(ConfigTest, ShortFileFillsItsLengthAndTheNextSaveWritesTheWholeRecord) {
   std::string bytes = encoded(c).substr(0, v3Config::kEncodedLength);
   p.fs.add_file(kConfigFile, bytes);
 
-  ASSERT_EQ(load_config(g.cfg), 0);
-  EXPECT_EQ(text(g.cfg.logfile), "OTHER.LOG");
-  EXPECT_EQ(text(g.cfg.InternetGateway.name), "Gate");
-  EXPECT_EQ(g.cfg.InternetGateway.net, 9);
-  EXPECT_EQ(text(g.cfg.tail), "");
+  ASSERT_EQ(load_config(session.cfg), 0);
+  EXPECT_EQ(text(session.cfg.logfile), "OTHER.LOG");
+  EXPECT_EQ(text(session.cfg.InternetGateway.name), "Gate");
+  EXPECT_EQ(session.cfg.InternetGateway.net, 9);
+  EXPECT_EQ(text(session.cfg.tail), "");
   EXPECT_EQ(file().size(), v3Config::kEncodedLength);  // loading does not write
 
-  ASSERT_TRUE(save_config(g.cfg));
+  ASSERT_TRUE(save_config(session.cfg));
   EXPECT_EQ(file().size(), Config::kEncodedLength);
-  EXPECT_EQ(file().substr(0, v3Config::kEncodedLength), encoded(g.cfg).substr(0, 4501));
+  EXPECT_EQ(file().substr(0, v3Config::kEncodedLength), encoded(session.cfg).substr(0, 4501));
 }
 
 TEST_F(ConfigTest, SubmitFromFollowsListKeeperAtLoad) {
@@ -111,9 +111,9 @@ TEST_F(ConfigTest, SubmitFromFollowsListKeeperAtLoad) {
     set_text(c.SubmitFrom.name, k.submit_name);
     c.SubmitFrom.net = k.submit_net;
     p.fs.add_file(kConfigFile, encoded(c));
-    ASSERT_EQ(load_config(g.cfg), 0);
-    EXPECT_EQ(text(g.cfg.SubmitFrom.name), k.want_name);
-    EXPECT_EQ(g.cfg.SubmitFrom.net, k.want_net);
+    ASSERT_EQ(load_config(session.cfg), 0);
+    EXPECT_EQ(text(session.cfg.SubmitFrom.name), k.want_name);
+    EXPECT_EQ(session.cfg.SubmitFrom.net, k.want_net);
   }
 }
 
@@ -123,22 +123,22 @@ TEST_F(ConfigTest, ReloadStartsFromZerosAndSetsSubmitFrom) {
   set_text(c.ListKeeper.name, "Moderator");
   c.ListKeeper.net = 250;
   p.fs.add_file(kConfigFile, encoded(c).substr(0, v3Config::kEncodedLength));
-  g.cfg = default_config();
-  set_text(g.cfg.tail, "in memory only");
+  session.cfg = default_config();
+  set_text(session.cfg.tail, "in memory only");
 
-  ASSERT_EQ(reload_config(g.cfg), 0);
-  EXPECT_EQ(text(g.cfg.database), "");
-  EXPECT_EQ(text(g.cfg.tail), "");
-  EXPECT_EQ(g.cfg.SubmitFrom, g.cfg.ListKeeper);
+  ASSERT_EQ(reload_config(session.cfg), 0);
+  EXPECT_EQ(text(session.cfg.database), "");
+  EXPECT_EQ(text(session.cfg.tail), "");
+  EXPECT_EQ(session.cfg.SubmitFrom, session.cfg.ListKeeper);
 
   p.fs.files.clear();
-  EXPECT_EQ(reload_config(g.cfg), 1);
+  EXPECT_EQ(reload_config(session.cfg), 1);
 }
 
 TEST_F(ConfigTest, SaveFailureIsReported) {
-  g.cfg = default_config();
+  session.cfg = default_config();
   p.fs.fail_writes_after(100);
-  EXPECT_FALSE(save_config(g.cfg));
+  EXPECT_FALSE(save_config(session.cfg));
 }
 
 // A save that cannot be completed leaves BRINDLE.CFG byte for byte as it
@@ -148,10 +148,10 @@ TEST_F(ConfigTest, AFailedSaveLeavesTheFileAsItWas) {
   const std::string old = encoded(default_config());
   p.fs.add_file(kConfigFile, old);
   p.fs.links[kConfigWorkFile] = "/etc/passwd";
-  g.cfg = default_config();
-  set_text(g.cfg.logfile, "NEW.LOG");
+  session.cfg = default_config();
+  set_text(session.cfg.logfile, "NEW.LOG");
   p.fs.fail_writes_after(1024);
-  EXPECT_FALSE(save_config(g.cfg));
+  EXPECT_FALSE(save_config(session.cfg));
   EXPECT_EQ(file(), old);
   EXPECT_EQ(p.fs.kind(kConfigWorkFile), platform::FileKind::kMissing);
   EXPECT_EQ(p.console.output(),
@@ -160,8 +160,8 @@ TEST_F(ConfigTest, AFailedSaveLeavesTheFileAsItWas) {
   EXPECT_TRUE(base::write_failed());
 
   p.fs.fail_writes_after(-1);
-  EXPECT_TRUE(save_config(g.cfg));
-  EXPECT_EQ(file(), encoded(g.cfg));
+  EXPECT_TRUE(save_config(session.cfg));
+  EXPECT_EQ(file(), encoded(session.cfg));
 }
 
 // BRINDLE.CFG as a link or a fifo is neither read, replaced nor renamed.
@@ -176,9 +176,9 @@ TEST_F(ConfigTest, AConfigurationThatIsNoRegularFileIsRefused) {
     } else {
       p.fs.specials.insert(kConfigFile);
     }
-    EXPECT_EQ(load_config(g.cfg), 1);
-    EXPECT_EQ(reload_config(g.cfg), 1);
-    EXPECT_FALSE(save_config(g.cfg));
+    EXPECT_EQ(load_config(session.cfg), 1);
+    EXPECT_EQ(reload_config(session.cfg), 1);
+    EXPECT_FALSE(save_config(session.cfg));
     EXPECT_EQ(p.fs.kind(kConfigFile),
               is_link ? platform::FileKind::kLink : platform::FileKind::kOther);
     EXPECT_NE(p.console.output().find("Can't use BRINDLE.CFG: it is not a regular file"),

@@ -6,7 +6,7 @@
 
 #include "db/database.h"
 #include "db/records.h"
-#include "db/state.h"
+#include "db/test_session.h"
 #include "platform/platform.h"
 #include "platform/real_test.h"
 
@@ -29,27 +29,27 @@ TEST_F(DatabaseOnDisk, AppendOnAFullDiskLeavesTheFileAsItWas) {
   write_file("BRINDLE.DAT", before);
 
   reset_state();
-  g.db.attach(fs.open_random("BRINDLE.DAT", true), "BRINDLE.DAT");
-  ASSERT_TRUE(g.db.is_open());
-  db::set_text(g.current_echo.areatag, "THREE");
-  g.current_echo.version = 3;
+  session.db.attach(fs.open_random("BRINDLE.DAT", true), "BRINDLE.DAT");
+  ASSERT_TRUE(session.db.is_open());
+  db::set_text(session.current_echo.areatag, "THREE");
+  session.current_echo.version = 3;
 
   // The file may grow by 1000 bytes only: less than one record.
   int result;
   {
     platform::testing::FileSizeLimit limit(before.size() + 1000);
     ASSERT_TRUE(limit.ok());
-    result = db::append_current(g.db, g.current_echo);
+    result = db::append_current(session.db, session.current_echo);
   }
 
   EXPECT_NE(result, 0);
-  g.db.close();
+  session.db.close();
   EXPECT_EQ(read_file("BRINDLE.DAT"), before);
 
   // With room, the record lands on the record boundary.
-  g.db.attach(fs.open_random("BRINDLE.DAT", true), "BRINDLE.DAT");
-  EXPECT_EQ(db::append_current(g.db, g.current_echo), 0);
-  g.db.close();
+  session.db.attach(fs.open_random("BRINDLE.DAT", true), "BRINDLE.DAT");
+  EXPECT_EQ(db::append_current(session.db, session.current_echo), 0);
+  session.db.close();
   std::string after = read_file("BRINDLE.DAT");
   EXPECT_EQ(after.size(), 3 * db::v3echo::kEncodedLength);
   EXPECT_EQ(after.substr(2 * 2481 + 1, 6), std::string("THREE\0", 6));

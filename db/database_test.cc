@@ -10,7 +10,7 @@
 
 #include "base/result.h"
 #include "db/records.h"
-#include "db/state.h"
+#include "db/test_session.h"
 #include "platform/fake.h"
 
 namespace db {
@@ -33,13 +33,13 @@ class DatabaseTest : public ::testing::Test {
   // Installs `data` as BRINDLE.DAT and opens it as the database.
   void open(const std::string& data) {
     p.fs.add_file("BRINDLE.DAT", data);
-    g.db.open("BRINDLE.DAT", true);
-    ASSERT_TRUE(g.db.is_open());
+    session.db.open("BRINDLE.DAT", true);
+    ASSERT_TRUE(session.db.is_open());
   }
   std::string file() { return *p.fs.contents("BRINDLE.DAT"); }
   // The exit code check_version_or_end ends the run with, or -1.
   int version_exit() {
-    int r = check_version_or_end(g);
+    int r = check_version_or_end(session);
     return base::ends_run(r) ? base::exit_code_of(r) : -1;
   }
   platform::FakePlatform p;
@@ -61,22 +61,22 @@ TEST_F(DatabaseTest, EmptyFilePassesAndWaitsForAKey) {
   open("");
   EXPECT_EQ(version_exit(), -1);
   p.console.type("xy");
-  EXPECT_EQ(build_index(g.db, g.current_echo), 0);
+  EXPECT_EQ(build_index(session.db, session.current_echo), 0);
   EXPECT_EQ(p.console.output(), "\nNo entries in selected database");
   EXPECT_EQ(p.console.keys.size(), 1u);  // one key was taken
-  EXPECT_EQ(g.db.size(), 0u);
-  EXPECT_TRUE((g.db.size() == 0));
+  EXPECT_EQ(session.db.size(), 0u);
+  EXPECT_TRUE((session.db.size() == 0));
   // An extended key is one key: its scan code is taken with it.
   p.console.keys.clear();
   p.console.type_extended(80);
   p.console.type("y");
-  EXPECT_EQ(build_index(g.db, g.current_echo), 0);
+  EXPECT_EQ(build_index(session.db, session.current_echo), 0);
   ASSERT_EQ(p.console.keys.size(), 1u);
   EXPECT_EQ(p.console.keys.front(), 'y');
   // Without keys (input at its end) the wait ends too.
   p.console.keys.clear();
-  EXPECT_EQ(build_index(g.db, g.current_echo), 0);
-  EXPECT_EQ(find_echo(g.db, g.current_echo, "ANY"), 1);
+  EXPECT_EQ(build_index(session.db, session.current_echo), 0);
+  EXPECT_EQ(find_echo(session.db, session.current_echo, "ANY"), 1);
 }
 
 TEST_F(DatabaseTest, WrongVersionEndsTheProgramWith13) {
@@ -84,17 +84,17 @@ TEST_F(DatabaseTest, WrongVersionEndsTheProgramWith13) {
   EXPECT_EQ(version_exit(), 13);
   EXPECT_EQ(p.console.output(),
             "This is not a version 3 databaseYou need to update files with upgrade3\n");
-  EXPECT_FALSE(g.db.is_open());  // closed
+  EXPECT_FALSE(session.db.is_open());  // closed
 
   // "/T": no check at all; the file is indexed as it is.
   reset_state();
-  g.skip_version = true;
-  g.db.open("BRINDLE.DAT", true);
+  session.skip_version = true;
+  session.db.open("BRINDLE.DAT", true);
   EXPECT_EQ(version_exit(), -1);
-  EXPECT_EQ(build_index(g.db, g.current_echo), 0);
-  EXPECT_EQ(g.db.size(), 2u);
-  EXPECT_EQ(find_echo(g.db, g.current_echo, "old"), 0);
-  EXPECT_EQ(g.current_echo.version, 2);
+  EXPECT_EQ(build_index(session.db, session.current_echo), 0);
+  EXPECT_EQ(session.db.size(), 2u);
+  EXPECT_EQ(find_echo(session.db, session.current_echo, "old"), 0);
+  EXPECT_EQ(session.current_echo.version, 2);
 }
 
 TEST_F(DatabaseTest, VersionIsJudgedAlsoInAFileShorterThanARecord) {
@@ -102,34 +102,34 @@ TEST_F(DatabaseTest, VersionIsJudgedAlsoInAFileShorterThanARecord) {
   EXPECT_EQ(version_exit(), 13);
   reset_state();
   p.fs.add_file("BRINDLE.DAT", record("NEW").substr(0, 100));
-  g.db.open("BRINDLE.DAT", true);
+  session.db.open("BRINDLE.DAT", true);
   EXPECT_EQ(version_exit(), -1);
-  EXPECT_EQ(g.db.position(), 0);
+  EXPECT_EQ(session.db.position(), 0);
 }
 
 TEST_F(DatabaseTest, PartialRecordAtTheEndIsNotCounted) {
   open(record("A") + record("B") + record("C") + std::string(100, 'z'));
   EXPECT_EQ(version_exit(), -1);
-  EXPECT_EQ(g.db.position(), 0);
-  EXPECT_EQ(file_record_count(g.db), 3);
-  EXPECT_EQ(build_index(g.db, g.current_echo), 0);
+  EXPECT_EQ(session.db.position(), 0);
+  EXPECT_EQ(file_record_count(session.db), 3);
+  EXPECT_EQ(build_index(session.db, session.current_echo), 0);
   EXPECT_EQ(p.console.output(), "\nAllocating index space for 3 entries in selected database");
-  EXPECT_EQ(g.db.size(), 3u);
-  ASSERT_EQ((g.db.size() + 1), 4u);
+  EXPECT_EQ(session.db.size(), 3u);
+  ASSERT_EQ((session.db.size() + 1), 4u);
   std::string keys;
-  for (uint32_t n = 0; n <= g.db.size(); ++n) {
-    keys.push_back(static_cast<char>(g.db.key_letter(n)));
-    EXPECT_EQ(g.db.mark(n), 0);
+  for (uint32_t n = 0; n <= session.db.size(); ++n) {
+    keys.push_back(static_cast<char>(session.db.key_letter(n)));
+    EXPECT_EQ(session.db.mark(n), 0);
   }
   EXPECT_EQ(keys, std::string("ABC\0", 4));
-  EXPECT_EQ(text(g.current_echo.areatag), "C");  // the last record read
-  EXPECT_EQ(g.db.position(), static_cast<int64_t>(3 * kRec));
+  EXPECT_EQ(text(session.current_echo.areatag), "C");  // the last record read
+  EXPECT_EQ(session.db.position(), static_cast<int64_t>(3 * kRec));
 }
 
 TEST_F(DatabaseTest, FindMatchesTheWholeTagIgnoringCase) {
   open(record("ECHO", 3, "first") + record("ECHOES") + record(" SPACED") +
        record("echo", 3, "second"));
-  ASSERT_EQ(build_index(g.db, g.current_echo), 0);
+  ASSERT_EQ(build_index(session.db, session.current_echo), 0);
   struct Case {
     const char* tag;
     int result;
@@ -146,13 +146,13 @@ TEST_F(DatabaseTest, FindMatchesTheWholeTagIgnoringCase) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.tag);
-    EXPECT_EQ(find_echo(g.db, g.current_echo, c.tag), c.result);
+    EXPECT_EQ(find_echo(session.db, session.current_echo, c.tag), c.result);
     if (c.title) {
-      EXPECT_EQ(text(g.current_echo.ShortDesc), c.title);
+      EXPECT_EQ(text(session.current_echo.ShortDesc), c.title);
     }
   }
-  EXPECT_EQ(find_echo(g.db, g.current_echo, "ECHOES"), 0);
-  EXPECT_EQ(g.db.position(), static_cast<int64_t>(2 * kRec));  // just past it
+  EXPECT_EQ(find_echo(session.db, session.current_echo, "ECHOES"), 0);
+  EXPECT_EQ(session.db.position(), static_cast<int64_t>(2 * kRec));  // just past it
 }
 
 // The lookup by tag answers what a scan of the index from the first record
@@ -161,10 +161,10 @@ TEST_F(DatabaseTest, FindAgreesWithAScanThroughAppendsAndChangedTags) {
   std::string data;
   for (int i = 0; i < 300; ++i) data += record(("T" + std::to_string(i % 250)).c_str());
   open(data);
-  ASSERT_EQ(build_index(g.db, g.current_echo), 0);
+  ASSERT_EQ(build_index(session.db, session.current_echo), 0);
   auto scan = [](std::string_view wanted) -> std::optional<uint32_t> {
-    for (uint32_t n = 0; n < g.db.size(); ++n) {
-      std::string_view t = g.db.tag(n);
+    for (uint32_t n = 0; n < session.db.size(); ++n) {
+      std::string_view t = session.db.tag(n);
       if (t.size() == wanted.size() && strncasecmp(t.data(), wanted.data(), t.size()) == 0)
         return n;
     }
@@ -174,7 +174,7 @@ TEST_F(DatabaseTest, FindAgreesWithAScanThroughAppendsAndChangedTags) {
     SCOPED_TRACE(when);
     for (int i = 0; i < 700; i += 7) {
       for (std::string t : {"T" + std::to_string(i), "t" + std::to_string(i), "X" + std::to_string(i)})
-        EXPECT_EQ(g.db.find(t), scan(t)) << t;
+        EXPECT_EQ(session.db.find(t), scan(t)) << t;
     }
   };
   check("loaded");
@@ -182,46 +182,46 @@ TEST_F(DatabaseTest, FindAgreesWithAScanThroughAppendsAndChangedTags) {
   e.version = 3;
   for (int i = 200; i < 700; ++i) {
     set_text(e.areatag, "t" + std::to_string(i));
-    ASSERT_TRUE(g.db.append(e));
+    ASSERT_TRUE(session.db.append(e));
   }
-  EXPECT_EQ(g.db.size(), 800u);
+  EXPECT_EQ(session.db.size(), 800u);
   check("appended");
   for (uint32_t n : {0u, 5u, 251u, 799u}) {
     set_text(e.areatag, "X" + std::to_string(n));
-    ASSERT_TRUE(g.db.write(n, e));
+    ASSERT_TRUE(session.db.write(n, e));
   }
   check("renamed");
-  EXPECT_EQ(g.db.find("x251"), 251u);
-  EXPECT_EQ(g.db.find("T0"), 250u);  // record 0 no longer holds it
-  EXPECT_EQ(g.db.key_letter(5), 'X');
+  EXPECT_EQ(session.db.find("x251"), 251u);
+  EXPECT_EQ(session.db.find("T0"), 250u);  // record 0 no longer holds it
+  EXPECT_EQ(session.db.key_letter(5), 'X');
   // The file holds what the index says.
   std::string bytes = file();
-  for (uint32_t n = 0; n < g.db.size(); ++n)
-    ASSERT_EQ(std::string_view(bytes.data() + n * kRec + 1, g.db.tag(n).size()), g.db.tag(n));
+  for (uint32_t n = 0; n < session.db.size(); ++n)
+    ASSERT_EQ(std::string_view(bytes.data() + n * kRec + 1, session.db.tag(n).size()), session.db.tag(n));
 }
 
 TEST_F(DatabaseTest, RewriteGoesBackOverTheRecordFound) {
   std::string data = record("A") + record("B") + record("C");
   open(data);
-  ASSERT_EQ(build_index(g.db, g.current_echo), 0);
-  ASSERT_EQ(find_echo(g.db, g.current_echo, "b"), 0);
-  set_text(g.current_echo.ShortDesc, "changed");
-  EXPECT_EQ(rewrite_current(g.db, g.current_echo), 0);
+  ASSERT_EQ(build_index(session.db, session.current_echo), 0);
+  ASSERT_EQ(find_echo(session.db, session.current_echo, "b"), 0);
+  set_text(session.current_echo.ShortDesc, "changed");
+  EXPECT_EQ(rewrite_current(session.db, session.current_echo), 0);
   std::string want = record("A") + record("B", 3, "changed") + record("C");
   EXPECT_EQ(file(), want);
 
   // save_working copies the working record over the current one first.
-  ASSERT_EQ(read_echo(g.db, g.current_echo, 2), 0);
-  g.working_echo = g.current_echo;
-  set_text(g.working_echo.ShortDesc, "saved");
-  EXPECT_EQ(save_working(g), 0);
-  EXPECT_EQ(text(g.current_echo.ShortDesc), "saved");
+  ASSERT_EQ(read_echo(session.db, session.current_echo, 2), 0);
+  session.working_echo = session.current_echo;
+  set_text(session.working_echo.ShortDesc, "saved");
+  EXPECT_EQ(save_working(session), 0);
+  EXPECT_EQ(text(session.current_echo.ShortDesc), "saved");
   EXPECT_EQ(file().substr(2 * kRec), record("C", 3, "saved"));
 
-  EXPECT_NE(read_echo(g.db, g.current_echo, 3), 0);   // past the end
-  EXPECT_NE(read_echo(g.db, g.current_echo, -1), 0);
-  g.db.set_current(std::nullopt);
-  EXPECT_NE(rewrite_current(g.db, g.current_echo), 0);  // nothing before the position
+  EXPECT_NE(read_echo(session.db, session.current_echo, 3), 0);   // past the end
+  EXPECT_NE(read_echo(session.db, session.current_echo, -1), 0);
+  session.db.set_current(std::nullopt);
+  EXPECT_NE(rewrite_current(session.db, session.current_echo), 0);  // nothing before the position
   EXPECT_EQ(file().size(), 3 * kRec);
 }
 
@@ -231,14 +231,14 @@ TEST_F(DatabaseTest, AppendOnAFullDiskLeavesTheFileAsBefore) {
     reset_state();
     std::string before = record("A") + tail;
     open(before);
-    set_text(g.current_echo.areatag, "NEW");
+    set_text(session.current_echo.areatag, "NEW");
     p.fs.fail_writes_after(1000);
-    EXPECT_NE(append_current(g.db, g.current_echo), 0);
+    EXPECT_NE(append_current(session.db, session.current_echo), 0);
     p.fs.fail_writes_after(-1);
     EXPECT_TRUE(file() == before);
     // With room again the record lands on the record boundary.
-    EXPECT_EQ(append_current(g.db, g.current_echo), 0);
-    EXPECT_EQ(file(), record("A") + encoded(g.current_echo));
+    EXPECT_EQ(append_current(session.db, session.current_echo), 0);
+    EXPECT_EQ(file(), record("A") + encoded(session.current_echo));
   }
 }
 
@@ -254,13 +254,13 @@ TEST_F(DatabaseTest, MoreRecordsThanSixteenBitsCount) {
   }
   p.fs.files[platform::FakeFileSystem::key("BIG.DAT")].data = std::move(data);
   p.fs.files[platform::FakeFileSystem::key("BIG.DAT")].name = "BIG.DAT";
-  g.db.open("BIG.DAT", true);
-  ASSERT_EQ(build_index(g.db, g.current_echo), 0);
-  EXPECT_EQ(g.db.size(), kCount);
-  EXPECT_EQ(find_echo(g.db, g.current_echo, "e65539"), 0);
-  EXPECT_EQ(text(g.current_echo.areatag), "E65539");
-  EXPECT_EQ(find_echo(g.db, g.current_echo, "E3"), 0);
-  EXPECT_EQ(g.db.position(), static_cast<int64_t>(4 * kRec));
+  session.db.open("BIG.DAT", true);
+  ASSERT_EQ(build_index(session.db, session.current_echo), 0);
+  EXPECT_EQ(session.db.size(), kCount);
+  EXPECT_EQ(find_echo(session.db, session.current_echo, "e65539"), 0);
+  EXPECT_EQ(text(session.current_echo.areatag), "E65539");
+  EXPECT_EQ(find_echo(session.db, session.current_echo, "E3"), 0);
+  EXPECT_EQ(session.db.position(), static_cast<int64_t>(4 * kRec));
 }
 
 }  // namespace

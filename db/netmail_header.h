@@ -1,6 +1,6 @@
 // The FTS-0001 stored message header: the 190 bytes in front of the text of
 // every netmail file the program writes. Declared here, below the mail layer,
-// so that the shared state (db/state.h) can hold the one header that all
+// so that the session (db/session.h) can hold the one header that all
 // messages share; the mail layer (mail/netmail.h) encodes and writes it.
 #pragma once
 

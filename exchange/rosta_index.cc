@@ -9,7 +9,6 @@
 #include "base/log.h"
 #include "base/result.h"
 #include "db/records.h"
-#include "db/state.h"
 #include "exchange/rosta.h"
 #include "listing/display.h"
 #include "platform/durable.h"
@@ -17,6 +16,7 @@
 #include "ui/pick_list.h"
 #include "ui/prompts.h"
 #include "ui/screen.h"
+#include "ui/screen_state.h"
 
 namespace exchange {
 
@@ -254,10 +254,10 @@ struct Browse {
   // The full-screen view of the entry just read (entry k).
   void view(size_t k) {
     ui::clear_screen();
-    g.ansi_mode = true;
+    ui::screen_state.ansi_mode = true;
     ui::clear_screen();
     ui::set_color(7, 0);
-    g.field_index = 2;
+    ui::screen_state.field_index = 2;
     s.working_echo = s.current_echo;
     auto& con = platform::console();
     for (;;) {

@@ -10,7 +10,7 @@
 #include "base/log.h"
 #include "base/result.h"
 #include "db/records.h"
-#include "db/state.h"
+#include "db/test_session.h"
 #include "exchange/rosta.h"
 #include "platform/fake.h"
 
@@ -71,7 +71,7 @@ TEST_F(RostaIndexTest, RecordsPointAtTheTagLines) {
                            "TAG   KEY\n----  ---\n" + entry("TAGLINES") + "=== ruler\n" +
                            entry("THIRD");
   p.fs.add_file("LIST.TXT", text);
-  EXPECT_EQ(build_rosta_index(g.cfg, "LIST.TXT"), 0);
+  EXPECT_EQ(build_rosta_index(session.cfg, "LIST.TXT"), 0);
   auto v = index();
   ASSERT_EQ(v.size(), 4u);
   EXPECT_EQ(tag(v[0]), "LIST.TXT");
@@ -89,7 +89,7 @@ TEST_F(RostaIndexTest, EntryEndingRightAfterItsFlagsKeepsTheNextOne) {
   std::string bare = "BARE K\nTitle\nD\nOrigin: O\nGateways: g\n# Nodes: 1\n<Sys\n"
                      "Last changed: 1-Jan-01\n";
   p.fs.add_file("LIST.TXT", bare + entry("NEXT") + entry("LAST"));
-  EXPECT_EQ(build_rosta_index(g.cfg, "LIST.TXT"), 0);
+  EXPECT_EQ(build_rosta_index(session.cfg, "LIST.TXT"), 0);
   auto v = index();
   ASSERT_EQ(v.size(), 4u);
   EXPECT_EQ(tag(v[2]), "NEXT");
@@ -100,7 +100,7 @@ TEST_F(RostaIndexTest, FileNamesAndFailures) {
   // 35 characters fill the name field without a terminator.
   std::string name35 = std::string(31, 'N') + ".TXT";
   p.fs.add_file(name35, entry("ONE"));
-  EXPECT_EQ(build_rosta_index(g.cfg, name35), 0);
+  EXPECT_EQ(build_rosta_index(session.cfg, name35), 0);
   EXPECT_EQ(p.fs.contents("ROSTA.IDX")->substr(0, 35), name35);
   EXPECT_EQ(tag(index()[0]), name35);
 
@@ -108,39 +108,39 @@ TEST_F(RostaIndexTest, FileNamesAndFailures) {
   // and the one there stays.
   std::string name36 = "X" + name35;
   p.fs.add_file(name36, entry("TWO"));
-  EXPECT_EQ(build_rosta_index(g.cfg, name36), 1);
+  EXPECT_EQ(build_rosta_index(session.cfg, name36), 1);
   EXPECT_EQ(tag(index()[1]), "ONE");
 
   // A missing list: the three lines and the end of the program with 0.
-  EXPECT_EQ(exit_code([] { return build_rosta_index(g.cfg, "NONE.TXT"); }), 0);
+  EXPECT_EQ(exit_code([] { return build_rosta_index(session.cfg, "NONE.TXT"); }), 0);
   EXPECT_NE(p.console.output().find("Can't find file NONE.TXT\n"), std::string::npos);
 
   // A text cut off in an entry's title gives that entry no record.
   p.fs.add_file("CUT.TXT", entry("WHOLE") + "CUT KEY\n");
-  EXPECT_EQ(build_rosta_index(g.cfg, "CUT.TXT"), 0);
+  EXPECT_EQ(build_rosta_index(session.cfg, "CUT.TXT"), 0);
   ASSERT_EQ(index().size(), 2u);
 }
 
 TEST_F(RostaIndexTest, BrowseWithoutOrWithAnEmptyIndex) {
-  EXPECT_EQ(browse_rosta(g, "BROWSE", mod_count), 0);
+  EXPECT_EQ(browse_rosta(session, "BROWSE", mod_count), 0);
   EXPECT_NE(p.console.output().find("Must use INDEX to create ROSTA.IDX"), std::string::npos);
 
   p.fs.add_file("EMPTY.TXT", "Preface only\n");
-  ASSERT_EQ(build_rosta_index(g.cfg, "EMPTY.TXT"), 0);
+  ASSERT_EQ(build_rosta_index(session.cfg, "EMPTY.TXT"), 0);
   p.console.type("x");
-  EXPECT_EQ(browse_rosta(g, "BROWSE", mod_count), 0);
+  EXPECT_EQ(browse_rosta(session, "BROWSE", mod_count), 0);
   EXPECT_NE(p.console.output().find("\nNo entries in database"), std::string::npos);
   EXPECT_TRUE(p.console.keys.empty());
 
   // An index too short for its first record cannot be read.
   p.fs.add_file("ROSTA.IDX", "short");
-  EXPECT_EQ(browse_rosta(g, "BROWSE", mod_count), 1);
+  EXPECT_EQ(browse_rosta(session, "BROWSE", mod_count), 1);
 }
 
 TEST_F(RostaIndexTest, BrowsePagesThroughTheEntries) {
   p.fs.add_file("LIST.TXT", "Preface\n" + entry("ALPHA", "First title") +
                                 entry("BETA", "Second title") + entry("GAMMA", "Third title"));
-  ASSERT_EQ(build_rosta_index(g.cfg, "LIST.TXT"), 0);
+  ASSERT_EQ(build_rosta_index(session.cfg, "LIST.TXT"), 0);
   p.console.clear_output();
   // Choose the first tag; PgUp stays on it; PgDn twice to the last; PgDn
   // there goes back to the list; B chooses BETA; Esc; Esc leaves.
@@ -152,7 +152,7 @@ TEST_F(RostaIndexTest, BrowsePagesThroughTheEntries) {
   p.console.type("b\r");
   p.console.type_key(27);
   p.console.type_key(27);
-  EXPECT_EQ(browse_rosta(g, "BROWSE", mod_count), 0);
+  EXPECT_EQ(browse_rosta(session, "BROWSE", mod_count), 0);
   EXPECT_TRUE(p.console.keys.empty());
   std::string shown = p.console.output();
   // Views in order: ALPHA, ALPHA again, BETA, GAMMA, then BETA from the list.
@@ -163,24 +163,24 @@ TEST_F(RostaIndexTest, BrowsePagesThroughTheEntries) {
     seen.push_back(shown.substr(start + 1, at - start - 1));
   }
   EXPECT_EQ(seen, want);
-  EXPECT_EQ(db::text(g.working_echo.areatag), "BETA");
+  EXPECT_EQ(db::text(session.working_echo.areatag), "BETA");
   EXPECT_EQ(mod_count, 1);
 }
 
 TEST_F(RostaIndexTest, StaleIndexLogsTheEntryItCannotRead) {
-  db::set_text(g.cfg.logfile, "BRINDLE.LOG");
-  ASSERT_EQ(base::open_log(db::text(g.cfg.logfile)), 0);
+  db::set_text(session.cfg.logfile, "BRINDLE.LOG");
+  ASSERT_EQ(base::open_log(db::text(session.cfg.logfile)), 0);
   p.fs.add_file("LIST.TXT", entry("ALPHA") + entry("OMEGA"));
-  ASSERT_EQ(build_rosta_index(g.cfg, "LIST.TXT"), 0);
+  ASSERT_EQ(build_rosta_index(session.cfg, "LIST.TXT"), 0);
   // The list is replaced by a shorter one: OMEGA's position is past its end.
   p.fs.add_file("LIST.TXT", entry("ALPHA"));
   p.console.type("o\r");
-  EXPECT_EQ(browse_rosta(g, "", mod_count), 0);
+  EXPECT_EQ(browse_rosta(session, "", mod_count), 0);
   EXPECT_NE(log().find("Error scanning echo OMEGA"), std::string::npos);
 
   // The list itself gone: the program ends with 0.
   p.fs.remove("LIST.TXT");
-  EXPECT_EQ(exit_code([this] { return browse_rosta(g, "", mod_count); }), 0);
+  EXPECT_EQ(exit_code([this] { return browse_rosta(session, "", mod_count); }), 0);
 }
 
 TEST_F(RostaIndexTest, ControlCharactersOfAnIndexNeverReachTheTerminal) {
@@ -194,7 +194,7 @@ TEST_F(RostaIndexTest, ControlCharactersOfAnIndexNeverReachTheTerminal) {
   encode(bad, bytes[1]);
   p.fs.add_file("ROSTA.IDX", std::string(reinterpret_cast<const char*>(bytes), sizeof bytes));
   p.console.type_key(27);
-  EXPECT_EQ(browse_rosta(g, "", mod_count), 0);
+  EXPECT_EQ(browse_rosta(session, "", mod_count), 0);
   std::string shown = p.console.output() + p.console.direct;
   EXPECT_NE(shown.find("A [2J ]0;x "), std::string::npos);
   EXPECT_EQ(shown.find("\x1b]0;x"), std::string::npos);
@@ -202,7 +202,7 @@ TEST_F(RostaIndexTest, ControlCharactersOfAnIndexNeverReachTheTerminal) {
 }
 
 TEST_F(RostaIndexTest, EntryScreen) {
-  db::v3echo& e = g.working_echo;
+  db::v3echo& e = session.working_echo;
   db::set_text(e.areatag, "FOO_ECHO");
   db::set_text(e.ShortDesc, "The Foo echo");
   db::set_text(e.Mod[0].name, "Jo Mod");
@@ -217,7 +217,7 @@ TEST_F(RostaIndexTest, EntryScreen) {
   std::string desc;
   for (int i = 0; i < 100; ++i) desc += "word" + std::to_string(i) + " ";
   db::set_text(e.LongDesc, desc);
-  show_rosta_entry(g.working_echo);
+  show_rosta_entry(session.working_echo);
   std::string shown = p.console.output();
   for (const char* part :
        {"\nFOO_ECHO                       \n    The Foo echo",

@@ -6,7 +6,7 @@
 
 #include "db/database.h"
 #include "db/records.h"
-#include "db/state.h"
+#include "db/test_session.h"
 #include "exchange/test_rosta.h"
 #include "platform/fake.h"
 

@@ -13,7 +13,7 @@
 #include "db/database.h"
 #include "db/history.h"
 #include "db/records.h"
-#include "db/state.h"
+#include "db/test_session.h"
 #include "platform/fake.h"
 
 namespace exchange::testing {
@@ -66,27 +66,27 @@ class ExchangeTest : public ::testing::Test {
   void SetUp() override {
     reset_state();
     p.clock.set(2026, 12, 23, 10, 0);
-    db::set_text(g.cfg.ListKeeper.name, "Jo Moderator");
-    g.cfg.ListKeeper.zone = 2;
-    db::set_text(g.cfg.database, "BRINDLE.DAT");
-    db::set_text(g.cfg.logfile, "BRINDLE.LOG");
-    base::open_log(db::text(g.cfg.logfile));
+    db::set_text(session.cfg.ListKeeper.name, "Jo Moderator");
+    session.cfg.ListKeeper.zone = 2;
+    db::set_text(session.cfg.database, "BRINDLE.DAT");
+    db::set_text(session.cfg.logfile, "BRINDLE.LOG");
+    base::open_log(db::text(session.cfg.logfile));
   }
   void TearDown() override { reset_state(); }
 
   void open_db(const std::vector<db::v3echo>& records) {
     p.fs.add_file("BRINDLE.DAT", bytes_of(records));
-    g.db.open("BRINDLE.DAT", false);
-    ASSERT_TRUE(g.db.is_open());
-    ASSERT_EQ(db::build_index(g.db, g.current_echo), 0);
+    session.db.open("BRINDLE.DAT", false);
+    ASSERT_TRUE(session.db.is_open());
+    ASSERT_EQ(db::build_index(session.db, session.current_echo), 0);
     p.console.clear_output();
   }
 
   // The command line as the program would have it: slot 1 the command.
   void command(const std::vector<std::string>& words) {
-    for (int i = 1; i < db::Session::kArgSlots; ++i) set_arg(i, "");
-    for (size_t i = 0; i < words.size(); ++i) set_arg(static_cast<int>(i + 1), words[i]);
-    g.arg_count = static_cast<int>(words.size() + 1);
+    for (int i = 1; i < db::Session::kArgSlots; ++i) session.set_arg(i, "");
+    for (size_t i = 0; i < words.size(); ++i) session.set_arg(static_cast<int>(i + 1), words[i]);
+    session.arg_count = static_cast<int>(words.size() + 1);
   }
 
   std::vector<db::v3echo> records(const char* file = "BRINDLE.DAT") {
@@ -127,10 +127,10 @@ class ExchangeTest : public ::testing::Test {
   // The index must always describe the file.
   void expect_index_matches_file() {
     auto stored = records();
-    ASSERT_EQ(g.db.size(), stored.size());
-    EXPECT_EQ(g.db.size(), stored.size());
+    ASSERT_EQ(session.db.size(), stored.size());
+    EXPECT_EQ(session.db.size(), stored.size());
     for (size_t i = 0; i < stored.size(); ++i)
-      EXPECT_EQ(std::string(std::string(g.db.tag(i))), std::string(db::text(stored[i].areatag)));
+      EXPECT_EQ(std::string(std::string(session.db.tag(i))), std::string(db::text(stored[i].areatag)));
   }
   std::string log() { return p.fs.contents("BRINDLE.LOG").value_or(""); }
   std::string output() { return p.console.output(); }

@@ -14,7 +14,6 @@
 #include "db/config.h"
 #include "db/database.h"
 #include "db/history.h"
-#include "db/state.h"
 #include "frame/exit.h"
 #include "frame/menu.h"
 #include "listing/display.h"
@@ -24,6 +23,7 @@
 #include "ui/config_editor.h"
 #include "ui/prompts.h"
 #include "ui/screen.h"
+#include "ui/screen_state.h"
 
 namespace frame {
 
@@ -167,7 +167,7 @@ bool left_behind_by_a_rewrite(const std::string& path) {
 // Fills the session's argument table, reads the configuration, opens the
 // database and runs the front end: the exit code.
 int start(db::Session& s, int argc, const char* const* argv) {
-  g.ansi_mode = true;
+  ui::screen_state.ansi_mode = true;
   if (answer_help_request(argc, argv)) return 0;
   // A write that fails part-way through a command ends the command there.
   base::stop_on_write_failure(true);
@@ -269,7 +269,11 @@ int start(db::Session& s, int argc, const char* const* argv) {
 
 int brindle_main(int argc, const char* const* argv) {
   // The frame owns the run's session and hands it to everything it starts.
-  db::Session& s = g;
+  db::Session session;
+  return brindle_main(session, argc, argv);
+}
+
+int brindle_main(db::Session& s, int argc, const char* const* argv) {
   base::set_stop_routine(end_program);
   int code;
   try {

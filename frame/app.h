@@ -9,6 +9,8 @@ namespace frame {
 
 // The whole program: returns the exit code.
 int brindle_main(int argc, const char* const* argv);
+// The same on a session of the caller's (tests look at it afterwards).
+int brindle_main(db::Session& s, int argc, const char* const* argv);
 
 // Runs the verbose command in the argument table; the handler's result, or 1
 // when no word matches.

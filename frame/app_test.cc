@@ -11,7 +11,7 @@
 
 #include "db/config.h"
 #include "db/records.h"
-#include "db/state.h"
+#include "db/test_session.h"
 #include "platform/fake.h"
 
 namespace frame {
@@ -45,7 +45,7 @@ class StartupTest : public ::testing::Test {
     words.insert(words.begin(), "brindle");
     std::vector<const char*> argv;
     for (const auto& w : words) argv.push_back(w.c_str());
-    return brindle_main(static_cast<int>(argv.size()), argv.data());
+    return brindle_main(session, static_cast<int>(argv.size()), argv.data());
   }
   std::string out() { return p.console.output(); }
   std::string err() { return p.console.error_output(); }
@@ -159,7 +159,7 @@ TEST_F(StartupTest, ArgumentLengthAndCount) {
   // A long program path is no fault of the command line.
   reset_state();
   const char* argv[] = {"/a/very/long/installation/directory/bin/brindle", "-x"};
-  EXPECT_EQ(brindle_main(2, argv), 0);
+  EXPECT_EQ(brindle_main(session, 2, argv), 0);
   EXPECT_EQ(err_text(), "brindle: illegal option -- x\n");
 }
 
@@ -222,24 +222,24 @@ TEST_F(StartupTest, PasswordsSwitchAsksFirst) {
   p.console.type("y");
   EXPECT_EQ(run({"NOSUCH", "/pass"}), 0);
   EXPECT_EQ(out().substr(0, 29), "\nPress 'Y' to show passwords\n");
-  EXPECT_TRUE(g.show_passwords);
-  EXPECT_FALSE(g.skip_version);
+  EXPECT_TRUE(session.show_passwords);
+  EXPECT_FALSE(session.skip_version);
 
   reset_state();
   p.console.type("n");
   EXPECT_EQ(run({"NOSUCH", "/PASS"}), 0);
-  EXPECT_FALSE(g.show_passwords);
+  EXPECT_FALSE(session.show_passwords);
   // No key at all (input has ended): the question is answered no.
   reset_state();
   EXPECT_EQ(run({"NOSUCH", "/PASS"}), 0);
-  EXPECT_FALSE(g.show_passwords);
+  EXPECT_FALSE(session.show_passwords);
   // An extended key answers no, and its scan code is no key of its own
   // (Shift-F6 is 0 and 89, and 89 alone would be a Y for the next question).
   reset_state();
   p.console.type_extended(89);
   p.console.type("z");
   EXPECT_EQ(run({"NOSUCH", "/PASS"}), 0);
-  EXPECT_FALSE(g.show_passwords);
+  EXPECT_FALSE(session.show_passwords);
   ASSERT_EQ(p.console.keys.size(), 1u);
   EXPECT_EQ(p.console.keys.front(), 'z');
 }
@@ -260,7 +260,7 @@ TEST_F(StartupTest, SwitchesEndAWord) {
     reset_state();
     prepare(echo_record("OLD", 2));
     EXPECT_EQ(run(c.args), c.skip ? 0 : 13) << c.args[1 % c.args.size()];
-    EXPECT_EQ(g.skip_version, c.skip);
+    EXPECT_EQ(session.skip_version, c.skip);
   }
 }
 
@@ -369,12 +369,12 @@ TEST(NextOption, Scanning) {
   for (const auto& c : cases) {
     platform::FakePlatform p;
     reset_state();
-    set_arg(0, "p");
-    for (size_t i = 0; i < c.args.size(); ++i) set_arg(static_cast<int>(i + 1), c.args[i]);
-    g.arg_count = static_cast<int>(c.args.size()) + 1;
+    session.set_arg(0, "p");
+    for (size_t i = 0; i < c.args.size(); ++i) session.set_arg(static_cast<int>(i + 1), c.args[i]);
+    session.arg_count = static_cast<int>(c.args.size()) + 1;
     std::string got;
     OptionScanner scan;
-    for (int letter, guard = 0; (letter = next_option(g, scan)) != -1 && guard < 20; ++guard) {
+    for (int letter, guard = 0; (letter = next_option(session, scan)) != -1 && guard < 20; ++guard) {
       got += static_cast<char>(letter);
       if (scan.has_arg) got += "=" + scan.arg;
       got += ' ';
@@ -390,11 +390,11 @@ class CommandTest : public ::testing::Test {
   CommandTest() { reset_state(); }
   ~CommandTest() override { reset_state(); }
   int command(std::vector<std::string> words) {
-    for (int i = 1; i < 15; ++i) set_arg(i, "");
-    for (size_t i = 0; i < words.size(); ++i) set_arg(static_cast<int>(i + 1), words[i]);
-    g.arg_count = static_cast<int>(words.size()) + 1;
+    for (int i = 1; i < 15; ++i) session.set_arg(i, "");
+    for (size_t i = 0; i < words.size(); ++i) session.set_arg(static_cast<int>(i + 1), words[i]);
+    session.arg_count = static_cast<int>(words.size()) + 1;
     p.console.clear_output();
-    return run_command(g);
+    return run_command(session);
   }
   platform::FakePlatform p;
 };
@@ -442,12 +442,12 @@ TEST_F(CommandTest, MatchingAndHelpWalk) {
   p.console.type("Y");
   EXPECT_EQ(command({"PASSWORDS", "?"}), 0);
   EXPECT_EQ(p.console.output(), "\nPress 'Y' to show passwords\n");
-  EXPECT_TRUE(g.show_passwords);
+  EXPECT_TRUE(session.show_passwords);
 }
 
 TEST_F(CommandTest, EditOfAMissingEcho) {
   p.fs.add_file("BRINDLE.DAT", "");
-  g.db.open("BRINDLE.DAT", false);
+  session.db.open("BRINDLE.DAT", false);
   p.console.type("k");
   EXPECT_EQ(command({"EDIT", "NOPE"}), 0);
   EXPECT_EQ(p.console.output(), "Can't find area NOPE; get short list and retry\n\n - any key - ");

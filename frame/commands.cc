@@ -12,7 +12,6 @@
 #include "commands/rosta.h"
 #include "commands/traffic.h"
 #include "db/database.h"
-#include "db/state.h"
 #include "exchange/rosta.h"
 #include "frame/app.h"
 #include "frame/menu.h"

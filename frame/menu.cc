@@ -12,7 +12,6 @@
 #include "commands/maintenance.h"
 #include "db/database.h"
 #include "db/records.h"
-#include "db/state.h"
 #include "frame/app.h"
 #include "listing/choose_database.h"
 #include "listing/display.h"

@@ -12,12 +12,13 @@
 #include "db/config.h"
 #include "db/database.h"
 #include "db/records.h"
-#include "db/state.h"
+#include "db/test_session.h"
 #include "frame/app.h"
 #include "frame/exit.h"
 #include "platform/fake.h"
 #include "platform/keys.h"
 #include "ui/prompts.h"
+#include "ui/screen_state.h"
 
 namespace frame {
 namespace {
@@ -48,12 +49,12 @@ class MenuTest : public ::testing::Test {
     reset_state();
     base::set_stop_routine(end_program);  // as brindle_main installs it
     p.console.out_is_terminal = false;  // the text without screen sequences
-    db::set_text(g.cfg.database, "BRINDLE.DAT");
-    db::set_text(g.cfg.logfile, "BRINDLE.LOG");
-    base::open_log(db::text(g.cfg.logfile));
+    db::set_text(session.cfg.database, "BRINDLE.DAT");
+    db::set_text(session.cfg.logfile, "BRINDLE.LOG");
+    base::open_log(db::text(session.cfg.logfile));
     p.fs.add_file("BRINDLE.DAT", echo_record("HOME") + echo_record("GARDEN"));
-    g.db.open("BRINDLE.DAT", false);
-    ASSERT_EQ(db::build_index(g.db, g.current_echo), 0);
+    session.db.open("BRINDLE.DAT", false);
+    ASSERT_EQ(db::build_index(session.db, session.current_echo), 0);
     p.console.clear_output();
   }
   void TearDown() override { reset_state(); }
@@ -64,9 +65,9 @@ class MenuTest : public ::testing::Test {
 
 TEST_F(MenuTest, TheMenuWaitsOnceThenShowsItsChoices) {
   p.console.type("xq");  // x ends the first wait
-  EXPECT_EQ(mainmenu(g), 0);
+  EXPECT_EQ(mainmenu(session), 0);
   EXPECT_EQ(out(), std::string("\n - any key - ") + kMenu + "Q");
-  EXPECT_EQ(g.menu_flag, 1);
+  EXPECT_EQ(session.menu_flag, 1);
   EXPECT_NE(p.fs.contents("BRINDLE.LOG")->find("Bringing up program menu\r\n"),
             std::string::npos);
 }
@@ -79,7 +80,7 @@ TEST_F(MenuTest, KeysWithoutAnActionRedrawTheMenu) {
   p.console.type("z?");
   p.console.type_extended(platform::scan::kF10);  // ends the pause, with beeps
   p.console.type("q");
-  EXPECT_EQ(mainmenu(g), 0);
+  EXPECT_EQ(mainmenu(session), 0);
   std::string o = out();
   EXPECT_EQ(count_of(o, "Main Menu"), 4u);
   EXPECT_EQ(count_of(o, " - any key - "), 2u);  // the first wait and the pause after ?
@@ -101,8 +102,8 @@ TEST_F(MenuTest, TheEndOfInputLeavesTheMenu) {
   };
   for (const Case& c : cases) {
     for (int k : c.keys) p.console.type_key(k);
-    EXPECT_EQ(mainmenu(g), 0) << c.what;
-    g.keyboard_seen = false;
+    EXPECT_EQ(mainmenu(session), 0) << c.what;
+    ui::screen_state.keyboard_seen = false;
   }
 }
 
@@ -121,19 +122,19 @@ TEST_F(MenuTest, CtrlCLeavesTheMenu) {
     platform::clear_interrupt();
     p.console.clear_output();
     p.console.type(c.keys);
-    EXPECT_EQ(mainmenu(g), 0) << c.what;
+    EXPECT_EQ(mainmenu(session), 0) << c.what;
     EXPECT_TRUE(platform::interrupted()) << c.what;
     std::string o = out();
     EXPECT_EQ(o.substr(o.size() - std::string(c.last).size()), c.last) << c.what;
     EXPECT_TRUE(p.console.keys.empty()) << c.what;
-    g.keyboard_seen = false;
+    ui::screen_state.keyboard_seen = false;
   }
   EXPECT_EQ(p.fs.contents("BRINDLE.DAT"), echo_record("HOME") + echo_record("GARDEN"));
 }
 
 TEST_F(MenuTest, UnattendedTheFirstWaitEndsTheProgram) {
   try {
-    mainmenu(g);
+    mainmenu(session);
     FAIL() << "the menu returned";
   } catch (const ProgramExit& e) {
     EXPECT_EQ(e.code, 9);
@@ -144,7 +145,7 @@ TEST_F(MenuTest, FindAndEditAskForTheTag) {
   p.console.type("xfgarden\r ");
   p.console.type("fnone\r ");
   p.console.type("enone\r q");
-  EXPECT_EQ(mainmenu(g), 0);
+  EXPECT_EQ(mainmenu(session), 0);
   std::string o = out();
   EXPECT_EQ(count_of(o, "\nEnter areatag to find : "), 3u);
   EXPECT_NE(o.find("\nGARDEN              \n     All about GARDEN"), std::string::npos);
@@ -157,13 +158,13 @@ TEST_F(MenuTest, ShortAndLongLists) {
   // Keys waiting during a listing would halt it, so each list is the last
   // key typed (the end of input then leaves the menu).
   p.console.type("xs");
-  EXPECT_EQ(mainmenu(g), 0);
+  EXPECT_EQ(mainmenu(session), 0);
   EXPECT_TRUE(out().ends_with(
       "S\nHOME                All about HOME\nGARDEN              All about GARDEN\n - any key - "))
       << out();
   p.console.clear_output();
   p.console.type("l");
-  EXPECT_EQ(mainmenu(g), 0);
+  EXPECT_EQ(mainmenu(session), 0);
   EXPECT_NE(out().find("L\nHOME                \n     All about HOME"), std::string::npos) << out();
   EXPECT_NE(out().find("\n     All about GARDEN"), std::string::npos);
 }
@@ -173,35 +174,35 @@ TEST_F(MenuTest, ChangeDatabaseOpensTheChosenFile) {
   p.console.type("xc\r");  // the preset mask
   p.console.type_extended(platform::scan::kDown);
   p.console.type("\r q");  // BRINDLE.DAT, OTHER.DAT: the second
-  EXPECT_EQ(mainmenu(g), 0);
-  EXPECT_EQ(db::text(g.cfg.database), "OTHER.DAT");
-  EXPECT_EQ(g.db.size(), 1u);
+  EXPECT_EQ(mainmenu(session), 0);
+  EXPECT_EQ(db::text(session.cfg.database), "OTHER.DAT");
+  EXPECT_EQ(session.db.size(), 1u);
   EXPECT_NE(out().find("C - Change database (OTHER.DAT)"), std::string::npos);
-  EXPECT_EQ(db::find_echo(g.db, g.current_echo, "AWAY"), 0);
+  EXPECT_EQ(db::find_echo(session.db, session.current_echo, "AWAY"), 0);
 }
 
 TEST_F(MenuTest, ADatabaseThatCannotBeOpenedAgainEndsTheMenu) {
   p.fs.deny_open("BRINDLE.DAT");
   p.console.type("xc\r\x1b q");  // nothing chosen: the configured path again
-  EXPECT_EQ(mainmenu(g), 13);
+  EXPECT_EQ(mainmenu(session), 13);
   EXPECT_TRUE(out().ends_with("Error encountered while opening BRINDLE.DAT")) << out();
   EXPECT_EQ(p.console.keys.size(), 2u);
 }
 
 TEST_F(MenuTest, ADatabaseLostInTheConfigurationEditorEndsTheMenu) {
-  p.fs.add_file("BRINDLE.CFG", db::encoded(g.cfg));
+  p.fs.add_file("BRINDLE.CFG", db::encoded(session.cfg));
   p.fs.deny_open("BRINDLE.DAT");
   p.console.type("xo\x1b q");  // Esc leaves the editor, which reopens the database
-  EXPECT_EQ(mainmenu(g), 13);
+  EXPECT_EQ(mainmenu(session), 13);
   EXPECT_TRUE(out().ends_with("Error encountered while opening BRINDLE.DAT")) << out();
 }
 
 TEST_F(MenuTest, TheMenuCommandRunsTheMenu) {
-  set_arg(1, "MENU");
-  g.arg_count = 2;
+  session.set_arg(1, "MENU");
+  session.arg_count = 2;
   p.console.type("xq");
-  EXPECT_EQ(run_command(g), 0);
-  EXPECT_EQ(g.menu_flag, 1);
+  EXPECT_EQ(run_command(session), 0);
+  EXPECT_EQ(session.menu_flag, 1);
   EXPECT_NE(out().find(kMenu), std::string::npos);
 }
 
@@ -213,7 +214,7 @@ TEST_F(MenuTest, TheProgramWithoutArgumentsRunsTheMenu) {
   p.console.clear_output();
   p.console.type("xq");
   const char* argv[] = {"brindle"};
-  EXPECT_EQ(brindle_main(1, argv), 0);
+  EXPECT_EQ(brindle_main(session, 1, argv), 0);
   EXPECT_NE(out().find(kMenu), std::string::npos);
   EXPECT_EQ(out().find("Verbose usage"), std::string::npos);
 }

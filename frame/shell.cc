@@ -8,7 +8,6 @@
 
 #include "base/log.h"
 #include "base/result.h"
-#include "db/state.h"
 #include "frame/app.h"
 #include "platform/platform.h"
 

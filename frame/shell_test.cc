@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "db/state.h"
+#include "db/test_session.h"
 #include "frame/app.h"
 #include "base/log.h"
 #include "platform/fake.h"
@@ -28,8 +28,8 @@ class ShellTest : public ::testing::Test {
   void SetUp() override {
     reset_state();
     p.console.out_is_terminal = false;
-    db::set_text(g.cfg.logfile, "BRINDLE.LOG");
-    base::open_log(db::text(g.cfg.logfile));
+    db::set_text(session.cfg.logfile, "BRINDLE.LOG");
+    base::open_log(db::text(session.cfg.logfile));
   }
   void TearDown() override { reset_state(); }
   std::string out() { return p.console.output(); }
@@ -51,24 +51,24 @@ TEST_F(ShellTest, LinesAreSplitIntoTheArgumentSlots) {
        {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12", "13", "14"}},
   };
   for (const Case& c : cases) {
-    for (int i = 1; i < db::Session::kArgSlots; ++i) set_arg(i, "old");
-    g.arg_count = db::Session::kArgSlots;
-    EXPECT_EQ(split_into_arguments(g, c.line), c.words) << c.line;
-    EXPECT_EQ(g.arg_count, c.words + 1) << c.line;
+    for (int i = 1; i < db::Session::kArgSlots; ++i) session.set_arg(i, "old");
+    session.arg_count = db::Session::kArgSlots;
+    EXPECT_EQ(split_into_arguments(session, c.line), c.words) << c.line;
+    EXPECT_EQ(session.arg_count, c.words + 1) << c.line;
     for (int i = 1; i <= 14; ++i) {
       std::string want = i <= static_cast<int>(c.slots.size()) ? c.slots[i - 1] : "";
-      EXPECT_EQ(std::string(g.args[i].data()), want) << c.line << " slot " << i;
+      EXPECT_EQ(std::string(session.args[i].data()), want) << c.line << " slot " << i;
     }
     // Slots 15 onwards keep what they held.
-    EXPECT_EQ(std::string(g.args[15].data()), "old") << c.line;
+    EXPECT_EQ(std::string(session.args[15].data()), "old") << c.line;
   }
-  split_into_arguments(g, std::string(50, 'W'));
-  EXPECT_EQ(arg(1), std::string(39, 'W'));  // cut to the slot
+  split_into_arguments(session, std::string(50, 'W'));
+  EXPECT_EQ(session.arg(1), std::string(39, 'W'));  // cut to the slot
 }
 
 TEST_F(ShellTest, ShellRunsLinesUntilExit) {
   p.console.type("msgs\r\rLIST ?\rExit\rMSGS\r");
-  EXPECT_EQ(command_shell(g), 0);
+  EXPECT_EQ(command_shell(session), 0);
   std::string o = out();
   EXPECT_TRUE(o.starts_with("\nStarting Talworth Operating System\n\nTalworth OS: msgs\n")) << o;
   EXPECT_EQ(count_of(o, "\n\nTalworth OS: "), 4u);
@@ -88,23 +88,23 @@ TEST_F(ShellTest, EveryCaseOfExitEndsTheShell) {
     p.console.clear_output();
     p.console.type(word);
     p.console.type("\r");
-    EXPECT_EQ(command_shell(g), 0) << word;
+    EXPECT_EQ(command_shell(session), 0) << word;
     EXPECT_EQ(count_of(out(), "Talworth OS: "), 1u) << word;
   }
   // EXITING is not EXIT.
   p.console.type("EXITING\rEXIT\r");
-  command_shell(g);
+  command_shell(session);
   EXPECT_EQ(count_of(out(), "Talworth OS: "), 3u);
 }
 
 TEST_F(ShellTest, TheEndOfInputEndsTheShell) {
   p.console.type("MSGS");  // typed, but no Enter before the end
-  EXPECT_EQ(command_shell(g), 0);
+  EXPECT_EQ(command_shell(session), 0);
   EXPECT_EQ(count_of(out(), kSorry), 1u);  // the last line still runs
   EXPECT_TRUE(out().ends_with("\nExiting Talworth Operating System"));
 
   p.console.clear_output();
-  EXPECT_EQ(command_shell(g), 0);  // nothing at all
+  EXPECT_EQ(command_shell(session), 0);  // nothing at all
   EXPECT_EQ(count_of(out(), "Talworth OS: "), 1u);
   EXPECT_EQ(count_of(out(), "\n "), 0u);
 }
@@ -113,9 +113,9 @@ TEST_F(ShellTest, BatchRunsTheLinesOfItsFile) {
   // Three lines without EXIT, the last without a newline; blank lines and a
   // line of blanks between them are skipped.
   p.fs.add_file("JOBS.BAT", "MSGS\r\n\r\n   \r\nconvert  now\r\nlist ?");
-  set_arg(2, "JOBS.BAT");
-  g.arg_count = 3;
-  EXPECT_EQ(run_batch(g), 0);
+  session.set_arg(2, "JOBS.BAT");
+  session.arg_count = 3;
+  EXPECT_EQ(run_batch(session), 0);
   EXPECT_EQ(out(),
             std::string("\nRunning Talworth batch file JOBS.BAT...\nMSGS \n") + kSorry +
                 "convert now \nlist ? \n"
@@ -127,9 +127,9 @@ TEST_F(ShellTest, BatchRunsTheLinesOfItsFile) {
 
 TEST_F(ShellTest, BatchStopsAfterExit) {
   p.fs.add_file("JOBS.BAT", "MSGS\nexit\nMSGS\n");
-  set_arg(2, "JOBS.BAT");
-  g.arg_count = 3;
-  EXPECT_EQ(run_batch(g), 0);
+  session.set_arg(2, "JOBS.BAT");
+  session.arg_count = 3;
+  EXPECT_EQ(run_batch(session), 0);
   EXPECT_EQ(count_of(out(), kSorry), 1u);
   EXPECT_TRUE(out().ends_with("exit \n\n ")) << out();
 }
@@ -140,26 +140,26 @@ TEST_F(ShellTest, BatchLineEdgeCases) {
   std::string words = "CONVERT 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16";
   std::string long_line = "CONVERT " + std::string(200, 'x') + " MSGS";
   p.fs.add_file("JOBS.BAT", words + "\n" + long_line + "\n");
-  set_arg(2, "JOBS.BAT");
-  g.arg_count = 3;
-  set_arg(20, "kept");
-  EXPECT_EQ(run_batch(g), 0);
+  session.set_arg(2, "JOBS.BAT");
+  session.arg_count = 3;
+  session.set_arg(20, "kept");
+  EXPECT_EQ(run_batch(session), 0);
   EXPECT_NE(out().find("CONVERT 2 3 4 5 6 7 8 9 10 11 12 13 14 \n"), std::string::npos);
   EXPECT_EQ(out().find("15"), std::string::npos);
   EXPECT_EQ(out().find(kSorry), std::string::npos);
-  EXPECT_EQ(g.arg_count, 3);
-  EXPECT_EQ(arg(2), std::string(39, 'x'));
-  EXPECT_EQ(std::string(g.args[20].data()), "kept");
+  EXPECT_EQ(session.arg_count, 3);
+  EXPECT_EQ(session.arg(2), std::string(39, 'x'));
+  EXPECT_EQ(std::string(session.args[20].data()), "kept");
 }
 
 TEST_F(ShellTest, BatchWithoutAFileRunsNothing) {
-  g.arg_count = 2;
-  EXPECT_EQ(run_batch(g), 1);  // no name
+  session.arg_count = 2;
+  EXPECT_EQ(run_batch(session), 1);  // no name
   EXPECT_EQ(out(), "");
 
-  set_arg(2, "NONE.BAT");
-  g.arg_count = 3;
-  EXPECT_EQ(run_batch(g), 1);
+  session.set_arg(2, "NONE.BAT");
+  session.arg_count = 3;
+  EXPECT_EQ(run_batch(session), 1);
   EXPECT_EQ(out(),
             "\nRunning Talworth batch file NONE.BAT...\nError encountered while opening NONE.BAT");
   EXPECT_NE(log().find("Error encountered while opening NONE.BAT\r\n"), std::string::npos);
@@ -167,9 +167,9 @@ TEST_F(ShellTest, BatchWithoutAFileRunsNothing) {
 
 TEST_F(ShellTest, ABatchFileThatRunsItselfStops) {
   p.fs.add_file("LOOP.BAT", "MSGS\nBATCH LOOP.BAT\nCONVERT\n");
-  set_arg(2, "LOOP.BAT");
-  g.arg_count = 3;
-  EXPECT_EQ(run_batch(g), 0);
+  session.set_arg(2, "LOOP.BAT");
+  session.arg_count = 3;
+  EXPECT_EQ(run_batch(session), 0);
   EXPECT_EQ(count_of(out(), kSorry), static_cast<size_t>(kBatchDepthMax));
   EXPECT_EQ(count_of(out(), "Batch files nested too deeply: LOOP.BAT not run"), 1u);
   EXPECT_EQ(count_of(out(), "CONVERT \n"), static_cast<size_t>(kBatchDepthMax));
@@ -178,12 +178,12 @@ TEST_F(ShellTest, ABatchFileThatRunsItselfStops) {
 TEST_F(ShellTest, TheCommandTableReachesShellAndBatch) {
   p.fs.add_file("ONE.BAT", "MSGS\n");
   p.console.type("batch one.bat\rEXIT\r");
-  set_arg(1, "OS");
-  g.arg_count = 2;
-  EXPECT_EQ(run_command(g), 0);
+  session.set_arg(1, "OS");
+  session.arg_count = 2;
+  EXPECT_EQ(run_command(session), 0);
   EXPECT_EQ(count_of(out(), "Running Talworth batch file one.bat..."), 1u);
   EXPECT_EQ(count_of(out(), kSorry), 1u);
-  EXPECT_EQ(g.menu_flag, 0);
+  EXPECT_EQ(session.menu_flag, 0);
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 // rule file of ALPHA and every header and footer text (NOTIFY.HDR and .FTR,
 // ANNOUNCE.HDR and .FTR). The rules are posted, pasted into a submission and
 // shown page by page; the texts wrap a notification and an announcement.
-#include "db/state.h"
+#include "db/test_session.h"
 #include "frame/exit.h"
 #include "fuzz/support.h"
 #include "mail/packet.h"
@@ -37,13 +37,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // The notification and the announcement, as the record changes send them.
   reset_state();
-  g.cfg = fuzz::standard_config();
-  g.current_echo = fuzz::standard_echo("ALPHA");
-  g.msg_counter = 2;
+  session.cfg = fuzz::standard_config();
+  session.current_echo = fuzz::standard_echo("ALPHA");
+  session.msg_counter = 2;
   try {
-    mail::notify_moderator(g);
-    mail::init_packet_headers(g.cfg);
-    mail::announce_echo(g);
+    mail::notify_moderator(session);
+    mail::init_packet_headers(session.cfg);
+    mail::announce_echo(session);
   } catch (const frame::ProgramExit&) {
   }
   reset_state();

@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "db/config.h"
-#include "db/state.h"
+#include "db/test_session.h"
 #include "frame/app.h"
 
 namespace fuzz {

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "db/state.h"
+#include "db/test_session.h"
 #include "platform/fake.h"
 
 namespace listing {
@@ -43,13 +43,13 @@ TEST(AreasFile, SplitsLinesIntoPathTagAndNodes) {
 TEST(AreasFile, EachLinkedNodeIsParsedOnItsOwn) {
   platform::FakePlatform p;
   reset_state();
-  g.cfg.ListKeeper.zone = 2;
-  EXPECT_EQ(node_key(g.cfg, "2:250/100.7@fidonet"), "250/100");
-  EXPECT_EQ(node_key(g.cfg, "100"), "0/100");  // a bare node number has net 0
+  session.cfg.ListKeeper.zone = 2;
+  EXPECT_EQ(node_key(session.cfg, "2:250/100.7@fidonet"), "250/100");
+  EXPECT_EQ(node_key(session.cfg, "100"), "0/100");  // a bare node number has net 0
   AreasLine l = split_areas_line("P TAG 2:250/1 100 1:251/100");
-  EXPECT_FALSE(links_node(g.cfg, l, "250/100"));
-  EXPECT_TRUE(links_node(g.cfg, l, "251/100"));
-  EXPECT_TRUE(links_node(g.cfg, l, "0/100"));
+  EXPECT_FALSE(links_node(session.cfg, l, "250/100"));
+  EXPECT_TRUE(links_node(session.cfg, l, "251/100"));
+  EXPECT_TRUE(links_node(session.cfg, l, "0/100"));
 }
 
 TEST(AreasFile, ReadsWholeLinesAndALastLineWithoutLineEnd) {
@@ -66,7 +66,7 @@ TEST(AreasFile, ReadsWholeLinesAndALastLineWithoutLineEnd) {
   // A node list of many thousand characters stays one line: the node linked
   // at its end is found.
   EXPECT_EQ(lines[1], "P LONG" + long_nodes);
-  EXPECT_TRUE(links_node(g.cfg, split_areas_line(lines[1]), "250/1499"));
+  EXPECT_TRUE(links_node(session.cfg, split_areas_line(lines[1]), "250/1499"));
   EXPECT_EQ(lines[2], "");
   EXPECT_EQ(lines[3], "last");
 

@@ -8,7 +8,6 @@
 #include "base/result.h"
 #include "db/database.h"
 #include "db/records.h"
-#include "db/state.h"
 #include "platform/platform.h"
 #include "ui/fields.h"
 #include "ui/pick_list.h"

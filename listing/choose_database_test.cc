@@ -6,7 +6,7 @@
 
 #include "db/database.h"
 #include "db/records.h"
-#include "db/state.h"
+#include "db/test_session.h"
 #include "platform/fake.h"
 #include "platform/keys.h"
 
@@ -23,13 +23,13 @@ class ChooseDatabaseTest : public ::testing::Test {
  protected:
   void SetUp() override {
     reset_state();
-    db::set_text(g.cfg.database, "BRINDLE.DAT");
+    db::set_text(session.cfg.database, "BRINDLE.DAT");
     p.fs.add_file("BRINDLE.DAT", db::encoded(echo("HOME")));
     p.fs.add_file("OTHER.DAT", db::encoded(echo("AWAY")) + db::encoded(echo("ABROAD")));
     p.fs.make_directory("OLD");
     p.fs.add_file("OLD/ARCHIVE.DAT", db::encoded(echo("BYGONE")));
-    g.db.open("BRINDLE.DAT", false);
-    ASSERT_EQ(db::build_index(g.db, g.current_echo), 0);
+    session.db.open("BRINDLE.DAT", false);
+    ASSERT_EQ(db::build_index(session.db, session.current_echo), 0);
     p.console.clear_output();
   }
   void TearDown() override { reset_state(); }
@@ -47,10 +47,10 @@ TEST_F(ChooseDatabaseTest, TheChosenFileBecomesTheOpenAndConfiguredDatabase) {
   p.console.type("\r");  // the preset mask
   p.console.type_extended(platform::scan::kDown);
   p.console.type("\r");  // BRINDLE.DAT, OTHER.DAT: the second
-  EXPECT_EQ(listing::database_command(g), 0);
-  EXPECT_EQ(db::text(g.cfg.database), "OTHER.DAT");
-  EXPECT_EQ(g.db.size(), 2u);
-  EXPECT_EQ(db::find_echo(g.db, g.current_echo, "ABROAD"), 0);
+  EXPECT_EQ(listing::database_command(session), 0);
+  EXPECT_EQ(db::text(session.cfg.database), "OTHER.DAT");
+  EXPECT_EQ(session.db.size(), 2u);
+  EXPECT_EQ(db::find_echo(session.db, session.current_echo, "ABROAD"), 0);
   EXPECT_NE(p.console.output().find("Files: "), std::string::npos);
 }
 
@@ -60,9 +60,9 @@ TEST_F(ChooseDatabaseTest, AFileFromTheMasksDirectoryIsOpenedThere) {
   p.fs.add_file("ARCHIVE.DAT", db::encoded(echo("WRONG")));
   type_mask("OLD\\*.DAT");
   p.console.type("\r");
-  EXPECT_EQ(listing::database_command(g), 0);
-  EXPECT_EQ(db::text(g.cfg.database), "OLD\\ARCHIVE.DAT");
-  EXPECT_EQ(db::find_echo(g.db, g.current_echo, "BYGONE"), 0);
+  EXPECT_EQ(listing::database_command(session), 0);
+  EXPECT_EQ(db::text(session.cfg.database), "OLD\\ARCHIVE.DAT");
+  EXPECT_EQ(db::find_echo(session.db, session.current_echo, "BYGONE"), 0);
 }
 
 TEST_F(ChooseDatabaseTest, NothingChosenKeepsTheOpenDatabase) {
@@ -78,9 +78,9 @@ TEST_F(ChooseDatabaseTest, NothingChosenKeepsTheOpenDatabase) {
   for (const Case& c : cases) {
     type_mask(c.mask);
     p.console.type(c.list_keys);
-    EXPECT_EQ(listing::database_command(g), 0) << c.what;
-    EXPECT_EQ(db::text(g.cfg.database), "BRINDLE.DAT") << c.what;
-    EXPECT_EQ(db::find_echo(g.db, g.current_echo, "HOME"), 0) << c.what;
+    EXPECT_EQ(listing::database_command(session), 0) << c.what;
+    EXPECT_EQ(db::text(session.cfg.database), "BRINDLE.DAT") << c.what;
+    EXPECT_EQ(db::find_echo(session.db, session.current_echo, "HOME"), 0) << c.what;
     EXPECT_TRUE(p.console.keys.empty()) << c.what;
   }
 }
@@ -90,12 +90,12 @@ TEST_F(ChooseDatabaseTest, AFileThatCannotBeOpenedLeavesTheOldOneInUse) {
   p.console.type("\r");
   p.console.type_extended(platform::scan::kDown);
   p.console.type("\r");
-  EXPECT_EQ(listing::database_command(g), 13);
+  EXPECT_EQ(listing::database_command(session), 13);
   EXPECT_NE(p.console.output().find("Error encountered while opening OTHER.DAT"),
             std::string::npos);
-  EXPECT_EQ(db::text(g.cfg.database), "BRINDLE.DAT");
-  ASSERT_TRUE(g.db.is_open());
-  EXPECT_EQ(db::find_echo(g.db, g.current_echo, "HOME"), 0);
+  EXPECT_EQ(db::text(session.cfg.database), "BRINDLE.DAT");
+  ASSERT_TRUE(session.db.is_open());
+  EXPECT_EQ(db::find_echo(session.db, session.current_echo, "HOME"), 0);
 }
 
 }  // namespace

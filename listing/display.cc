@@ -12,7 +12,6 @@
 #include "base/log.h"
 #include "db/database.h"
 #include "db/rule_file.h"
-#include "db/state.h"
 #include "listing/format.h"
 #include "listing/html.h"
 #include "mail/submission_form.h"

@@ -10,7 +10,7 @@
 
 #include "db/database.h"
 #include "db/records.h"
-#include "db/state.h"
+#include "db/test_session.h"
 #include "platform/fake.h"
 
 namespace listing {
@@ -47,16 +47,16 @@ class ListTest : public ::testing::Test {
       data += db::encoded(e);
     }
     p.fs.add_file("BRINDLE.DAT", data);
-    g.db.open("BRINDLE.DAT", false);
-    ASSERT_TRUE(g.db.is_open());
+    session.db.open("BRINDLE.DAT", false);
+    ASSERT_TRUE(session.db.is_open());
   }
 
   // Runs LIST with the given operands; returns its result.
   int list(std::vector<std::string> words) {
-    set_arg(1, "LIST");
-    for (size_t i = 0; i < words.size(); ++i) set_arg(static_cast<int>(i + 2), words[i]);
-    g.arg_count = static_cast<int>(words.size() + 2);
-    return list_echoes(g);
+    session.set_arg(1, "LIST");
+    for (size_t i = 0; i < words.size(); ++i) session.set_arg(static_cast<int>(i + 2), words[i]);
+    session.arg_count = static_cast<int>(words.size() + 2);
+    return list_echoes(session);
   }
 
   // The area tags the output shows: the first word of every line that
@@ -192,17 +192,17 @@ TEST_F(ListTest, OutdatedAgainstPurgePeriod) {
            {"TWODIGIT", db::kActive, "", "", {26, 23, 12}},  // 26 is 2026: today
            {"FUTURE", db::kActive, "", "", {2027, 1, 1}},
            {"OLDGONE", db::kDeleted, "", "", {1995, 1, 1}}});
-  g.cfg.PurgePeriod = 0;
+  session.cfg.PurgePeriod = 0;
   EXPECT_EQ(list({"outdated"}), 0);
   EXPECT_EQ(shown(), (Tags{"YESTERDAY", "LASTYEAR", "NINETIES", "FUTURE"}));
 
   // 40 days (one month and ten days) is over a period of 39, not of 40.
   make_db({{"FORTY", db::kActive, "", "", {2026, 13, 11}}});
-  g.cfg.PurgePeriod = 39;
+  session.cfg.PurgePeriod = 39;
   p.console.clear_output();
   EXPECT_EQ(list({"OUTDATED"}), 0);
   EXPECT_EQ(shown(), Tags{"FORTY"});
-  g.cfg.PurgePeriod = 40;
+  session.cfg.PurgePeriod = 40;
   p.console.clear_output();
   EXPECT_EQ(list({"OUTDATED"}), 0);
   EXPECT_EQ(shown(), Tags{});
@@ -214,7 +214,7 @@ TEST_F(ListTest, OutdatedShowsTheFourDigitYear) {
   EXPECT_NE(p.console.output().find("Last changed: 5-Jan-1999 by"), std::string::npos);
   // Only the record in memory is changed, never the file.
   db::v3echo stored;
-  ASSERT_TRUE(g.db.read(0, stored));
+  ASSERT_TRUE(session.db.read(0, stored));
   EXPECT_EQ(stored.update.da_year, 99);
 }
 
@@ -271,14 +271,14 @@ TEST_F(ListTest, AreasFileSelection) {
 TEST_F(ListTest, MissingAreasFiles) {
   make_db({{"ONE"}});
   // "!": silent, result 99 (LIST reports 1).
-  EXPECT_EQ(list_selection(g, "!NOSUCH.BBS"), 99);
+  EXPECT_EQ(list_selection(session, "!NOSUCH.BBS"), 99);
   EXPECT_EQ(p.console.output(), "reading areas file");
   EXPECT_EQ(p.console.error_output(), "");
   EXPECT_EQ(list({"!NOSUCH.BBS"}), 1);
 
   // "#": the message with the system's error text.
   p.console.clear_output();
-  EXPECT_EQ(list_selection(g, "#2:250/100"), 99);
+  EXPECT_EQ(list_selection(session, "#2:250/100"), 99);
   EXPECT_EQ(p.console.output(), "reading areas file\nReading AREAS.BBS . . .");
   EXPECT_EQ(p.console.error_output(), "Can't open AREAS.BBS: No such file or directory\n");
 }
@@ -340,7 +340,7 @@ TEST_F(ListTest, ReadFailureStopsWithResultOne) {
   }
   // The file claims five records; the third is cut short.
   const int64_t rec = static_cast<int64_t>(db::v3echo::kEncodedLength);
-  g.db.attach(std::make_unique<BrokenFile>(data.substr(0, data.size() - 10), 5 * rec));
+  session.db.attach(std::make_unique<BrokenFile>(data.substr(0, data.size() - 10), 5 * rec));
   EXPECT_EQ(list({}), 1);
   EXPECT_EQ(shown(), (Tags{"ONE", "TWO"}));
 
@@ -350,20 +350,20 @@ TEST_F(ListTest, ReadFailureStopsWithResultOne) {
 
   auto unseekable = std::make_unique<BrokenFile>(data, 3 * rec);
   unseekable->seekable = false;
-  g.db.attach(std::unique_ptr<platform::File>(std::move(unseekable)));
+  session.db.attach(std::unique_ptr<platform::File>(std::move(unseekable)));
   p.console.clear_output();
   EXPECT_EQ(list({"LONG"}), 1);
   EXPECT_EQ(p.console.output(), "");
 
-  g.db.close();
-  EXPECT_EQ(list_short(g), 1);
+  session.db.close();
+  EXPECT_EQ(list_short(session), 1);
 }
 
 TEST_F(ListTest, LikeNeedsAFormatFile) {
   make_db({{"ONE"}, {"GONE", db::kDeleted}});
   EXPECT_EQ(list({"LIKE"}), 1);
   EXPECT_EQ(list({"LIKE", "NOSUCH"}), 0);  // LIST LIKE reports success whatever happened
-  EXPECT_EQ(list_format(g, "NOSUCH"), 1);
+  EXPECT_EQ(list_format(session, "NOSUCH"), 1);
   EXPECT_EQ(p.console.output(), "");
   p.fs.add_file("T.FMT", "<%Tag>");
   EXPECT_EQ(list({"LIKE", "t.fmt"}), 0);

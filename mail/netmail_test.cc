@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "db/state.h"
+#include "db/test_session.h"
 #include "platform/fake.h"
 
 namespace mail {
@@ -41,7 +41,7 @@ class NetmailTest : public ::testing::Test {
  protected:
   void SetUp() override {
     reset_state();
-    db::set_text(g.cfg.mailpath, "MAIL\\");
+    db::set_text(session.cfg.mailpath, "MAIL\\");
     p.fs.make_directory("MAIL");
     // A Tuesday in November: weekday 2, month 10 ("a").
     p.clock.set(2000, 11, 7, 14, 5, 9);
@@ -50,10 +50,10 @@ class NetmailTest : public ::testing::Test {
   std::string write_message(const db::Node& from, const db::Node& to, std::string_view body,
                             std::string* path_out = nullptr) {
     std::string path;
-    auto f = create_netmail(g, path);
+    auto f = create_netmail(session, path);
     EXPECT_TRUE(f);
     if (!f) return {};
-    EXPECT_EQ(write_netmail_header(g, from, to, *f), 0);
+    EXPECT_EQ(write_netmail_header(session, from, to, *f), 0);
     auto b = reopen_for_body(f, path);
     EXPECT_TRUE(b);
     b->put(body);
@@ -90,40 +90,40 @@ TEST_F(NetmailTest, StartUpScanDecidesTheNextNumber) {
     p.fs.files.clear();
     for (const char* f : c.files) p.fs.add_file(std::string("MAIL/") + f, "x");
     p.fs.add_file("MAIL/OTHER.TXT", "x");
-    highmail(g);
+    highmail(session);
     EXPECT_EQ(p.console.output(), c.printed);
-    EXPECT_EQ(next_msgname(g.msg_counter, "MAIL\\"), c.next);
+    EXPECT_EQ(next_msgname(session.msg_counter, "MAIL\\"), c.next);
   }
 }
 
 TEST_F(NetmailTest, ReceivedMailScanPrintsItsCountOnly) {
-  db::set_text(g.cfg.rcvdpath, "IN\\");
+  db::set_text(session.cfg.rcvdpath, "IN\\");
   p.fs.add_file("IN/5.MSG", "x");
   p.fs.add_file("IN/6.MSG", "x");
-  highmail(g);
-  highrcvd(g);
+  highmail(session);
+  highrcvd(session);
   EXPECT_EQ(p.console.output(), "\n2 messages found in mail area IN\\");
-  EXPECT_EQ(g.highrcvd, 6);
-  EXPECT_EQ(g.msg_counter, 2);
+  EXPECT_EQ(session.highrcvd, 6);
+  EXPECT_EQ(session.msg_counter, 2);
 }
 
 TEST_F(NetmailTest, NamesAdvanceSkipExistingFilesAndGiveBack) {
-  highmail(g);
-  EXPECT_EQ(next_msgname(g.msg_counter, "MAIL\\"), "MAIL\\2.msg");
-  give_back_msgname(g.msg_counter);
-  EXPECT_EQ(next_msgname(g.msg_counter, "MAIL\\"), "MAIL\\2.msg");
+  highmail(session);
+  EXPECT_EQ(next_msgname(session.msg_counter, "MAIL\\"), "MAIL\\2.msg");
+  give_back_msgname(session.msg_counter);
+  EXPECT_EQ(next_msgname(session.msg_counter, "MAIL\\"), "MAIL\\2.msg");
   // A file another program put there during the run is never overwritten.
   p.fs.add_file("MAIL/3.MSG", "theirs");
-  EXPECT_EQ(next_msgname(g.msg_counter, "MAIL\\"), "MAIL\\4.msg");
+  EXPECT_EQ(next_msgname(session.msg_counter, "MAIL\\"), "MAIL\\4.msg");
   // Giving back never reaches number 1.
-  g.msg_counter = 2;
-  give_back_msgname(g.msg_counter);
-  EXPECT_EQ(g.msg_counter, 2);
+  session.msg_counter = 2;
+  give_back_msgname(session.msg_counter);
+  EXPECT_EQ(session.msg_counter, 2);
   // When every number an 8.3 name holds is used up, no name is handed out.
-  g.msg_counter = kMaxMessageNumber + 1;
-  EXPECT_EQ(next_msgname(g.msg_counter, "MAIL\\"), "");
+  session.msg_counter = kMaxMessageNumber + 1;
+  EXPECT_EQ(next_msgname(session.msg_counter, "MAIL\\"), "");
   std::string path;
-  EXPECT_FALSE(create_netmail(g, path));
+  EXPECT_FALSE(create_netmail(session, path));
   EXPECT_EQ(message_file_name("MAIL\\12.msg"), "12.msg");
   EXPECT_EQ(message_file_name("/var/mail/12.msg"), "12.msg");
 }
@@ -135,9 +135,9 @@ TEST_F(NetmailTest, AttributeIsLocalPlusTheNetmailDefaults) {
   } cases[] = {{0x00, 0x0100}, {0x01, 0x0101}, {0x02, 0x0102},
                {0x04, 0x0180}, {0x08, 0x0300}, {0x0F, 0x0383}};
   for (const auto& c : cases) {
-    g.cfg.replybit = c.replybit;
-    netmail_attribute(g);
-    EXPECT_EQ(g.netmail_header.attribute, c.attribute) << int(c.replybit);
+    session.cfg.replybit = c.replybit;
+    netmail_attribute(session);
+    EXPECT_EQ(session.netmail_header.attribute, c.attribute) << int(c.replybit);
   }
 }
 
@@ -175,8 +175,8 @@ TEST_F(NetmailTest, SerialIsTheClockUnlessThatWouldRepeatOrGoBack) {
     reset_state();
     p.fs.files.clear();
     if (c.stored) p.fs.add_file(kSerialFile, *c.stored);
-    g.last_msgid = c.last_this_run;
-    EXPECT_EQ(msgid_serial(g.last_msgid, c.now), c.serial);
+    session.last_msgid = c.last_this_run;
+    EXPECT_EQ(msgid_serial(session.last_msgid, c.now), c.serial);
     EXPECT_EQ(p.fs.contents(kSerialFile), c.serial);
   }
 }
@@ -186,10 +186,10 @@ TEST_F(NetmailTest, SerialsOfManyRunsNeverRepeatAndOnlyRise) {
   // run starting with the clock back at the same time (as a weekly job on a
   // machine whose clock was set back would).
   std::vector<std::string> serials;
-  for (int i = 0; i < 50; ++i) serials.push_back(msgid_serial(g.last_msgid, p.clock.now() + i));
+  for (int i = 0; i < 50; ++i) serials.push_back(msgid_serial(session.last_msgid, p.clock.now() + i));
   for (int run = 0; run < 10; ++run) {
     reset_state();
-    for (int i = 0; i < 5; ++i) serials.push_back(msgid_serial(g.last_msgid, p.clock.now() + i));
+    for (int i = 0; i < 5; ++i) serials.push_back(msgid_serial(session.last_msgid, p.clock.now() + i));
   }
   ASSERT_EQ(serials.size(), 100u);
   for (size_t i = 1; i < serials.size(); ++i)
@@ -198,10 +198,10 @@ TEST_F(NetmailTest, SerialsOfManyRunsNeverRepeatAndOnlyRise) {
 }
 
 TEST_F(NetmailTest, WholeMessageByteForByte) {
-  highmail(g);
-  set_subject(g.netmail_header, "MODerator UPDate");
-  g.cfg.replybit = db::kReplyPrivate | db::kReplyKillSent;
-  netmail_attribute(g);
+  highmail(session);
+  set_subject(session.netmail_header, "MODerator UPDate");
+  session.cfg.replybit = db::kReplyPrivate | db::kReplyKillSent;
+  netmail_attribute(session);
   db::Node from = node("Ann Sender", 2, 250, 1, 0, "", "fidonet");
   db::Node to = node("List Keeper", 2, 250, 100);
   std::string path;
@@ -233,7 +233,7 @@ TEST_F(NetmailTest, WholeMessageByteForByte) {
 }
 
 TEST_F(NetmailTest, PointsGiveFmptTopptAndThePointInTheMsgid) {
-  highmail(g);
+  highmail(session);
   std::string got = write_message(node("Me", 2, 250, 1, 3), node("You", 1, 100, 2, 7), "");
   EXPECT_EQ(got.substr(190, got.find("\x01PID") - 190),
             "\x01INTL 1:100/2 2:250/1\r\n"
@@ -266,8 +266,8 @@ TEST_F(NetmailTest, RoutingThroughTheGatewayAndZoneZero) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    g.cfg.InternetGateway = c.gateway ? gate : db::Node();
-    highmail(g);
+    session.cfg.InternetGateway = c.gateway ? gate : db::Node();
+    highmail(session);
     std::string got = write_message(node("Me", 2, 250, 1), c.to, "");
     EXPECT_EQ(std::string(got.c_str() + 36), c.to_name);
     EXPECT_EQ(got.substr(190, got.find("\r\n") + 2 - 190), c.intl);
@@ -278,10 +278,10 @@ TEST_F(NetmailTest, RoutingThroughTheGatewayAndZoneZero) {
 }
 
 TEST_F(NetmailTest, LongNamesAndSubjectsAreCutToTheirFields) {
-  highmail(g);
+  highmail(session);
   std::string subject(100, 's');
-  set_subject(g.netmail_header, subject);
-  EXPECT_EQ(db::text(g.netmail_header.subject), subject.substr(0, kSubjectMax));
+  set_subject(session.netmail_header, subject);
+  EXPECT_EQ(db::text(session.netmail_header.subject), subject.substr(0, kSubjectMax));
   std::string email(60, 'e');
   std::string got = write_message(node("Me", 2, 250, 1), node("", 2, 250, 7, 0, email.c_str()), "");
   EXPECT_EQ(std::string(got.c_str() + 36), email.substr(0, 35));
@@ -289,7 +289,7 @@ TEST_F(NetmailTest, LongNamesAndSubjectsAreCutToTheirFields) {
 }
 
 TEST_F(NetmailTest, MessagesAWeekApartAndOneAfterAnotherGetDifferentSerials) {
-  highmail(g);
+  highmail(session);
   auto serial = [](const std::string& m) {
     size_t at = m.find("MSGID: ");
     return m.substr(m.find(' ', at + 7) + 1, 8);
@@ -308,11 +308,11 @@ TEST_F(NetmailTest, MessagesAWeekApartAndOneAfterAnotherGetDifferentSerials) {
 // A message has its final name only once it is whole and synced; until then
 // it is under a name that the mail processor does not take.
 TEST_F(NetmailTest, AMessageAppearsOnlyWhenWhole) {
-  highmail(g);
+  highmail(session);
   std::string path;
-  auto f = create_netmail(g, path);
+  auto f = create_netmail(session, path);
   ASSERT_TRUE(f);
-  ASSERT_EQ(write_netmail_header(g, node("Me", 2, 250, 1), node("You", 2, 250, 2), *f), 0);
+  ASSERT_EQ(write_netmail_header(session, node("Me", 2, 250, 1), node("You", 2, 250, 2), *f), 0);
   auto b = reopen_for_body(f, path);
   ASSERT_TRUE(b);
   b->put("Hello\n");
@@ -331,15 +331,15 @@ TEST_F(NetmailTest, AMessageAppearsOnlyWhenWhole) {
 }
 
 TEST_F(NetmailTest, FailedWritesAreReported) {
-  highmail(g);
+  highmail(session);
   std::string path;
-  auto f = create_netmail(g, path);
+  auto f = create_netmail(session, path);
   ASSERT_TRUE(f);
   p.fs.fail_writes_after(100);
-  EXPECT_EQ(write_netmail_header(g, node("Me", 2, 250, 1), node("You", 2, 250, 2), *f), 1);
-  abandon_netmail(g, f, path);
+  EXPECT_EQ(write_netmail_header(session, node("Me", 2, 250, 1), node("You", 2, 250, 2), *f), 1);
+  abandon_netmail(session, f, path);
   EXPECT_FALSE(p.fs.exists(path));
-  EXPECT_EQ(next_msgname(g.msg_counter, "MAIL\\"), "MAIL\\2.msg");
+  EXPECT_EQ(next_msgname(session.msg_counter, "MAIL\\"), "MAIL\\2.msg");
 
   p.fs.fail_writes_after(-1);
   p.fs.add_file("MAIL/9.msg", "");
@@ -363,7 +363,7 @@ class FullDiskFile : public platform::File {
 
 TEST_F(NetmailTest, AHeaderThatNeverReachesTheDiskIsReported) {
   FullDiskFile f;
-  EXPECT_EQ(write_netmail_header(g, node("Me", 2, 250, 1), node("You", 2, 250, 2), f), 1);
+  EXPECT_EQ(write_netmail_header(session, node("Me", 2, 250, 1), node("You", 2, 250, 2), f), 1);
 }
 
 TEST_F(NetmailTest, HeaderAndFooterTexts) {

@@ -14,7 +14,6 @@
 #include <cstring>
 
 #include "db/records.h"
-#include "db/state.h"
 #include "base/log.h"
 #include "listing/display.h"
 #include "mail/netmail.h"

@@ -15,7 +15,6 @@
 #include "db/database.h"
 #include "db/records.h"
 #include "db/rule_file.h"
-#include "db/state.h"
 #include "base/log.h"
 #include "mail/netmail.h"
 #include "mail/packet.h"

@@ -6,7 +6,7 @@
 
 #include "base/log.h"
 #include "db/database.h"
-#include "db/state.h"
+#include "db/test_session.h"
 #include "mail/netmail.h"
 #include "mail/packet.h"
 #include "platform/fake.h"
@@ -30,7 +30,7 @@ class RulesTest : public ::testing::Test {
     p.fs.make_directory("MAIL");
     p.fs.make_directory("SECURE");
     p.fs.make_directory("RULES");
-    db::Config& c = g.cfg;
+    db::Config& c = session.cfg;
     set_text(c.mailpath, "MAIL\\");
     set_text(c.secure, "SECURE\\");
     set_text(c.rulepath, "RULES\\");
@@ -45,12 +45,12 @@ class RulesTest : public ::testing::Test {
     c.OtherListKeeper.net = 2;
     c.OtherListKeeper.node = 1;
     set_text(c.originline, "Our place");
-    db::v3echo& e = g.current_echo;
+    db::v3echo& e = session.current_echo;
     set_text(e.areatag, "MYECHO");
     set_text(e.RuleFile, "MYECHO.RUL");
     set_text(e.password, "secret");
     p.fs.add_file("RULES/MYECHO.RUL", "Be nice.\r\n---\r\nThat is all.\r\n");
-    g.msg_counter = 2;
+    session.msg_counter = 2;
     base::use_system_log(p.fs.open("BRINDLE.LOG", "w+b"));
   }
   std::string message() { return p.fs.contents(kMessage).value_or(""); }
@@ -64,10 +64,10 @@ class RulesTest : public ::testing::Test {
   size_t mail_files() { return p.fs.find("MAIL\\*.*").size(); }
   // Puts the current echo into a fresh database so POST can find it.
   void store_echo() {
-    g.db.open("BRINDLE.DAT", true);
-    ASSERT_TRUE(g.db.is_open());
-    ASSERT_EQ(db::append_current(g.db, g.current_echo), 0);
-    ASSERT_EQ(db::build_index(g.db, g.current_echo), 0);
+    session.db.open("BRINDLE.DAT", true);
+    ASSERT_TRUE(session.db.is_open());
+    ASSERT_EQ(db::append_current(session.db, session.current_echo), 0);
+    ASSERT_EQ(db::build_index(session.db, session.current_echo), 0);
   }
   platform::FakePlatform p;
 };
@@ -76,10 +76,10 @@ TEST_F(RulesTest, FileAttachNamesTheRuleFileByItsAbsolutePath) {
   for (int8_t type : {1, 0}) {  // a never-set "Submit ruletext" attaches too
     SCOPED_TRACE(type);
     p.fs.remove(kMessage);
-    g.msg_counter = 2;
-    g.cfg.ruletype = type;
-    g.cfg.replybit = db::kReplyPrivate | db::kReplyCrash | db::kReplyKillSent | db::kReplyHold;
-    ASSERT_EQ(mail::submit_rules(g), 0);
+    session.msg_counter = 2;
+    session.cfg.ruletype = type;
+    session.cfg.replybit = db::kReplyPrivate | db::kReplyCrash | db::kReplyKillSent | db::kReplyHold;
+    ASSERT_EQ(mail::submit_rules(session), 0);
     std::string msg = message();
     EXPECT_EQ(subject(msg), "/fake/RULES/MYECHO.RUL");
     EXPECT_EQ(u16(msg, 186), 0x0110u);
@@ -92,22 +92,22 @@ TEST_F(RulesTest, FileAttachNamesTheRuleFileByItsAbsolutePath) {
   }
   // Without a password the body is the TAG line alone.
   p.fs.remove(kMessage);
-  g.msg_counter = 2;
-  set_text(g.current_echo.password, "");
-  ASSERT_EQ(mail::submit_rules(g), 0);
+  session.msg_counter = 2;
+  set_text(session.current_echo.password, "");
+  ASSERT_EQ(mail::submit_rules(session), 0);
   EXPECT_EQ(body(message()), std::string("\r\nTAG MYECHO\r--- Brindle 3.31\r") + std::string(2, '\0'));
 }
 
 TEST_F(RulesTest, TouchRuleFilesSetsTheDateOnlyWhenAttaching) {
   p.fs.files[platform::FakeFileSystem::key("RULES/MYECHO.RUL")].mtime = 1000;
   p.clock.set(2026, 12, 23);
-  g.cfg.otherbit = db::kTouchRuleFiles;
-  g.cfg.ruletype = 2;
-  ASSERT_EQ(mail::submit_rules(g), 0);
+  session.cfg.otherbit = db::kTouchRuleFiles;
+  session.cfg.ruletype = 2;
+  ASSERT_EQ(mail::submit_rules(session), 0);
   EXPECT_EQ(p.fs.stat("RULES/MYECHO.RUL")->mtime, 1000);
 
-  g.cfg.ruletype = 1;
-  ASSERT_EQ(mail::submit_rules(g), 0);
+  session.cfg.ruletype = 1;
+  ASSERT_EQ(mail::submit_rules(session), 0);
   std::tm when = p.clock.local_time(p.fs.stat("RULES/MYECHO.RUL")->mtime);
   EXPECT_EQ(when.tm_year + 1900, 2026);
   EXPECT_EQ(when.tm_mon + 1, 12);
@@ -115,9 +115,9 @@ TEST_F(RulesTest, TouchRuleFilesSetsTheDateOnlyWhenAttaching) {
 }
 
 TEST_F(RulesTest, PastedRuleTextCannotEndTheMessage) {
-  g.cfg.ruletype = 2;
-  g.cfg.replybit = db::kReplyCrash;
-  ASSERT_EQ(mail::submit_rules(g), 0);
+  session.cfg.ruletype = 2;
+  session.cfg.replybit = db::kReplyCrash;
+  ASSERT_EQ(mail::submit_rules(session), 0);
   std::string msg = message();
   EXPECT_EQ(subject(msg), "MOD RUL");
   EXPECT_EQ(u16(msg, 186), 0x0102u);
@@ -147,13 +147,13 @@ TEST_F(RulesTest, TearLineGuardCases) {
       {filler.substr(1) + "\n-" + "--", filler.substr(1) + "\r\n-!-"},  // hyphens split
       {std::string("a\0b\n", 4), "ab\r\n"},
   };
-  g.cfg.ruletype = 2;
+  session.cfg.ruletype = 2;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rules.substr(0, 12));
     p.fs.remove(kMessage);
-    g.msg_counter = 2;
+    session.msg_counter = 2;
     p.fs.add_file("RULES/MYECHO.RUL", c.rules);
-    ASSERT_EQ(mail::submit_rules(g), 0);
+    ASSERT_EQ(mail::submit_rules(session), 0);
     std::string b = body(message());
     const std::string lead = "RULEText Rules for area MYECHO \r\n";
     size_t at = b.find(lead);
@@ -164,14 +164,14 @@ TEST_F(RulesTest, TearLineGuardCases) {
 }
 
 TEST_F(RulesTest, AttachPathTooLongForTheSubjectIsNotSent) {
-  set_text(g.cfg.rulepath, "RULES\\a-rather-long-directory-name\\and-another-level-below-it\\");
+  set_text(session.cfg.rulepath, "RULES\\a-rather-long-directory-name\\and-another-level-below-it\\");
   p.fs.make_directory("RULES/a-rather-long-directory-name");
   p.fs.make_directory("RULES/a-rather-long-directory-name/and-another-level-below-it");
   const std::string rel = "RULES/a-rather-long-directory-name/and-another-level-below-it/MYECHO.RUL";
   p.fs.add_file(rel, "rules\n");
-  EXPECT_EQ(mail::submit_rules(g), 1);
+  EXPECT_EQ(mail::submit_rules(session), 1);
   EXPECT_EQ(mail_files(), 0u);
-  EXPECT_EQ(g.msg_counter, 2);
+  EXPECT_EQ(session.msg_counter, 2);
   const std::string line = "Can't attach /fake/" + rel + ": path too long";
   EXPECT_NE(p.console.output().find("\n" + line), std::string::npos);
   EXPECT_NE(log().find(line), std::string::npos);
@@ -181,15 +181,15 @@ TEST_F(RulesTest, MissingOrRefusedRuleFileSendsNothing) {
   for (const char* name : {"NOSUCH.RUL", "..\\SECRET.TXT", "R\\MYECHO.RUL", ""}) {
     SCOPED_TRACE(name);
     p.console.clear_output();
-    set_text(g.current_echo.RuleFile, name);
-    EXPECT_EQ(mail::submit_rules(g), 1);
+    set_text(session.current_echo.RuleFile, name);
+    EXPECT_EQ(mail::submit_rules(session), 1);
     EXPECT_EQ(mail_files(), 0u);
     EXPECT_NE(p.console.output().find(std::string("\nCan't find ") + name + " to submit"),
               std::string::npos);
   }
   p.fs.add_file("SECRET.TXT", "not for mail\n");
-  set_text(g.current_echo.RuleFile, "..\\SECRET.TXT");
-  EXPECT_EQ(mail::post_rules(g), 1);
+  set_text(session.current_echo.RuleFile, "..\\SECRET.TXT");
+  EXPECT_EQ(mail::post_rules(session), 1);
   EXPECT_FALSE(p.fs.contents(kPacket).has_value());
 }
 
@@ -209,13 +209,13 @@ TEST_F(RulesTest, ToWordsChooseTheRecipient) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.words.size());
     p.fs.remove(kMessage);
-    g.msg_counter = 2;
-    g.arg_count = static_cast<int>(c.words.size()) + 1;
-    for (size_t i = 0; i < c.words.size(); ++i) set_arg(static_cast<int>(i) + 1, c.words[i]);
-    EXPECT_EQ(mail::submit_rules(g), c.result);
+    session.msg_counter = 2;
+    session.arg_count = static_cast<int>(c.words.size()) + 1;
+    for (size_t i = 0; i < c.words.size(); ++i) session.set_arg(static_cast<int>(i) + 1, c.words[i]);
+    EXPECT_EQ(mail::submit_rules(session), c.result);
     if (!c.to) {
       EXPECT_EQ(mail_files(), 0u);
-      EXPECT_EQ(g.msg_counter, 2);
+      EXPECT_EQ(session.msg_counter, 2);
       continue;
     }
     std::string msg = message();
@@ -231,23 +231,23 @@ TEST_F(RulesTest, UnwritableMessageIsAbandoned) {
   // Wherever the write stops (header, body, closing), the message is
   // reported once and leaves nothing behind.
   for (int type : {1, 2}) {
-    g.cfg.ruletype = static_cast<int8_t>(type);
+    session.cfg.ruletype = static_cast<int8_t>(type);
     // The bytes a whole run writes, the log lines included (the budget
     // counts every file).
     const size_t logged = log().size();
-    ASSERT_EQ(mail::submit_rules(g), 0);
+    ASSERT_EQ(mail::submit_rules(session), 0);
     const int64_t size = static_cast<int64_t>(message().size() + log().size() - logged);
     p.fs.remove(kMessage);
-    g.msg_counter = 2;
+    session.msg_counter = 2;
     // In the header, in its kludges, in the body, in the closing.
     for (int64_t budget : {int64_t{50}, int64_t{250}, size - 25, size - 1}) {
       SCOPED_TRACE(testing::Message() << "ruletype " << type << ", budget " << budget);
       p.console.clear_output();
       p.fs.fail_writes_after(budget);
-      EXPECT_EQ(mail::submit_rules(g), 1);
+      EXPECT_EQ(mail::submit_rules(session), 1);
       p.fs.fail_writes_after(-1);
       EXPECT_EQ(mail_files(), 0u);
-      EXPECT_EQ(g.msg_counter, 2);
+      EXPECT_EQ(session.msg_counter, 2);
       const std::string out = p.console.output();
       const size_t at = out.find("\nCan't write MAIL\\2.msg");
       EXPECT_NE(at, std::string::npos) << out;
@@ -260,26 +260,26 @@ TEST_F(RulesTest, UnwritableMessageIsAbandoned) {
 // console and in the log; the results stay as they were (3 for the netmail,
 // 0 for the posting).
 TEST_F(RulesTest, MessageOrPacketThatCannotBeCreatedIsReported) {
-  set_text(g.cfg.mailpath, "NOWHERE\\");
-  EXPECT_EQ(mail::submit_rules(g), 3);
+  set_text(session.cfg.mailpath, "NOWHERE\\");
+  EXPECT_EQ(mail::submit_rules(session), 3);
   EXPECT_EQ(p.console.output(), "\nSending rules for echo MYECHO\nCan't create NOWHERE\\2.msg");
   EXPECT_NE(log().find("  Can't create NOWHERE\\2.msg\r\n"), std::string::npos);
 
   p.console.clear_output();
-  set_text(g.cfg.secure, "NOWHERE\\");
-  EXPECT_EQ(mail::post_rules(g), 0);
+  set_text(session.cfg.secure, "NOWHERE\\");
+  EXPECT_EQ(mail::post_rules(session), 0);
   EXPECT_EQ(p.console.output(), "\nCan't create NOWHERE\\00fa0064.PKT");
   EXPECT_NE(log().find("  Can't create NOWHERE\\00fa0064.PKT\r\n"), std::string::npos);
 }
 
 TEST_F(RulesTest, PostRulesWritesTheRuleFileIntoTheEcho) {
   store_echo();
-  g.current_echo = db::v3echo();
-  g.arg_count = 4;
-  set_arg(1, "POST");
-  set_arg(2, "rules");
-  set_arg(3, "myecho");
-  EXPECT_EQ(mail::post_command(g), 0);
+  session.current_echo = db::v3echo();
+  session.arg_count = 4;
+  session.set_arg(1, "POST");
+  session.set_arg(2, "rules");
+  session.set_arg(3, "myecho");
+  EXPECT_EQ(mail::post_command(session), 0);
   std::string pkt = p.fs.contents(kPacket).value_or("");
   ASSERT_GT(pkt.size(), 60u);
   size_t subj = pkt.find(std::string("Moder Ator") + '\0' + "MYECHO rules" + '\0' + "AREA:MYECHO\r\n");
@@ -299,9 +299,9 @@ TEST_F(RulesTest, PostDoesNothingForOtherWordsOrUnknownAreas) {
       {"POST", "QUERY", "MYECHO"}, {"POST", "FILE", "MYECHO"}, {"POST", "RULES", "NOSUCH"},
       {"POST"}};
   for (const auto& words : commands) {
-    g.arg_count = static_cast<int>(words.size()) + 1;
-    for (size_t i = 0; i < 4; ++i) set_arg(static_cast<int>(i) + 1, i < words.size() ? words[i] : "");
-    EXPECT_EQ(mail::post_command(g), 0);
+    session.arg_count = static_cast<int>(words.size()) + 1;
+    for (size_t i = 0; i < 4; ++i) session.set_arg(static_cast<int>(i) + 1, i < words.size() ? words[i] : "");
+    EXPECT_EQ(mail::post_command(session), 0);
   }
   EXPECT_FALSE(p.fs.contents(kPacket).has_value());
   EXPECT_EQ(p.console.output(), "");
@@ -309,15 +309,15 @@ TEST_F(RulesTest, PostDoesNothingForOtherWordsOrUnknownAreas) {
 
 TEST_F(RulesTest, PostRulesFailuresLeaveNoPacket) {
   // No rule file named: reported as missing.
-  set_text(g.current_echo.RuleFile, "");
-  EXPECT_EQ(mail::post_rules(g), 1);
+  set_text(session.current_echo.RuleFile, "");
+  EXPECT_EQ(mail::post_rules(session), 1);
   EXPECT_NE(p.console.output().find("\nError: RULES\\ missing"), std::string::npos);
   EXPECT_NE(log().find("Error: RULES\\ missing"), std::string::npos);
 
   // A rule file that cannot be opened is found out before the packet is touched.
-  set_text(g.current_echo.RuleFile, "MYECHO.RUL");
+  set_text(session.current_echo.RuleFile, "MYECHO.RUL");
   p.fs.deny_open("RULES/MYECHO.RUL");
-  EXPECT_EQ(mail::post_rules(g), 3);
+  EXPECT_EQ(mail::post_rules(session), 3);
   EXPECT_FALSE(p.fs.contents(kPacket).has_value());
   EXPECT_NE(p.console.output().find("\nCan't read RULES\\MYECHO.RUL"), std::string::npos);
   EXPECT_NE(log().find("  Can't read RULES\\MYECHO.RUL\r\n"), std::string::npos);

@@ -1,7 +1,6 @@
 // The submission form (see submission_form.h).
 #include "mail/submission_form.h"
 
-#include "db/state.h"
 #include "listing/display.h"
 
 namespace mail {

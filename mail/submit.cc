@@ -12,7 +12,6 @@
 #include "db/address.h"
 #include "db/database.h"
 #include "db/history.h"
-#include "db/state.h"
 #include "listing/display.h"
 #include "mail/netmail.h"
 #include "mail/rules.h"

@@ -10,7 +10,7 @@
 #include "base/log.h"
 #include "db/database.h"
 #include "db/history.h"
-#include "db/state.h"
+#include "db/test_session.h"
 #include "mail/netmail.h"
 #include "platform/fake.h"
 
@@ -40,27 +40,27 @@ class SubmitTest : public ::testing::Test {
   void SetUp() override {
     reset_state();
     p.clock.set(2000, 11, 7, 14, 5, 9);
-    db::set_text(g.cfg.mailpath, "MAIL\\");
+    db::set_text(session.cfg.mailpath, "MAIL\\");
     p.fs.make_directory("MAIL");
-    set_node(g.cfg.SubmitFrom, "Ann Sender", 2, 250, 1);
-    set_node(g.cfg.ListKeeper, "Ann Sender", 2, 250, 1);
-    set_node(g.cfg.OtherListKeeper, "Fern Keeper", 2, 250, 100);
+    set_node(session.cfg.SubmitFrom, "Ann Sender", 2, 250, 1);
+    set_node(session.cfg.ListKeeper, "Ann Sender", 2, 250, 1);
+    set_node(session.cfg.OtherListKeeper, "Fern Keeper", 2, 250, 100);
     command({"SUBMIT"});
   }
   void database(const std::vector<db::v3echo>& records) {
     std::string data;
     for (const auto& r : records) data += db::encoded(r);
     p.fs.add_file("BRINDLE.DAT", data);
-    g.db.open("BRINDLE.DAT", true);
-    ASSERT_TRUE(g.db.is_open());
-    ASSERT_EQ(db::build_index(g.db, g.current_echo), 0);
-    highmail(g);
+    session.db.open("BRINDLE.DAT", true);
+    ASSERT_TRUE(session.db.is_open());
+    ASSERT_EQ(db::build_index(session.db, session.current_echo), 0);
+    highmail(session);
     p.console.clear_output();
   }
   void command(std::vector<const char*> words) {
-    g.arg_count = static_cast<int>(words.size()) + 1;
+    session.arg_count = static_cast<int>(words.size()) + 1;
     for (int i = 1; i < db::Session::kArgSlots; ++i)
-      set_arg(i, i <= static_cast<int>(words.size()) ? words[i - 1] : "");
+      session.set_arg(i, i <= static_cast<int>(words.size()) ? words[i - 1] : "");
   }
   std::vector<std::string> mail_files() {
     std::vector<std::string> names;
@@ -77,9 +77,9 @@ TEST_F(SubmitTest, SubmissionFileByteForByte) {
   db::v3echo e = echo("MYECHO");
   db::set_text(e.password, "secret");
   database({e});
-  g.cfg.replybit = db::kReplyCrash;
+  session.cfg.replybit = db::kReplyCrash;
   command({"SUBMIT", "MYECHO"});
-  EXPECT_EQ(submit_command(g), 0);
+  EXPECT_EQ(submit_command(session), 0);
   EXPECT_EQ(mail_files(), std::vector<std::string>{"2.msg"});
 
   std::string h(190, '\0');
@@ -134,10 +134,10 @@ TEST_F(SubmitTest, PatternsSelectTheRecordsInFileOrder) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.pattern);
     p.fs.files.erase(p.fs.files.lower_bound("MAIL/"), p.fs.files.lower_bound("MAIL0"));
-    highmail(g);
+    highmail(session);
     p.console.clear_output();
     command({"SUBMIT", c.pattern});
-    EXPECT_EQ(submit_command(g), 0);
+    EXPECT_EQ(submit_command(session), 0);
     std::vector<std::string> subjects;
     for (int n = 2; n < 2 + static_cast<int>(c.subjects.size()); ++n)
       subjects.push_back(mail(std::to_string(n).append(".msg").c_str()).c_str() + 72);
@@ -151,32 +151,32 @@ TEST_F(SubmitTest, PatternsSelectTheRecordsInFileOrder) {
 
 TEST_F(SubmitTest, NoPatternSelectsNothingAndAnEmptyAnswerEndsTheMenuPrompt) {
   database({echo("MYECHO")});
-  EXPECT_EQ(submit_matching(g, nullptr), 0);
+  EXPECT_EQ(submit_matching(session, nullptr), 0);
   EXPECT_TRUE(mail_files().empty());
-  g.menu_flag = 1;
+  session.menu_flag = 1;
   p.console.clear_output();
   p.console.type("\r");
-  EXPECT_EQ(submit_matching(g, nullptr), 1);
+  EXPECT_EQ(submit_matching(session, nullptr), 1);
   EXPECT_EQ(p.console.output().rfind("\nEnter areatag to submit (Enter to quit) : ", 0), 0u);
   EXPECT_EQ(p.console.output().find("Submitting"), std::string::npos);
   p.console.type("myecho\r");
-  EXPECT_EQ(submit_matching(g, nullptr), 0);
+  EXPECT_EQ(submit_matching(session, nullptr), 0);
   EXPECT_EQ(mail_files(), std::vector<std::string>{"2.msg"});
 }
 
 TEST_F(SubmitTest, AKeyDuringTheScanAsksWhetherToGoOn) {
   database({echo("A1"), echo("A2")});
   p.console.type("n");
-  EXPECT_EQ(submit_matching(g, "A*"), 0);
+  EXPECT_EQ(submit_matching(session, "A*"), 0);
   EXPECT_TRUE(mail_files().empty());
   EXPECT_NE(p.console.output().find("Continue (Y/n)? N"), std::string::npos);
   p.console.type("y");
-  EXPECT_EQ(submit_matching(g, "A*"), 0);
+  EXPECT_EQ(submit_matching(session, "A*"), 0);
   EXPECT_EQ(mail_files().size(), 2u);
   // A key that is no answer: the question waits for one.
   p.console.clear_output();
   p.console.type("xn");
-  EXPECT_EQ(submit_matching(g, "A*"), 0);
+  EXPECT_EQ(submit_matching(session, "A*"), 0);
   EXPECT_EQ(mail_files().size(), 2u);
   EXPECT_NE(p.console.output().find("Continue (Y/n)? N"), std::string::npos);
 }
@@ -185,7 +185,7 @@ TEST_F(SubmitTest, PipedInputIsNoKeyPressDuringTheScan) {
   database({echo("A1"), echo("A2")});
   p.console.in_is_terminal = false;
   p.console.type("n");  // the next line of a piped shell, not an answer
-  EXPECT_EQ(submit_matching(g, "A*"), 0);
+  EXPECT_EQ(submit_matching(session, "A*"), 0);
   EXPECT_EQ(mail_files().size(), 2u);
   EXPECT_EQ(p.console.output().find("Continue (Y/n)?"), std::string::npos);
   EXPECT_EQ(p.console.keys.size(), 1u);
@@ -209,13 +209,13 @@ TEST_F(SubmitTest, ToFormsChooseTheRecipient) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.words.size() > 3 ? c.words[3] : "");
     p.fs.files.erase(p.fs.files.lower_bound("MAIL/"), p.fs.files.lower_bound("MAIL0"));
-    highmail(g);
+    highmail(session);
     command(c.words);
-    ASSERT_EQ(db::find_echo(g.db, g.current_echo, "MYECHO"), 0);
-    EXPECT_EQ(submit_echo(g), c.result);
+    ASSERT_EQ(db::find_echo(session.db, session.current_echo, "MYECHO"), 0);
+    EXPECT_EQ(submit_echo(session), c.result);
     if (!c.to_name) {
       EXPECT_TRUE(mail_files().empty());
-      EXPECT_EQ(g.msg_counter, 2);  // the number was given back
+      EXPECT_EQ(session.msg_counter, 2);  // the number was given back
       continue;
     }
     std::string m = mail("2.msg");
@@ -227,17 +227,17 @@ TEST_F(SubmitTest, ToFormsChooseTheRecipient) {
 
 TEST_F(SubmitTest, AFailedHeaderLeavesNoFileAndKeepsTheNumber) {
   database({echo("MYECHO")});
-  ASSERT_EQ(db::find_echo(g.db, g.current_echo, "MYECHO"), 0);
+  ASSERT_EQ(db::find_echo(session.db, session.current_echo, "MYECHO"), 0);
   p.fs.fail_writes_after(50);
-  EXPECT_EQ(submit_echo(g), 1);
+  EXPECT_EQ(submit_echo(session), 1);
   p.fs.fail_writes_after(-1);
   EXPECT_TRUE(mail_files().empty());
   EXPECT_NE(p.console.output().find("\nCan't write MAIL\\2.msg"), std::string::npos);
-  EXPECT_EQ(submit_echo(g), 0);
+  EXPECT_EQ(submit_echo(session), 0);
   EXPECT_EQ(mail_files(), std::vector<std::string>{"2.msg"});
   // A mail directory that is not there: the file cannot be created.
-  db::set_text(g.cfg.mailpath, "NOWHERE\\");
-  EXPECT_EQ(submit_echo(g), 3);
+  db::set_text(session.cfg.mailpath, "NOWHERE\\");
+  EXPECT_EQ(submit_echo(session), 3);
 }
 
 // A message file that cannot be created is reported once, on the console and
@@ -245,7 +245,7 @@ TEST_F(SubmitTest, AFailedHeaderLeavesNoFileAndKeepsTheNumber) {
 // is refused, or the message numbers are used up.
 TEST_F(SubmitTest, AMessageThatCannotBeCreatedIsReported) {
   database({echo("MYECHO")});
-  ASSERT_EQ(db::find_echo(g.db, g.current_echo, "MYECHO"), 0);
+  ASSERT_EQ(db::find_echo(session.db, session.current_echo, "MYECHO"), 0);
   base::use_system_log(p.fs.open("BRINDLE.LOG", "w+b"));
   struct Case {
     const char* name;
@@ -253,31 +253,31 @@ TEST_F(SubmitTest, AMessageThatCannotBeCreatedIsReported) {
     std::string submission, notification;
   };
   const Case cases[] = {
-      {"missing directory", [] { db::set_text(g.cfg.mailpath, "NOWHERE\\"); },
+      {"missing directory", [] { db::set_text(session.cfg.mailpath, "NOWHERE\\"); },
        "Can't create NOWHERE\\2.msg", "Can't open file NOWHERE\\2.msg for writing"},
       {"refused file", [this] { p.fs.deny_open("MAIL/2.msg"); },
        "Can't create MAIL\\2.msg", "Can't open file MAIL\\2.msg for writing"},
-      {"numbers used up", [] { g.msg_counter = kMaxMessageNumber + 1; },
+      {"numbers used up", [] { session.msg_counter = kMaxMessageNumber + 1; },
        "Can't create a message in MAIL\\: no free message number",
        "Can't create a message in MAIL\\: no free message number"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto prepare = [&] {
-      db::set_text(g.cfg.mailpath, "MAIL\\");
-      g.msg_counter = 2;
+      db::set_text(session.cfg.mailpath, "MAIL\\");
+      session.msg_counter = 2;
       c.arrange();
       p.console.clear_output();
       base::system_log_file()->truncate(0);
     };
     prepare();
-    EXPECT_EQ(submit_echo(g), 3);
+    EXPECT_EQ(submit_echo(session), 3);
     EXPECT_EQ(p.console.output(), "\n" + c.submission);
     EXPECT_NE(p.fs.contents("BRINDLE.LOG").value_or("").find("  " + c.submission + "\r\n"),
               std::string::npos);
 
     prepare();
-    EXPECT_EQ(notify_primary(g, "Fernholm notification", {}), 3);
+    EXPECT_EQ(notify_primary(session, "Fernholm notification", {}), 3);
     EXPECT_EQ(p.console.output(), "\n" + c.notification);
     EXPECT_NE(p.fs.contents("BRINDLE.LOG").value_or("").find("  " + c.notification + "\r\n"),
               std::string::npos);
@@ -289,8 +289,8 @@ TEST_F(SubmitTest, AMessageThatCannotBeCreatedIsReported) {
 // tried and reported, and the scan itself ends normally.
 TEST_F(SubmitTest, AScanWithoutAMailDirectoryReportsEveryRecord) {
   database({echo("ALPHA"), echo("BETA")});
-  db::set_text(g.cfg.mailpath, "NOWHERE\\");
-  EXPECT_EQ(submit_matching(g, "*"), 0);
+  db::set_text(session.cfg.mailpath, "NOWHERE\\");
+  EXPECT_EQ(submit_matching(session, "*"), 0);
   const std::string out = p.console.output();
   EXPECT_NE(out.find("\nCan't create NOWHERE\\2.msg\nCan't create NOWHERE\\3.msg"),
             std::string::npos)
@@ -300,19 +300,19 @@ TEST_F(SubmitTest, AScanWithoutAMailDirectoryReportsEveryRecord) {
 
 TEST_F(SubmitTest, ABodyThatCannotBeWrittenIsNotLeftForTheMailProcessor) {
   database({echo("MYECHO")});
-  ASSERT_EQ(db::find_echo(g.db, g.current_echo, "MYECHO"), 0);
+  ASSERT_EQ(db::find_echo(session.db, session.current_echo, "MYECHO"), 0);
   // Enough for the header and kludges, not for the closing.
   p.fs.fail_writes_after(190 + 80);
-  EXPECT_EQ(submit_echo(g), 1);
+  EXPECT_EQ(submit_echo(session), 1);
   p.fs.fail_writes_after(-1);
   EXPECT_TRUE(mail_files().empty());
-  EXPECT_EQ(g.msg_counter, 2);
+  EXPECT_EQ(session.msg_counter, 2);
 }
 
 TEST_F(SubmitTest, TwoSubmissionsTakeConsecutiveNumbersAndDifferentSerials) {
   database({echo("MYECHO"), echo("MYOTHER")});
   command({"SUBMIT", "MY*"});
-  EXPECT_EQ(submit_command(g), 0);
+  EXPECT_EQ(submit_command(session), 0);
   EXPECT_EQ(mail_files(), (std::vector<std::string>{"2.msg", "3.msg"}));
   EXPECT_NE(mail("2.msg").find(" 3a080c15\r\n"), std::string::npos);
   EXPECT_NE(mail("3.msg").find(" 3a080c16\r\n"), std::string::npos);
@@ -350,11 +350,11 @@ TEST_F(SubmitTest, NotificationRecipients) {
     p.fs.files.clear();
     db::v3echo e = echo("MYECHO");
     c.setup(e);
-    g.cfg.InternetGateway = c.gateway ? gate : db::Node();
+    session.cfg.InternetGateway = c.gateway ? gate : db::Node();
     database({e});
-    ASSERT_EQ(db::find_echo(g.db, g.current_echo, "MYECHO"), 0);
+    ASSERT_EQ(db::find_echo(session.db, session.current_echo, "MYECHO"), 0);
     p.console.clear_output();
-    EXPECT_EQ(notify_primary(g, "Fernholm notification", {}), 0);
+    EXPECT_EQ(notify_primary(session, "Fernholm notification", {}), 0);
     std::string m = mail("2.msg");
     ASSERT_FALSE(m.empty());
     EXPECT_EQ(std::string(m.c_str() + 72), "Fernholm notification");
@@ -373,26 +373,26 @@ TEST_F(SubmitTest, NobodyToNotifyLeavesNoFile) {
   set_node(e.Mod[0], "Jo Bloggs", 0, 0, 0);  // a name but no address
   set_node(e.Msgr, "", 2, 250, 3);           // an address but no name
   database({e});
-  ASSERT_EQ(db::find_echo(g.db, g.current_echo, "MYECHO"), 0);
-  EXPECT_EQ(notify_primary(g, "Fernholm notification", {}), 1);
+  ASSERT_EQ(db::find_echo(session.db, session.current_echo, "MYECHO"), 0);
+  EXPECT_EQ(notify_primary(session, "Fernholm notification", {}), 1);
   EXPECT_EQ(p.console.output(), "\nDon't know who to notify for MYECHO");
   EXPECT_TRUE(mail_files().empty());
-  EXPECT_EQ(g.msg_counter, 2);
+  EXPECT_EQ(session.msg_counter, 2);
 }
 
 TEST_F(SubmitTest, NotificationBodyIsWrappedInTheNotifyTexts) {
   p.fs.add_file("NOTIFY.HDR", "Dear moderator,\r\n");
   p.fs.add_file("NOTIFY.FTR", "Regards\r\n");
   database({echo("MYECHO")});
-  ASSERT_EQ(db::find_echo(g.db, g.current_echo, "MYECHO"), 0);
-  EXPECT_EQ(notify_moderator(g), 0);
+  ASSERT_EQ(db::find_echo(session.db, session.current_echo, "MYECHO"), 0);
+  EXPECT_EQ(notify_moderator(session), 0);
   std::string m = mail("2.msg");
   std::string body = m.substr(m.find("3.31\r\n") + 6);
   EXPECT_EQ(body.substr(0, 19), "Dear moderator,\r\n\r\n");
   EXPECT_NE(body.find("MYECHO"), std::string::npos);
   EXPECT_EQ(body.substr(body.size() - 31), "\r\nRegards\r\n\r--- Brindle 3.31\r" + std::string(2, '\0'));
   // The texts stay loaded for later notifications.
-  EXPECT_EQ(g.hdr_text, "Dear moderator,\n");
+  EXPECT_EQ(session.hdr_text, "Dear moderator,\n");
 }
 
 TEST_F(SubmitTest, NotifyMatchingSelectors) {
@@ -412,8 +412,8 @@ TEST_F(SubmitTest, NotifyMatchingSelectors) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tag);
     p.fs.files.erase(p.fs.files.lower_bound("MAIL/"), p.fs.files.lower_bound("MAIL0"));
-    highmail(g);
-    EXPECT_EQ(notify_matching(g, c.tag), 0);
+    highmail(session);
+    EXPECT_EQ(notify_matching(session, c.tag), 0);
     std::vector<std::string> to;
     for (int n = 2; n < 2 + static_cast<int>(mail_files().size()); ++n)
       to.push_back(mail(std::to_string(n).append(".msg").c_str()).c_str() + 36);

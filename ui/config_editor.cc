@@ -1,7 +1,7 @@
 // The configuration editor (see config_editor.h). The form is one table of
 // entries, which both the printing and the editing read. It is printed whole
 // before every field; the field routines then draw and edit one value in
-// place and move g.field_index, which the loop wraps between 1 and 21.
+// place and move ui::screen_state.field_index, which the loop wraps between 1 and 21.
 #include "ui/config_editor.h"
 
 #include <algorithm>
@@ -15,11 +15,11 @@
 #include "db/address.h"
 #include "db/config.h"
 #include "db/database.h"
-#include "db/state.h"
 #include "platform/platform.h"
 #include "ui/fields.h"
 #include "ui/prompts.h"
 #include "ui/screen.h"
+#include "ui/screen_state.h"
 
 namespace ui {
 
@@ -260,16 +260,16 @@ int edit_field(Config& cfg, int index) {
 
 // The form loop: until Esc, or a field number that cannot be wrapped back.
 void run_form(Config& cfg) {
-  g.field_index = 1;
+  ui::screen_state.field_index = 1;
   for (;;) {
     print_form(cfg);
     move_cursor(3, 1);
-    int index = g.field_index;
+    int index = ui::screen_state.field_index;
     edit_field(cfg, index);
-    if (g.last_key == kEsc) return;
-    if (index == 1 && g.field_index == 0) g.field_index = kFieldCount;
-    if (index == kFieldCount && g.field_index > kFieldCount) g.field_index = 1;
-    if (g.field_index < 1 || g.field_index > kFieldCount) return;
+    if (ui::screen_state.last_key == kEsc) return;
+    if (index == 1 && ui::screen_state.field_index == 0) ui::screen_state.field_index = kFieldCount;
+    if (index == kFieldCount && ui::screen_state.field_index > kFieldCount) ui::screen_state.field_index = 1;
+    if (ui::screen_state.field_index < 1 || ui::screen_state.field_index > kFieldCount) return;
   }
 }
 
@@ -298,7 +298,7 @@ int edit_config(db::Session& s) {
     if (!screen.ready()) return 0;  // nothing changed
     clear_screen();
     platform::console().flush_input();
-    g.ansi_mode = true;
+    ui::screen_state.ansi_mode = true;
     move_cursor(1, 30);
     out().put("Brindle Configuration\n\n");
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "db/config.h"
-#include "db/state.h"
+#include "db/test_session.h"
 #include "platform/fake.h"
 #include "platform/keys.h"
 
@@ -26,7 +26,7 @@ class ConfigEditorTest : public ::testing::Test {
     p.fs.dirs.insert("RULES");
     write_file(db::default_config());
   }
-  void TearDown() override { g.db.close(); }
+  void TearDown() override { session.db.close(); }
 
   void write_file(const db::Config& c) { p.fs.add_file(db::kConfigFile, db::encoded(c)); }
   db::Config saved() {
@@ -89,7 +89,7 @@ TEST_F(ConfigEditorTest, FieldOrderAndWrapAround) {
     p.console.keys.clear();
     c.keys(p.console);
     p.console.type("\x1b");
-    EXPECT_EQ(edit_config(g), 0);
+    EXPECT_EQ(edit_config(session), 0);
     c.check(saved());
   }
 }
@@ -106,7 +106,7 @@ TEST_F(ConfigEditorTest, AnnouncementFieldsAreShownEditedAndSaved) {
   p.console.type("\x19" + from + "more\r");
   p.console.type("\x19" + origin + "more\r");  // and Enter goes back to Moderator
   p.console.type("X\r\x1b");
-  ASSERT_EQ(edit_config(g), 0);
+  ASSERT_EQ(edit_config(session), 0);
   db::Config s = saved();
   EXPECT_EQ(db::text(s.ann_areatag), area);
   EXPECT_EQ(db::text(s.AnnounceFrom), from);
@@ -149,7 +149,7 @@ TEST_F(ConfigEditorTest, AddressFieldsAreParsedBackIntoTheirNode) {
     p.console.type("\x19");  // Ctrl-Y empties the field
     p.console.type(c.typed);
     p.console.type("\r\x1b");
-    ASSERT_EQ(edit_config(g), 0);
+    ASSERT_EQ(edit_config(session), 0);
     db::Config s = saved();
     const db::Node& n = s.*c.node;
     EXPECT_EQ(n.zone, c.zone);
@@ -202,7 +202,7 @@ TEST_F(ConfigEditorTest, AnUnchangedAddressFieldKeepsItsNode) {
   write_file(start);
   go_to(10);  // through both address fields, Enter in each
   p.console.type("\x1b");
-  ASSERT_EQ(edit_config(g), 0);
+  ASSERT_EQ(edit_config(session), 0);
   db::Config s = saved();
   EXPECT_EQ(s.ListKeeper, start.ListKeeper);
   EXPECT_EQ(s.OtherListKeeper, start.OtherListKeeper);
@@ -220,7 +220,7 @@ TEST_F(ConfigEditorTest, BitFieldsLeaveTheOtherBitsAlone) {
   p.console.type("\r");
   p.console.type("y\r");  // 16: Crash on
   p.console.type("\x1b");
-  ASSERT_EQ(edit_config(g), 0);
+  ASSERT_EQ(edit_config(session), 0);
   db::Config s = saved();
   EXPECT_EQ(s.otherbit, 0xF1);
   EXPECT_EQ(s.replybit, 0xA0 | db::kReplyPrivate | db::kReplyCrash);
@@ -230,7 +230,7 @@ TEST_F(ConfigEditorTest, BitFieldsLeaveTheOtherBitsAlone) {
   write_file(s);
   go_to(14);
   p.console.type("n\x1b");
-  ASSERT_EQ(edit_config(g), 0);
+  ASSERT_EQ(edit_config(session), 0);
   EXPECT_EQ(saved().otherbit, 0xF0);
 }
 
@@ -249,7 +249,7 @@ TEST_F(ConfigEditorTest, SubmitRuletextStoresTwoOrOne) {
     go_to(13);
     p.console.type(c.typed);
     p.console.type("\x1b");
-    ASSERT_EQ(edit_config(g), 0);
+    ASSERT_EQ(edit_config(session), 0);
     EXPECT_EQ(saved().ruletype, c.want) << c.typed;
   }
 }
@@ -262,7 +262,7 @@ TEST_F(ConfigEditorTest, DirectoriesAreCheckedAndEndWithABackslash) {
   p.console.type("\x1b");
   p.console.type("y");  // create OUT
   p.console.type("n");  // do not create IN
-  ASSERT_EQ(edit_config(g), 0);
+  ASSERT_EQ(edit_config(session), 0);
   db::Config s = saved();
   EXPECT_EQ(db::text(s.mailpath), "OUT\\");
   EXPECT_EQ(db::text(s.rulepath), "RULES\\");
@@ -285,15 +285,15 @@ TEST_F(ConfigEditorTest, SavesTheRecordReadFromTheFileWhole) {
   start.SubmitFrom.net = 999;
   write_file(start);
   // Changes made in memory before the editor starts are not saved.
-  g.cfg = start;
-  db::set_text(g.cfg.logfile, "MEMORY.LOG");
+  session.cfg = start;
+  db::set_text(session.cfg.logfile, "MEMORY.LOG");
   p.console.type("\x1b");
-  ASSERT_EQ(edit_config(g), 0);
+  ASSERT_EQ(edit_config(session), 0);
 
   db::Config want = start;
   want.SubmitFrom = start.ListKeeper;
   EXPECT_EQ(saved(), want);
-  EXPECT_EQ(g.cfg, want);
+  EXPECT_EQ(session.cfg, want);
 }
 
 TEST_F(ConfigEditorTest, DatabaseIsReopenedAndReindexed) {
@@ -305,23 +305,23 @@ TEST_F(ConfigEditorTest, DatabaseIsReopenedAndReindexed) {
   two += db::encoded(e);
   p.fs.add_file("OTHER.DAT", two);
   p.fs.add_file("BRINDLE.DAT", "");
-  g.db.open("BRINDLE.DAT", false);
-  ASSERT_TRUE(g.db.is_open());
+  session.db.open("BRINDLE.DAT", false);
+  ASSERT_TRUE(session.db.is_open());
 
   go_to(3);
   p.console.type("\x19OTHER.DAT\r\x1b");
-  ASSERT_EQ(edit_config(g), 0);
-  ASSERT_TRUE(g.db.is_open());
-  EXPECT_EQ(g.db.size(), 2u);
-  ASSERT_EQ(g.db.size(), 2u);
-  EXPECT_EQ(g.db.tag(1), "SECOND");
+  ASSERT_EQ(edit_config(session), 0);
+  ASSERT_TRUE(session.db.is_open());
+  EXPECT_EQ(session.db.size(), 2u);
+  ASSERT_EQ(session.db.size(), 2u);
+  EXPECT_EQ(session.db.tag(1), "SECOND");
 }
 
 TEST_F(ConfigEditorTest, DatabaseThatCannotBeOpenedGivesThirteen) {
   p.fs.deny_open("BRINDLE.DAT");
   p.console.type("\x1b");
-  EXPECT_EQ(edit_config(g), 13);
-  EXPECT_FALSE(g.db.is_open());
+  EXPECT_EQ(edit_config(session), 13);
+  EXPECT_FALSE(session.db.is_open());
   EXPECT_NE(p.console.output().find("Error encountered while opening BRINDLE.DAT"),
             std::string::npos);
   EXPECT_EQ(saved().version, 3);  // the record was saved before
@@ -332,9 +332,9 @@ TEST_F(ConfigEditorTest, NoDatabaseOpenBeforeMeansNoIndex) {
   e.version = 3;
   p.fs.add_file("BRINDLE.DAT", db::encoded(e));
   p.console.type("\x1b");
-  ASSERT_EQ(edit_config(g), 0);
-  EXPECT_TRUE(g.db.is_open());
-  EXPECT_EQ(g.db.size(), 0u);
+  ASSERT_EQ(edit_config(session), 0);
+  EXPECT_TRUE(session.db.is_open());
+  EXPECT_EQ(session.db.size(), 0u);
 }
 
 }  // namespace

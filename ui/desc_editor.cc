@@ -7,13 +7,13 @@
 #include <optional>
 
 #include "db/records.h"
-#include "db/state.h"
 #include "platform/keys.h"
 #include "platform/platform.h"
 #include "ui/fields.h"
 #include "ui/pick_list.h"
 #include "ui/prompts.h"
 #include "ui/screen.h"
+#include "ui/screen_state.h"
 
 namespace ui {
 
@@ -160,7 +160,7 @@ std::string join_description(const std::vector<std::string>& lines) {
 }
 
 void edit_description(db::v3echo& echo) {
-  const uint8_t saved_index = g.field_index;
+  const uint8_t saved_index = ui::screen_state.field_index;
   std::vector<std::string> split = split_description(db::text(echo.LongDesc));
   char lines[kDescLines][kDescLineWidth + 1] = {};
   for (int i = 0; i < kDescLines; ++i)
@@ -172,11 +172,11 @@ void edit_description(db::v3echo& echo) {
 
   {
     EndOfInputWatch watch;
-    g.field_index = 1;
+    ui::screen_state.field_index = 1;
     for (;;) {
-      int key = edit_string(g.field_index + 8, 1, "> ", lines[g.field_index - 1], kDescLineWidth);
-      if (g.field_index == 0) g.field_index = kDescLines;
-      if (g.field_index > kDescLines) g.field_index = 1;
+      int key = edit_string(ui::screen_state.field_index + 8, 1, "> ", lines[ui::screen_state.field_index - 1], kDescLineWidth);
+      if (ui::screen_state.field_index == 0) ui::screen_state.field_index = kDescLines;
+      if (ui::screen_state.field_index > kDescLines) ui::screen_state.field_index = 1;
       // Only F4 ends the editing; when input has ended nothing else can
       // come, so the lines are taken as they stand.
       if (key == kF4 || watch.ended()) break;
@@ -186,7 +186,7 @@ void edit_description(db::v3echo& echo) {
   std::vector<std::string> edited;
   for (const auto& line : lines) edited.emplace_back(line);
   store_description(echo, join_description(edited));
-  g.field_index = saved_index;
+  ui::screen_state.field_index = saved_index;
   clear_screen();
 }
 

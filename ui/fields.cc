@@ -5,10 +5,10 @@
 #include <cstring>
 #include <string>
 
-#include "db/state.h"
 #include "platform/keys.h"
 #include "platform/platform.h"
 #include "ui/screen.h"
+#include "ui/screen_state.h"
 
 namespace ui {
 
@@ -38,11 +38,11 @@ Key read_field_key() {
 }
 
 void raise_field_index() {
-  if (g.field_index < 255) ++g.field_index;
+  if (ui::screen_state.field_index < 255) ++ui::screen_state.field_index;
 }
 
 void lower_field_index() {
-  if (g.field_index > 0) --g.field_index;
+  if (ui::screen_state.field_index > 0) --ui::screen_state.field_index;
 }
 
 void write_at(int row, int column, std::string_view text) {
@@ -139,7 +139,7 @@ int edit_buffer(FieldBuffer& buf, int row, int start, int cursor, bool masked, K
     write_at(row, start, buf.shown(masked, false));
     move_cursor(static_cast<uint8_t>(row), static_cast<uint8_t>(start + cursor));
     Key key = read_field_key();
-    g.last_key = static_cast<int16_t>(key.code);
+    ui::screen_state.last_key = static_cast<int16_t>(key.code);
     bool accept = false;
     if (!key.extended) {
       switch (key.code) {
@@ -156,7 +156,7 @@ int edit_buffer(FieldBuffer& buf, int row, int start, int cursor, bool masked, K
           return 0;
         case 8:
           if (cursor == 0) break;
-          if (g.insert_mode) {
+          if (ui::screen_state.insert_mode) {
             buf.remove(static_cast<size_t>(cursor - 1));
           } else {
             buf.set(static_cast<size_t>(cursor - 1), ' ');
@@ -164,7 +164,7 @@ int edit_buffer(FieldBuffer& buf, int row, int start, int cursor, bool masked, K
           --cursor;
           break;
         case 9:
-          if (kind == Kind::kNumber || !g.insert_mode) break;
+          if (kind == Kind::kNumber || !ui::screen_state.insert_mode) break;
           if (cursor < width - 3) {
             buf.insert(static_cast<size_t>(cursor), 3, ' ');
             cursor += 3;
@@ -183,7 +183,7 @@ int edit_buffer(FieldBuffer& buf, int row, int start, int cursor, bool masked, K
           // blanks, as the stored value will have them.
           for (int i = buf.end(); i < cursor; ++i) buf.set(static_cast<size_t>(i), ' ');
           char c = static_cast<char>(key.code);
-          if (g.insert_mode) {
+          if (ui::screen_state.insert_mode) {
             buf.insert(static_cast<size_t>(cursor), 1, c);
           } else {
             buf.set(static_cast<size_t>(cursor), c);
@@ -207,7 +207,7 @@ int edit_buffer(FieldBuffer& buf, int row, int start, int cursor, bool masked, K
           if (cursor < buf.end()) ++cursor;
           break;
         case scan::kIns:
-          g.insert_mode = g.insert_mode ? 0 : 1;
+          ui::screen_state.insert_mode = ui::screen_state.insert_mode ? 0 : 1;
           break;
         case scan::kDel:
           if (cursor < buf.end()) buf.remove(static_cast<size_t>(cursor));
@@ -252,7 +252,7 @@ int64_t parse_number(const std::string& text) {
 
 int edit_number_text(int row, int column, const char* label, std::string text, int width,
                      int64_t& result, bool& stored) {
-  g.insert_mode = 0;
+  ui::screen_state.insert_mode = 0;
   write_at(row, column, label);
   int start = column + static_cast<int>(std::strlen(label));
   if (width < 0) width = 0;
@@ -294,7 +294,7 @@ int leave_flag_field(const Key& key) {
 Key read_flag_key() {
   Key key = read_field_key();
   if (!key.extended && key.code >= 'a' && key.code <= 'z') key.code -= 'a' - 'A';
-  g.last_key = static_cast<int16_t>(key.code);
+  ui::screen_state.last_key = static_cast<int16_t>(key.code);
   return key;
 }
 

@@ -1,9 +1,10 @@
 // Field input routines of the full-screen forms: a text field, a number field
 // (16-bit or 32-bit), a yes/no letter and a check box. Each draws its label
 // and field with direct console output, reads keys until the field is left,
-// stores the value and returns the ending key; g.field_index, g.last_key and
-// g.insert_mode are shared with the forms. The end of input counts as Esc,
-// so a form is left instead of waiting for keys that cannot come.
+// stores the value and returns the ending key; the field index, the last key
+// and the insert mode (ui/screen_state.h) are shared with the forms. The end
+// of input counts as Esc, so a form is left instead of waiting for keys that
+// cannot come.
 #pragma once
 
 #include <cstdint>

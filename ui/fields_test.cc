@@ -9,9 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "db/state.h"
+#include "db/test_session.h"
 #include "platform/fake.h"
 #include "platform/keys.h"
+#include "ui/screen_state.h"
 
 namespace ui {
 namespace {
@@ -100,7 +101,7 @@ TEST_F(FieldsTest, TextFieldEditingKeys) {
       {"blanks inside stay", true, "", 10, {"a b", "\r"}, "a b"},
   };
   for (const Case& c : cases) {
-    g.insert_mode = c.insert;
+    ui::screen_state.insert_mode = c.insert;
     std::string v = c.start;
     EXPECT_EQ(edit(v, c.width, c.keys), 13) << c.name;
     EXPECT_EQ(v, c.value) << c.name;
@@ -131,11 +132,11 @@ TEST_F(FieldsTest, TextFieldEndingKeys) {
       {{"x"}, 4, 27, 27, 4, false},       // end of input leaves like Esc
   };
   for (const Case& c : cases) {
-    g.field_index = static_cast<uint8_t>(c.field_index_before);
+    ui::screen_state.field_index = static_cast<uint8_t>(c.field_index_before);
     std::string v = "ab";
     EXPECT_EQ(edit(v, 10, c.keys), c.result) << c.result;
-    EXPECT_EQ(g.last_key, c.last_key) << c.result;
-    EXPECT_EQ(g.field_index, c.field_index_after) << c.result;
+    EXPECT_EQ(ui::screen_state.last_key, c.last_key) << c.result;
+    EXPECT_EQ(ui::screen_state.field_index, c.field_index_after) << c.result;
     EXPECT_EQ(v, c.stored ? "abx" : "ab") << c.result;
   }
 }
@@ -226,7 +227,7 @@ TEST_F(NumberFieldTest, SixteenBitValues) {
       {"low 16 bits of a larger number", 0, 5, {"\x19" "70000\r"}, 4464},
   };
   for (const Case& c : cases) {
-    g.insert_mode = 1;
+    ui::screen_state.insert_mode = 1;
     uint16_t v = c.start;
     edit16(v, c.width, c.keys);
     EXPECT_EQ(v, c.value) << c.name;
@@ -265,10 +266,10 @@ TEST_F(NumberFieldTest, EndingKeysAndWhatIsStored) {
       {{"9", F1}, F1, 5, 9},
   };
   for (const Case& c : cases) {
-    g.field_index = 5;
+    ui::screen_state.field_index = 5;
     uint16_t v = 1;
     EXPECT_EQ(edit16(v, 3, c.keys), c.result);
-    EXPECT_EQ(g.field_index, c.field_index) << c.result;
+    EXPECT_EQ(ui::screen_state.field_index, c.field_index) << c.result;
     EXPECT_EQ(v, c.value) << c.result;
   }
 }
@@ -276,13 +277,13 @@ TEST_F(NumberFieldTest, EndingKeysAndWhatIsStored) {
 TEST_F(NumberFieldTest, LeavesOverwriteModeForTheNextTextField) {
   uint16_t n = 1;
   edit16(n, 3, {"\r"});
-  EXPECT_EQ(g.insert_mode, 0);
+  EXPECT_EQ(ui::screen_state.insert_mode, 0);
   std::string v = "abc";
   edit(v, 10, {HOME, "x\r"});
   EXPECT_EQ(v, "xbc");
   edit(v, 10, {HOME, INS, "y\r"});
   EXPECT_EQ(v, "yxbc");
-  EXPECT_EQ(g.insert_mode, 1);
+  EXPECT_EQ(ui::screen_state.insert_mode, 1);
 }
 
 TEST_F(NumberFieldTest, OnScreen) {
@@ -311,22 +312,22 @@ TEST_F(FlagFieldTest, YesNoField) {
       {1, {}, 27, 1, 5},                            // end of input: Esc
   };
   for (const Case& c : cases) {
-    g.field_index = 5;
+    ui::screen_state.field_index = 5;
     uint8_t flag = c.start;
     type(c.keys);
     EXPECT_EQ(edit_yes_no(9, 2, "Active: ", &flag), c.result);
-    EXPECT_EQ(g.last_key, c.result);
+    EXPECT_EQ(ui::screen_state.last_key, c.result);
     EXPECT_EQ(flag, c.flag) << c.result;
-    EXPECT_EQ(g.field_index, c.field_index) << c.result;
+    EXPECT_EQ(ui::screen_state.field_index, c.field_index) << c.result;
   }
 }
 
 TEST_F(FlagFieldTest, YesNoUpAtTheFirstField) {
-  g.field_index = 0;
+  ui::screen_state.field_index = 0;
   uint8_t flag = 0;
   type({UP});
   EXPECT_EQ(edit_yes_no(9, 2, "Active: ", &flag), UP);
-  EXPECT_EQ(g.field_index, 0);
+  EXPECT_EQ(ui::screen_state.field_index, 0);
 }
 
 TEST_F(FlagFieldTest, YesNoOnScreen) {
@@ -354,12 +355,12 @@ TEST_F(FlagFieldTest, CheckBox) {
       {1, {" "}, 27, 0, 5},      // end of input: Esc
   };
   for (const Case& c : cases) {
-    g.field_index = 5;
+    ui::screen_state.field_index = 5;
     uint8_t flag = c.start;
     type(c.keys);
     EXPECT_EQ(edit_check_box(11, 4, " Restricted", &flag), c.result);
     EXPECT_EQ(flag, c.flag) << c.result;
-    EXPECT_EQ(g.field_index, c.field_index) << c.result;
+    EXPECT_EQ(ui::screen_state.field_index, c.field_index) << c.result;
   }
 }
 

@@ -7,7 +7,7 @@
 
 #include "db/database.h"
 #include "db/records.h"
-#include "db/state.h"
+#include "db/test_session.h"
 #include "platform/fake.h"
 
 namespace ui {
@@ -57,17 +57,17 @@ TEST(FindTypedEchoTest, AsksOnlyWhileTheMenuRuns) {
     data += db::encoded(e);
   }
   p.fs.add_file("BRINDLE.DAT", data);
-  g.db.open("BRINDLE.DAT", true);
-  ASSERT_TRUE(g.db.is_open());
-  ASSERT_EQ(db::build_index(g.db, g.current_echo), 0);
+  session.db.open("BRINDLE.DAT", true);
+  ASSERT_TRUE(session.db.is_open());
+  ASSERT_EQ(db::build_index(session.db, session.current_echo), 0);
   p.console.type("two\r");
-  EXPECT_EQ(find_typed_echo(g), 1);  // outside the menu: no question
+  EXPECT_EQ(find_typed_echo(session), 1);  // outside the menu: no question
   EXPECT_EQ(p.console.keys.size(), 4u);
-  g.menu_flag = 1;
+  session.menu_flag = 1;
   p.console.clear_output();
-  EXPECT_EQ(find_typed_echo(g), 0);
+  EXPECT_EQ(find_typed_echo(session), 0);
   EXPECT_EQ(p.console.output().substr(0, 25), "\nEnter areatag to find : ");
-  EXPECT_EQ(db::text(g.current_echo.areatag), "TWO");
+  EXPECT_EQ(db::text(session.current_echo.areatag), "TWO");
   reset_state();
 }
 

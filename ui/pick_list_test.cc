@@ -9,7 +9,7 @@
 #include "base/log.h"
 #include "db/database.h"
 #include "db/records.h"
-#include "db/state.h"
+#include "db/test_session.h"
 #include "platform/fake.h"
 #include "platform/keys.h"
 

@@ -8,9 +8,9 @@
 
 #include "base/log.h"
 #include "base/result.h"
-#include "db/state.h"
 #include "platform/platform.h"
 #include "ui/screen.h"
+#include "ui/screen_state.h"
 
 namespace ui {
 
@@ -73,7 +73,7 @@ int wait_key_timeout() {
   // The menu passes here before every choice: what the last one logged
   // reaches the disk before the program waits for the next.
   base::flush_logs();
-  if (g.keyboard_seen) return 1;
+  if (ui::screen_state.keyboard_seen) return 1;
   auto& con = platform::console();
   platform::out().put("\n - any key - ");
   for (;;) {
@@ -85,7 +85,7 @@ int wait_key_timeout() {
       if (k == platform::kCtrlC) stop_interrupted();
       if (k == 0) con.read_key();  // an extended key is one key: take its scan code too
       con.flush_input();
-      g.keyboard_seen = true;
+      ui::screen_state.keyboard_seen = true;
       return 0;
     }
     if (running_minutes() >= 5) break;

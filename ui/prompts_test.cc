@@ -9,9 +9,10 @@
 #include <string>
 
 #include "base/log.h"
-#include "db/state.h"
+#include "db/test_session.h"
 #include "platform/fake.h"
 #include "base/test_stop.h"
+#include "ui/screen_state.h"
 
 namespace ui {
 namespace {
@@ -22,8 +23,8 @@ class PromptsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     reset_state();
-    db::set_text(g.cfg.logfile, "BRINDLE.LOG");
-    ASSERT_EQ(base::open_log(db::text(g.cfg.logfile)), 0);
+    db::set_text(session.cfg.logfile, "BRINDLE.LOG");
+    ASSERT_EQ(base::open_log(db::text(session.cfg.logfile)), 0);
   }
   void TearDown() override { base::close_logs(); }
   std::string log() { return p.fs.contents("BRINDLE.LOG").value_or(""); }
@@ -112,7 +113,7 @@ TEST_F(PromptsTest, WaitKeyTimeoutEndsAfterFiveMinutesOfRunningTimeWhileSleeping
   // It slept through the wait, about a second at a time, instead of polling.
   EXPECT_GE(p.clock.slept, 290);
   EXPECT_LE(p.clock.slept, 305);
-  EXPECT_FALSE(g.keyboard_seen);
+  EXPECT_FALSE(ui::screen_state.keyboard_seen);
 }
 
 TEST_F(PromptsTest, WaitKeyTimeoutAfterFiveMinutesOfRunning) {

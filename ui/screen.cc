@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "db/state.h"
 #include "platform/platform.h"
+#include "ui/screen_state.h"
 
 namespace ui {
 
@@ -60,21 +60,21 @@ void set_color(int foreground, int background) {
   // The codes are remembered whether or not the sequences are written, so
   // highlight always exchanges the colours last chosen.
   std::string seq;
-  g.bg_code = ansi_code(background, seq);
-  g.fg_code = ansi_code(foreground, seq);
+  ui::screen_state.bg_code = ansi_code(background, seq);
+  ui::screen_state.fg_code = ansi_code(foreground, seq);
   if (!screen_active()) return;
-  seq += platform::format("\x1b[%dm\x1b[%dm", 30 + g.fg_code, 40 + g.bg_code);
+  seq += platform::format("\x1b[%dm\x1b[%dm", 30 + ui::screen_state.fg_code, 40 + ui::screen_state.bg_code);
   out().put_control(seq);
 }
 
 void highlight(bool on) {
   if (on) {
     if (screen_active())
-      out().put_control(platform::format("\x1b[%d;%dm", 30 + g.bg_code, 40 + g.fg_code));
+      out().put_control(platform::format("\x1b[%d;%dm", 30 + ui::screen_state.bg_code, 40 + ui::screen_state.fg_code));
     platform::console().set_console_colors(3, 0);
   } else {
     if (screen_active())
-      out().put_control(platform::format("\x1b[%d;%dm", 30 + g.fg_code, 40 + g.bg_code));
+      out().put_control(platform::format("\x1b[%d;%dm", 30 + ui::screen_state.fg_code, 40 + ui::screen_state.bg_code));
     platform::console().set_console_colors(0, 3);
   }
 }

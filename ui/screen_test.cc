@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "db/state.h"
+#include "db/test_session.h"
 #include "platform/fake.h"
 
 namespace ui {
