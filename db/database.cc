@@ -127,6 +127,7 @@ void Database::clear_index() {
   text_.shrink_to_fit();
   text_used_ = 0;
   count_ = 0;
+  index_goal_ = 0;
   table_.clear();
   table_.shrink_to_fit();
   table_prints_.clear();
@@ -183,17 +184,52 @@ bool Database::load_index(v3echo* last) {
   return true;
 }
 
+bool Database::load_index_later(v3echo* last) {
+  clear_index();
+  if (!file_) return false;
+  const uint32_t count = file_records();
+  if (count == 0) return true;
+  uint8_t buf[v3echo::kEncodedLength];
+  if (!read_raw(count - 1, 1, buf)) return false;
+  if (last) decode(buf, *last);
+  chunks_.reserve((count + kChunk - 1) / kChunk);
+  index_goal_ = count;
+  return true;
+}
+
+void Database::read_rest_of_index() const {
+  // The index is what the file holds: reading the part not read yet leaves
+  // the database as it was.
+  Database& self = const_cast<Database&>(*this);
+  const uint32_t goal = index_goal_;
+  // scan() takes each record it passes into the index.
+  const bool whole = self.scan(count_, [goal](uint32_t n, const uint8_t*) { return n + 1 < goal; });
+  if (!whole || count_ != goal) {
+    self.clear_index();
+    base::stop_run(1);
+  }
+  self.index_goal_ = 0;
+}
+
 std::string_view Database::tag(uint32_t n) const {
+  complete_index();
   if (n >= count_) return {};
   const Entry& e = entry(n);
   return std::string_view(text_[e.at / kTextChunk].get() + e.at % kTextChunk, e.len);
 }
 
-uint8_t Database::key_letter(uint32_t n) const { return n < count_ ? entry(n).key : 0; }
+uint8_t Database::key_letter(uint32_t n) const {
+  complete_index();
+  return n < count_ ? entry(n).key : 0;
+}
 
-uint8_t Database::mark(uint32_t n) const { return n < count_ ? entry(n).mark : 0; }
+uint8_t Database::mark(uint32_t n) const {
+  complete_index();
+  return n < count_ ? entry(n).mark : 0;
+}
 
 void Database::set_mark(uint32_t n, uint8_t m) {
+  complete_index();
   if (n < count_) entry(n).mark = m;
 }
 
@@ -238,6 +274,7 @@ void Database::build_table() const {
 }
 
 std::optional<uint32_t> Database::find(std::string_view wanted) const {
+  complete_index();
   if (count_ == 0) return std::nullopt;
   if (!table_valid_ && ++unindexed_finds_ == 1) {
     // One lookup alone (a start with -f) reads the index through; a second
@@ -277,6 +314,7 @@ bool Database::read(uint32_t n, v3echo& rec) {
 
 bool Database::write(uint32_t n, const v3echo& rec) {
   if (!file_ || !writable_) return false;
+  complete_index();
   const int64_t at = static_cast<int64_t>(n) * kRecordBytes;
   uint8_t old[v3echo::kEncodedLength];
   const bool had_old = at + kRecordBytes <= file_->size() && read_raw(n, 1, old);
@@ -310,6 +348,7 @@ bool Database::append(const v3echo& rec) {
 
 uint32_t Database::append_encoded(const uint8_t* recs, uint32_t count) {
   if (!file_ || !writable_ || count == 0) return 0;
+  complete_index();
   const int64_t before = file_->size();
   if (before < 0) return 0;
   // New records start on a record boundary; a partial tail is kept aside so
@@ -356,8 +395,12 @@ bool Database::scan(uint32_t first, const std::function<bool(uint32_t, const uin
     const size_t want = static_cast<size_t>(k) * v3echo::kEncodedLength;
     const size_t got = file_->read_at(static_cast<int64_t>(n) * kRecordBytes, buf.data(), want);
     const uint32_t whole = static_cast<uint32_t>(got / v3echo::kEncodedLength);
-    for (uint32_t i = 0; i < whole; ++i)
-      if (!visit(n + i, buf.data() + static_cast<size_t>(i) * v3echo::kEncodedLength)) return true;
+    for (uint32_t i = 0; i < whole; ++i) {
+      const uint8_t* rec = buf.data() + static_cast<size_t>(i) * v3echo::kEncodedLength;
+      // A pass over the records the index has not read yet reads them for it.
+      if (n + i == count_ && count_ < index_goal_) push_entry(rec + kTagOffset);
+      if (!visit(n + i, rec)) return true;
+    }
     if (got != want) return false;
     n += k;
   }
@@ -420,7 +463,7 @@ int build_index() {
   }
   platform::notice("\nAllocating index space for " + std::to_string(count) +
                    " entries in selected database");
-  if (!g.db.load_index(&g.current_echo)) return 1;
+  if (!g.db.load_index_later(&g.current_echo)) return 1;
   g.db.set_current(static_cast<uint32_t>(count - 1));
   return 0;
 }

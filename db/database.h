@@ -67,9 +67,18 @@ class Database {
   // Reads every tag in one sequential pass. false (and an empty index) when
   // a record cannot be read whole; `last` gets the last record when given.
   bool load_index(v3echo* last = nullptr);
+  // The same, but the tags are read only when the index is first asked for,
+  // or by the first pass over the records from the first (scan), which then
+  // reads the file once for both. The last record is read now, into `last`
+  // when given; false when it cannot be read. A later read that fails ends
+  // the run (base::stop_run) as a failed load_index would.
+  bool load_index_later(v3echo* last = nullptr);
   void clear_index();
   // Records known to the index.
-  uint32_t size() const { return count_; }
+  uint32_t size() const {
+    complete_index();
+    return count_;
+  }
   // The tag of record n (its text up to the first NUL, at most 36 bytes).
   std::string_view tag(uint32_t n) const;
   // The first character of record n's tag; 0 for n == size().
@@ -144,6 +153,11 @@ class Database {
   void set_entry(uint32_t n, const uint8_t* tag36);
   // Keeps a tag's text in the tag store; gives its place.
   uint32_t store_text(const char* text, size_t len);
+  // Reads the tags that load_index_later left for later, if any.
+  void complete_index() const {
+    if (count_ < index_goal_) read_rest_of_index();
+  }
+  void read_rest_of_index() const;
   // The tag table for find(), built on the first lookup.
   void build_table() const;
   void table_insert(uint32_t n) const;
@@ -152,6 +166,9 @@ class Database {
   std::string path_;
   bool writable_ = false;
   uint32_t count_ = 0;
+  // The records the index will hold once load_index_later's reading is done
+  // (while count_ is below it), else 0.
+  uint32_t index_goal_ = 0;
   std::vector<std::unique_ptr<Entry[]>> chunks_;
   std::vector<std::unique_ptr<char[]>> text_;
   uint32_t text_used_ = 0;  // bytes used in the last piece of the tag store
