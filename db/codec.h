@@ -67,6 +67,8 @@ class Reader {
     std::memcpy(field, p_ + pos_, N);
     pos_ += N;
   }
+  // Passes over n bytes.
+  void skip(size_t n) { pos_ += n; }
   // A date: year, day, month.
   void day(date& d) {
     num(d.da_year);
