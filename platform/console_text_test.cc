@@ -61,6 +61,24 @@ TEST(ConsoleEncoder, LongTextIsConvertedWhereverTheCharacterStands) {
   }
 }
 
+// Every byte value at every place of a text long enough for each of the
+// scan's block sizes.
+TEST(ConsoleEncoder, EveryByteIsJudgedWhereverItStands) {
+  const ConsoleEncoder utf8 = ConsoleEncoder::utf8();
+  std::string plain;
+  while (plain.size() < 150) plain += "Lines of text\r\n\tand ~tabs~ ";
+  ASSERT_TRUE(utf8.text_passes(plain));
+  for (size_t at : {size_t{0}, size_t{15}, size_t{16}, size_t{63}, size_t{64}, size_t{100},
+                    size_t{127}, size_t{128}, size_t{149}}) {
+    for (int b = 0; b < 256; ++b) {
+      std::string in = plain;
+      in[at] = static_cast<char>(b);
+      const bool passes = (b >= 0x20 && b < 0x7f) || b == '\n' || b == '\r' || b == '\t';
+      EXPECT_EQ(utf8.text_passes(in), passes) << "byte " << b << " at " << at;
+    }
+  }
+}
+
 TEST(ConsoleEncoder, HighCharactersFollowTheCharacterSet) {
   const ConsoleEncoder utf8 = ConsoleEncoder::utf8(), ascii = ConsoleEncoder::ascii();
   struct Case {
