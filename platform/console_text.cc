@@ -154,8 +154,17 @@ __attribute__((target("avx2"))) bool all_pass_avx2(const char* p, size_t n) {
         _mm256_cmpeq_epi8(v, tab));
     return _mm256_or_si256(printable, ends);
   };
-  for (; end - p >= 64; p += 64)
-    if (_mm256_movemask_epi8(_mm256_and_si256(mask(p), mask(p + 32))) != -1) return false;
+  if (n >= 32) {
+    for (; end - p >= 64; p += 64)
+      if (_mm256_movemask_epi8(_mm256_and_si256(mask(p), mask(p + 32))) != -1) return false;
+    if (end - p >= 32) {
+      if (_mm256_movemask_epi8(mask(p)) != -1) return false;
+      p += 32;
+    }
+    // The last bytes, in a block that ends with the text (and looks at some
+    // bytes again).
+    return p == end || _mm256_movemask_epi8(mask(end - 32)) == -1;
+  }
   for (; p < end; ++p)
     if (!passes_unchanged(static_cast<unsigned char>(*p))) return false;
   return true;

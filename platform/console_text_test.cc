@@ -61,20 +61,22 @@ TEST(ConsoleEncoder, LongTextIsConvertedWhereverTheCharacterStands) {
   }
 }
 
-// Every byte value at every place of a text long enough for each of the
-// scan's block sizes.
+// Every byte value at every place of texts of the lengths around each of
+// the scan's block sizes.
 TEST(ConsoleEncoder, EveryByteIsJudgedWhereverItStands) {
   const ConsoleEncoder utf8 = ConsoleEncoder::utf8();
-  std::string plain;
-  while (plain.size() < 150) plain += "Lines of text\r\n\tand ~tabs~ ";
-  ASSERT_TRUE(utf8.text_passes(plain));
-  for (size_t at : {size_t{0}, size_t{15}, size_t{16}, size_t{63}, size_t{64}, size_t{100},
-                    size_t{127}, size_t{128}, size_t{149}}) {
-    for (int b = 0; b < 256; ++b) {
-      std::string in = plain;
-      in[at] = static_cast<char>(b);
-      const bool passes = (b >= 0x20 && b < 0x7f) || b == '\n' || b == '\r' || b == '\t';
-      EXPECT_EQ(utf8.text_passes(in), passes) << "byte " << b << " at " << at;
+  std::string text;
+  while (text.size() < 150) text += "Lines of text\r\n\tand ~tabs~ ";
+  for (size_t length : {1, 15, 16, 17, 31, 32, 33, 63, 64, 65, 95, 96, 97, 150}) {
+    const std::string plain = text.substr(0, length);
+    ASSERT_TRUE(utf8.text_passes(plain)) << length;
+    for (size_t at = 0; at < length; ++at) {
+      for (int b = 0; b < 256; ++b) {
+        std::string in = plain;
+        in[at] = static_cast<char>(b);
+        const bool passes = (b >= 0x20 && b < 0x7f) || b == '\n' || b == '\r' || b == '\t';
+        EXPECT_EQ(utf8.text_passes(in), passes) << "byte " << b << " at " << at << " of " << length;
+      }
     }
   }
 }
