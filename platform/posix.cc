@@ -799,9 +799,15 @@ class PosixClock : public Clock {
   PosixClock() : start_(std::chrono::steady_clock::now()) {}
   std::time_t now() override { return std::time(nullptr); }
   std::tm local_time(std::time_t t) override {
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    return tm;
+    // A run asks for the same second again and again (a stamp for every
+    // line and entry of an import): the conversion is made once per second.
+    if (!local_known_ || t != local_of_) {
+      local_ = std::tm{};
+      localtime_r(&t, &local_);
+      local_of_ = t;
+      local_known_ = true;
+    }
+    return local_;
   }
   std::tm utc_time(std::time_t t) override {
     std::tm tm{};
@@ -821,6 +827,10 @@ class PosixClock : public Clock {
 
  private:
   std::chrono::steady_clock::time_point start_;
+  // The last local_time() conversion.
+  bool local_known_ = false;
+  std::time_t local_of_ = 0;
+  std::tm local_{};
 };
 
 // ---------------------------------------------------------------- signals
