@@ -653,7 +653,14 @@ class PosixConsole : public Console {
       return true;
     }
     if (!stdin_tty_ || ended_) return false;
-    while (fill(0)) {
+    // Long work asks at every record: the terminal is looked at (a system
+    // call) at most every few milliseconds, which a person's Ctrl-C never
+    // notices. A signal is seen at once (above).
+    const auto now = std::chrono::steady_clock::now();
+    if (now - last_poll_ >= std::chrono::milliseconds(5)) {
+      last_poll_ = now;
+      while (fill(0)) {
+      }
     }
     return decoder_.take_interrupt();
   }
@@ -777,6 +784,7 @@ class PosixConsole : public Console {
   bool stdin_tty_ = false;
   KeyDecoder decoder_;
   bool ended_ = false;
+  std::chrono::steady_clock::time_point last_poll_{};
   int fg_ = 7, bg_ = 0;
   int row_ = 1;
   bool line_start_ = true;
