@@ -37,7 +37,11 @@ uint32_t hash_tag(std::string_view tag) {
   return h;
 }
 
-uint8_t print_of(uint32_t hash) { return static_cast<uint8_t>(hash >> 24); }
+// Never 0, which marks an empty slot of the table.
+uint8_t print_of(uint32_t hash) {
+  const auto p = static_cast<uint8_t>(hash >> 24);
+  return p != 0 ? p : 1;
+}
 
 bool same_tag(std::string_view a, std::string_view b) {
   return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
@@ -239,9 +243,11 @@ void Database::table_insert(uint32_t n) const {
   const Entry& mine = entry(n);
   mine.print = print_of(h);
   const size_t mask = table_.size() - 1;
+  // The probes look at the fingerprints alone (a byte per slot, 0 for an
+  // empty one): the record numbers and entries only where a print matches.
   for (size_t i = h & mask;; i = (i + 1) & mask) {
-    uint32_t slot = table_[i];
-    if (slot == 0) {
+    const uint8_t p = table_prints_[i];
+    if (p == 0) {
       table_[i] = n + 1;
       table_prints_[i] = mine.print;
       ++table_used_;
@@ -249,7 +255,8 @@ void Database::table_insert(uint32_t n) const {
     }
     // An earlier record of the same tag is the one a lookup finds. The
     // slot's own fingerprint spares a visit to the entry of every other tag.
-    if (table_prints_[i] != mine.print) continue;
+    if (p != mine.print) continue;
+    const uint32_t slot = table_[i];
     const Entry& e = entry(slot - 1);
     if (e.len == mine.len && same_tag(tag(slot - 1), t)) {
       if (n < slot - 1) table_[i] = n + 1;
@@ -259,8 +266,11 @@ void Database::table_insert(uint32_t n) const {
 }
 
 void Database::build_table() const {
+  // Built at most half full: the lookups that find nothing (every new tag
+  // of an import) stop after a probe or two, and as many records again can
+  // be appended before the table is built anew.
   size_t cap = 16;
-  while (cap * 8 / 10 < count_ + 1) cap *= 2;
+  while (cap / 2 < count_ + 1) cap *= 2;
   // The old table goes first: the two are never held at once.
   table_.clear();
   table_.shrink_to_fit();
@@ -290,9 +300,10 @@ std::optional<uint32_t> Database::find(std::string_view wanted) const {
   const uint32_t h = hash_tag(wanted);
   const uint8_t print = print_of(h);
   for (size_t i = h & mask;; i = (i + 1) & mask) {
-    uint32_t slot = table_[i];
-    if (slot == 0) return std::nullopt;
-    if (table_prints_[i] != print) continue;
+    const uint8_t p = table_prints_[i];
+    if (p == 0) return std::nullopt;
+    if (p != print) continue;
+    const uint32_t slot = table_[i];
     const Entry& e = entry(slot - 1);
     if (e.len == wanted.size() && same_tag(tag(slot - 1), wanted)) return slot - 1;
   }

@@ -173,10 +173,12 @@ class Database {
   std::vector<std::unique_ptr<char[]>> text_;
   uint32_t text_used_ = 0;  // bytes used in the last piece of the tag store
   std::optional<uint32_t> current_;
-  // Open addressing with linear probing, at most 80 % full: record number
-  // + 1 per slot, 0 = empty; the size is a power of two.
+  // Open addressing with linear probing, built half full and at most 80 %
+  // full as records are appended: record number + 1 per slot; the size is a
+  // power of two.
   mutable std::vector<uint32_t> table_;
-  mutable std::vector<uint8_t> table_prints_;  // the fingerprint of each slot's tag
+  // The fingerprint of each slot's tag, never 0; 0 = an empty slot.
+  mutable std::vector<uint8_t> table_prints_;
   mutable bool table_valid_ = false;
   mutable uint32_t table_used_ = 0;
   mutable uint32_t unindexed_finds_ = 0;  // lookups since the table went
