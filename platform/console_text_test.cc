@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 
 namespace platform {
@@ -76,6 +78,9 @@ TEST(ConsoleEncoder, EveryByteIsJudgedWhereverItStands) {
         in[at] = static_cast<char>(b);
         const bool passes = (b >= 0x20 && b < 0x7f) || b == '\n' || b == '\r' || b == '\t';
         EXPECT_EQ(utf8.text_passes(in), passes) << "byte " << b << " at " << at << " of " << length;
+        // The start that passes never reaches past a byte that does not.
+        EXPECT_EQ(utf8.text_passing(in), passes ? length : std::min(utf8.text_passing(in), at))
+            << "byte " << b << " at " << at << " of " << length;
       }
     }
   }

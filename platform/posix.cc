@@ -461,12 +461,14 @@ class ConsoleStream : public File {
   size_t write(const void* buf, size_t n) override {
     std::string_view text(static_cast<const char*>(buf), n);
     if (on_text) on_text(text);
-    if (fd_ == 1 && encoder_.text_passes(text)) {
+    // One pass tells how much goes out as it is; only the rest is converted.
+    const size_t plain = encoder_.text_passing(text);
+    if (fd_ == 1 && plain == n) {
       hold_back(text);
       return n;
     }
-    bytes_.clear();
-    encoder_.text(text, bytes_);
+    bytes_.assign(text.data(), plain);
+    encoder_.text(text.substr(plain), bytes_);
     emit();
     return n;
   }
