@@ -178,7 +178,8 @@ void long_display(File& file) {
   put_field(out, db::text(e.areatag), 20);
   out.append("\n     "sv);
   put_field(out, db::text(e.ShortDesc), 70);
-  if (db::text(e.LongDesc).empty())
+  // (An empty text is one whose first byte ends it.)
+  if (e.LongDesc[0] == '\0')
     out.append("\n          No Description given"sv);
   else
     wrap_pieces("\n          "sv, 55, ""sv, [&](std::string_view v) { out.append(v); });
@@ -210,7 +211,7 @@ void long_display(File& file) {
   out.append("\n     Flags:"sv);
   for (const auto& r : kRestrictionWords)
     if (e.RestFlag & r.bit) out.append(std::string_view(r.word));
-  if (!db::text(e.RuleFile).empty()) out.append(" [Has Rules]"sv);
+  if (e.RuleFile[0] != '\0') out.append(" [Has Rules]"sv);
   out.append("\n     Notes: "sv);
   put_field(out, db::text(e.Restr), 60);
   out.append("   "sv);
@@ -286,8 +287,9 @@ void wrap_pieces(std::string_view prefix, int width, std::string_view separator,
     }
     pos += piece.size();
     if (pos < desc.size() && desc[pos] != ' ') {
-      size_t end = desc.find(' ', pos);
-      if (end == std::string_view::npos) end = desc.size();
+      // The rest of a word is a few characters: looked for byte by byte.
+      size_t end = pos;
+      while (end < desc.size() && desc[end] != ' ') ++end;
       put(desc.substr(pos, end - pos));
       pos = end;
     }
