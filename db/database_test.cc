@@ -126,6 +126,41 @@ TEST_F(DatabaseTest, PartialRecordAtTheEndIsNotCounted) {
   EXPECT_EQ(g.db.position(), static_cast<int64_t>(3 * kRec));
 }
 
+// Start-up's index is read along with the first pass over the records, or
+// when first asked for: whichever way, it ends up whole and in order, also
+// after a pass that stopped half-way or started later.
+TEST_F(DatabaseTest, IndexReadLaterIsTheSameIndex) {
+  const std::string data = record("A") + record("B") + record("C") + record("D");
+  enum { kAskAtOnce, kWholePass, kPassStopsAtB, kPassFromC } ways[] = {
+      kAskAtOnce, kWholePass, kPassStopsAtB, kPassFromC};
+  for (auto way : ways) {
+    reset_state();
+    open(data);
+    ASSERT_EQ(build_index(), 0) << way;
+    EXPECT_EQ(text(g.current_echo.areatag), "D") << way;  // read at once
+    std::string seen;
+    auto visit = [&](uint32_t n, const uint8_t* rec) {
+      seen.push_back(static_cast<char>(rec[1]));
+      return !(way == kPassStopsAtB && n == 1);
+    };
+    if (way == kWholePass || way == kPassStopsAtB) {
+      EXPECT_TRUE(g.db.scan(0, visit)) << way;
+    } else if (way == kPassFromC) {
+      EXPECT_TRUE(g.db.scan(2, visit)) << way;
+    }
+    std::string tags;
+    for (uint32_t n = 0; n < g.db.size(); ++n) tags += std::string(g.db.tag(n));
+    EXPECT_EQ(tags, "ABCD") << way;
+    EXPECT_EQ(g.db.find("c"), 2u) << way;
+    // A record appended after it lands behind the others.
+    g.current_echo = v3echo();
+    set_text(g.current_echo.areatag, "E");
+    ASSERT_EQ(append_current(), 0) << way;
+    EXPECT_EQ(g.db.size(), 5u) << way;
+    EXPECT_EQ(g.db.find("E"), 4u) << way;
+  }
+}
+
 TEST_F(DatabaseTest, FindMatchesTheWholeTagIgnoringCase) {
   open(record("ECHO", 3, "first") + record("ECHOES") + record(" SPACED") +
        record("echo", 3, "second"));
