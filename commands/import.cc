@@ -10,6 +10,7 @@
 #include "commands/import.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -250,6 +251,9 @@ int db_import() {
   Step last = Step::kNext;
   source.scan(0, [&](uint32_t n, const uint8_t* rec) {
     if (platform::check_interrupt()) return false;  // Ctrl-C: stop between two records
+    // The lookup of the tag waits for memory less when asked for early.
+    const char* tag = reinterpret_cast<const char*>(rec + 1);
+    g.db.prefetch_find(std::string_view(tag, strnlen(tag, sizeof g.working_echo.areatag - 1)));
     db::decode(rec, g.working_echo);
     last = run.take(static_cast<long>(n) + 1);
     return last == Step::kNext;

@@ -279,7 +279,18 @@ void Database::build_table() const {
   table_.assign(cap, 0);
   table_prints_.assign(cap, 0);
   table_used_ = 0;
-  for (uint32_t n = 0; n < count_; ++n) table_insert(n);
+  // Each insert goes to a slot anywhere in the table: the slot of a record
+  // some way ahead is asked for from memory while this one goes in.
+  constexpr uint32_t kAhead = 16;
+  const size_t mask = cap - 1;
+  for (uint32_t n = 0; n < count_; ++n) {
+    if (n + kAhead < count_) {
+      const size_t at = hash_tag(tag(n + kAhead)) & mask;
+      __builtin_prefetch(&table_prints_[at], 1);
+      __builtin_prefetch(&table_[at], 1);
+    }
+    table_insert(n);
+  }
   table_valid_ = true;
 }
 
@@ -307,6 +318,13 @@ std::optional<uint32_t> Database::find(std::string_view wanted) const {
     const Entry& e = entry(slot - 1);
     if (e.len == wanted.size() && same_tag(tag(slot - 1), wanted)) return slot - 1;
   }
+}
+
+void Database::prefetch_find(std::string_view wanted) const {
+  if (!table_valid_ || table_.empty()) return;
+  const size_t at = hash_tag(wanted) & (table_.size() - 1);
+  __builtin_prefetch(&table_prints_[at]);
+  __builtin_prefetch(&table_[at]);
 }
 
 bool Database::read_raw(uint32_t first, uint32_t count, uint8_t* buf) {
@@ -382,6 +400,18 @@ uint32_t Database::append_encoded(const uint8_t* recs, uint32_t count) {
   if (whole > 0) current_ = first + whole - 1;
   // The index grows only when it describes the whole file.
   if (first == count_) {
+    if (table_valid_) {
+      // The slots of the new tags are asked for from memory all at once,
+      // before they are filled one by one.
+      const size_t mask = table_.size() - 1;
+      for (uint32_t i = 0; i < whole; ++i) {
+        const char* t = reinterpret_cast<const char*>(
+            recs + static_cast<size_t>(i) * v3echo::kEncodedLength + kTagOffset);
+        const size_t at = hash_tag(tag_view(t)) & mask;
+        __builtin_prefetch(&table_prints_[at], 1);
+        __builtin_prefetch(&table_[at], 1);
+      }
+    }
     for (uint32_t i = 0; i < whole; ++i) {
       push_entry(recs + static_cast<size_t>(i) * v3echo::kEncodedLength + kTagOffset);
       if (table_valid_) {

@@ -89,6 +89,9 @@ class Database {
   // The lowest-numbered record whose whole tag equals `tag` without regard
   // to letter case; none when there is none.
   std::optional<uint32_t> find(std::string_view tag) const;
+  // A hint that find(tag) comes soon: the part of the lookup table it looks
+  // at first is asked for from memory now. Changes nothing.
+  void prefetch_find(std::string_view tag) const;
 
   // --- records ---
   // Reads record n; it becomes the record the database stands after.
