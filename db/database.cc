@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
-#include <strings.h>
 
 #include "base/log.h"
 #include "base/result.h"
@@ -43,8 +42,14 @@ uint8_t print_of(uint32_t hash) {
   return p != 0 ? p : 1;
 }
 
+// Letter case aside (ASCII letters, as strncasecmp in the program's "C"
+// locale), compared from the end: numbered tags differ there, and a lookup
+// that reads the index through compares against every tag of its length.
 bool same_tag(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
+  if (a.size() != b.size()) return false;
+  for (size_t i = a.size(); i-- > 0;)
+    if (upper(static_cast<uint8_t>(a[i])) != upper(static_cast<uint8_t>(b[i]))) return false;
+  return true;
 }
 
 }  // namespace
