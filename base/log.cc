@@ -96,7 +96,9 @@ __attribute__((format(printf, 2, 0))) void write_line(Log log, const char* fmt, 
     stamp = {&clock, now, platform::format("%2d-%s-%02d %02d:%02d  ", tm.tm_mday, kMonths[month],
                                            year, tm.tm_hour, tm.tm_min)};
   }
-  std::string line = stamp.text;
+  // One string for every line of the run, so that a line costs no allocation.
+  static std::string line;
+  line.assign(stamp.text);
   // An empty message still ends its line, so the next entry starts a line
   // of its own instead of running on behind this stamp.
   line += buf;

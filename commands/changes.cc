@@ -298,11 +298,17 @@ void report_addition(Session& s, const v3echo& e, uint32_t record, uint32_t inde
   s.working_echo = e;
   // History and the report only once the record is really in the file.
   write_history(s.history_file, s.current_echo, "added", text(e.Msgr.name));
-  print(out(), "\nAdded area %s    %s", tag.c_str(), std::string(text(e.ShortDesc)).c_str());
+  // Put together by hand: an import prints these two lines for every echo.
+  std::string line;
+  line.reserve(128);
+  line.append("\nAdded area ").append(tag).append("    ").append(text(e.ShortDesc));
+  out().put(line);
   if (s.cfg.defbit & kDefAnnounceAdd) mail::announce_echo(s);
   const long n = static_cast<long>(index_size);
-  print(out(), "\nadd_echo check: Last echoes are %s, %s, %s\n", index_tag(s.db, n - 3).c_str(),
-        index_tag(s.db, n - 2).c_str(), index_tag(s.db, n - 1).c_str());
+  line.assign("\nadd_echo check: Last echoes are ");
+  line.append(index_tag(s.db, n - 3)).append(", ").append(index_tag(s.db, n - 2)).append(", ");
+  line.append(index_tag(s.db, n - 1)).append("\n");
+  out().put(line);
 }
 
 int add_echo(Session& s) {

@@ -10,9 +10,9 @@
 #include "commands/import.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "commands/changes.h"
@@ -39,25 +39,46 @@ enum class Step { kNext, kStop, kFailed };
 // New echoes gathered for one write.
 constexpr size_t kGather = 64;
 
-std::string upper(std::string_view s) {
-  std::string u(s);
-  for (char& c : u)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return u;
+uint8_t upper(uint8_t c) { return c >= 'a' && c <= 'z' ? static_cast<uint8_t>(c - 32) : c; }
+
+// A hash of a tag in capitals, to pass over the other gathered tags quickly.
+uint32_t tag_hash(std::string_view tag) {
+  uint32_t h = 2166136261u;
+  for (char c : tag) h = (h ^ upper(static_cast<uint8_t>(c))) * 16777619u;
+  return h;
+}
+
+bool same_tag(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (upper(static_cast<uint8_t>(a[i])) != upper(static_cast<uint8_t>(b[i]))) return false;
+  return true;
 }
 
 // One IMPORT into the database of session `s`.
 struct Import {
-  explicit Import(db::Session& session) : s(session) {}
+  explicit Import(db::Session& session) : s(session) {
+    pending.reserve(kGather);
+    pending_hashes.reserve(kGather);
+  }
 
   db::Session& s;
   std::string source;
   bool auto_update = false;
   bool auto_skip = false;
-  // New echoes not yet written, in the order they came, and their tags in
-  // capitals (a second copy of a tag must find the first as existing).
+  // New echoes not yet written, in the order they came, and the hashes of
+  // their tags (a second copy of a tag must find the first as existing).
   std::vector<db::v3echo> pending;
-  std::unordered_set<std::string> pending_tags;
+  std::vector<uint32_t> pending_hashes;
+  // Their encoded bytes, for the one write.
+  std::unique_ptr<uint8_t[]> encoded{new uint8_t[kGather * db::v3echo::kEncodedLength]};
+
+  // Whether a gathered echo has the tag (letter case aside).
+  bool pending_has(std::string_view tag, uint32_t hash) const {
+    for (size_t i = 0; i < pending_hashes.size(); ++i)
+      if (pending_hashes[i] == hash && same_tag(db::text(pending[i].areatag), tag)) return true;
+    return false;
+  }
 
   std::string moderator() const { return std::string(db::text(s.cfg.ListKeeper.name)); }
 
@@ -77,13 +98,13 @@ struct Import {
   bool flush() {
     if (pending.empty()) return true;
     const uint32_t n = static_cast<uint32_t>(pending.size());
-    std::vector<uint8_t> buf(static_cast<size_t>(n) * db::v3echo::kEncodedLength);
+    uint8_t* buf = encoded.get();
     for (uint32_t i = 0; i < n; ++i)
-      db::encode(pending[i], buf.data() + static_cast<size_t>(i) * db::v3echo::kEncodedLength);
+      db::encode(pending[i], buf + static_cast<size_t>(i) * db::v3echo::kEncodedLength);
     const uint32_t first = s.db.file_records();
     const uint32_t index_before = s.db.size();
     const bool grows = index_before == first;  // the index follows only a whole file
-    const uint32_t whole = s.db.append_encoded(buf.data(), n);
+    const uint32_t whole = s.db.append_encoded(buf, n);
     {
       // The history entries and log lines of the records of the one write
       // reach the disk together once all are reported.
@@ -100,32 +121,35 @@ struct Import {
       db::report_write_failure(s, db::text(pending[whole].areatag));
     }
     pending.clear();
-    pending_tags.clear();
+    pending_hashes.clear();
     return ok;
   }
 
   // True when the incoming record is a new echo that can wait to be written
   // with the ones after it: nothing is printed for it before its addition.
-  bool can_gather(const db::v3echo& in, const std::string& tag) const {
+  bool can_gather(const db::v3echo& in, std::string_view tag, uint32_t hash) const {
     return (in.version == db::kRecordVersion || s.skip_version) && !tag.empty() &&
-           in.RuleFile[0] == '\0' && !pending_tags.count(upper(tag)) && !s.db.find(tag);
+           in.RuleFile[0] == '\0' && !pending_has(tag, hash) && !s.db.find(tag);
   }
 
   // One incoming record, in s.working_echo; `number` counts from 1.
   Step take(long number) {
     db::v3echo& in = s.working_echo;
     {
-      // Every field of a record from someone else's file is cut to its width.
-      db::v3echo cut = in;
+      // Every field of a record from someone else's file is cut to its width
+      // (in the copy that waits to be written: `in` stays as it came).
+      pending.push_back(in);
+      db::v3echo& cut = pending.back();
       terminate_text_fields(cut);
-      const std::string tag(db::text(cut.areatag));
-      if (can_gather(cut, tag)) {
+      const std::string_view tag = db::text(cut.areatag);
+      const uint32_t hash = tag_hash(tag);
+      if (can_gather(cut, tag, hash)) {
         commands::stamp_addition(s.cfg, cut);
-        pending.push_back(cut);
-        pending_tags.insert(upper(tag));
+        pending_hashes.push_back(hash);
         if (pending.size() >= kGather && !flush()) return Step::kFailed;
         return Step::kNext;
       }
+      pending.pop_back();
     }
     // Whatever this record brings is shown after the additions before it
     // (whose reports leave their own record in s.working_echo).
@@ -228,6 +252,9 @@ int db_import(db::Session& s) {
   Step last = Step::kNext;
   source.scan(0, [&](uint32_t n, const uint8_t* rec) {
     if (platform::check_interrupt()) return false;  // Ctrl-C: stop between two records
+    // The lookup of the tag waits for memory less when asked for early.
+    const char* tag = reinterpret_cast<const char*>(rec + 1);
+    s.db.prefetch_find(std::string_view(tag, strnlen(tag, sizeof s.working_echo.areatag - 1)));
     db::decode(rec, s.working_echo);
     last = run.take(static_cast<long>(n) + 1);
     return last == Step::kNext;

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
-#include <strings.h>
 
 #include "base/log.h"
 #include "base/result.h"
@@ -37,10 +36,20 @@ uint32_t hash_tag(std::string_view tag) {
   return h;
 }
 
-uint8_t print_of(uint32_t hash) { return static_cast<uint8_t>(hash >> 24); }
+// Never 0, which marks an empty slot of the table.
+uint8_t print_of(uint32_t hash) {
+  const auto p = static_cast<uint8_t>(hash >> 24);
+  return p != 0 ? p : 1;
+}
 
+// Letter case aside (ASCII letters, as strncasecmp in the program's "C"
+// locale), compared from the end: numbered tags differ there, and a lookup
+// that reads the index through compares against every tag of its length.
 bool same_tag(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
+  if (a.size() != b.size()) return false;
+  for (size_t i = a.size(); i-- > 0;)
+    if (upper(static_cast<uint8_t>(a[i])) != upper(static_cast<uint8_t>(b[i]))) return false;
+  return true;
 }
 
 }  // namespace
@@ -127,6 +136,7 @@ void Database::clear_index() {
   text_.shrink_to_fit();
   text_used_ = 0;
   count_ = 0;
+  index_goal_ = 0;
   table_.clear();
   table_.shrink_to_fit();
   table_prints_.clear();
@@ -168,6 +178,7 @@ void Database::push_entry(const uint8_t* tag36) {
 
 bool Database::load_index(v3echo* last) {
   clear_index();
+  index_failed_ = false;
   if (!file_) return false;
   const uint32_t count = file_records();
   chunks_.reserve((count + kChunk - 1) / kChunk);
@@ -183,17 +194,53 @@ bool Database::load_index(v3echo* last) {
   return true;
 }
 
+bool Database::load_index_later(v3echo* last) {
+  clear_index();
+  index_failed_ = false;
+  if (!file_) return false;
+  const uint32_t count = file_records();
+  if (count == 0) return true;
+  uint8_t buf[v3echo::kEncodedLength];
+  if (!read_raw(count - 1, 1, buf)) return false;
+  if (last) decode(buf, *last);
+  chunks_.reserve((count + kChunk - 1) / kChunk);
+  index_goal_ = count;
+  return true;
+}
+
+void Database::read_rest_of_index() const {
+  // The index is what the file holds: reading the part not read yet leaves
+  // the database as it was.
+  Database& self = const_cast<Database&>(*this);
+  const uint32_t goal = index_goal_;
+  // scan() takes each record it passes into the index.
+  const bool whole = self.scan(count_, [goal](uint32_t n, const uint8_t*) { return n + 1 < goal; });
+  if (!whole || count_ != goal) {
+    self.clear_index();
+    self.index_failed_ = true;
+  }
+  self.index_goal_ = 0;
+}
+
 std::string_view Database::tag(uint32_t n) const {
+  complete_index();
   if (n >= count_) return {};
   const Entry& e = entry(n);
   return std::string_view(text_[e.at / kTextChunk].get() + e.at % kTextChunk, e.len);
 }
 
-uint8_t Database::key_letter(uint32_t n) const { return n < count_ ? entry(n).key : 0; }
+uint8_t Database::key_letter(uint32_t n) const {
+  complete_index();
+  return n < count_ ? entry(n).key : 0;
+}
 
-uint8_t Database::mark(uint32_t n) const { return n < count_ ? entry(n).mark : 0; }
+uint8_t Database::mark(uint32_t n) const {
+  complete_index();
+  return n < count_ ? entry(n).mark : 0;
+}
 
 void Database::set_mark(uint32_t n, uint8_t m) {
+  complete_index();
   if (n < count_) entry(n).mark = m;
 }
 
@@ -203,9 +250,11 @@ void Database::table_insert(uint32_t n) const {
   const Entry& mine = entry(n);
   mine.print = print_of(h);
   const size_t mask = table_.size() - 1;
+  // The probes look at the fingerprints alone (a byte per slot, 0 for an
+  // empty one): the record numbers and entries only where a print matches.
   for (size_t i = h & mask;; i = (i + 1) & mask) {
-    uint32_t slot = table_[i];
-    if (slot == 0) {
+    const uint8_t p = table_prints_[i];
+    if (p == 0) {
       table_[i] = n + 1;
       table_prints_[i] = mine.print;
       ++table_used_;
@@ -213,7 +262,8 @@ void Database::table_insert(uint32_t n) const {
     }
     // An earlier record of the same tag is the one a lookup finds. The
     // slot's own fingerprint spares a visit to the entry of every other tag.
-    if (table_prints_[i] != mine.print) continue;
+    if (p != mine.print) continue;
+    const uint32_t slot = table_[i];
     const Entry& e = entry(slot - 1);
     if (e.len == mine.len && same_tag(tag(slot - 1), t)) {
       if (n < slot - 1) table_[i] = n + 1;
@@ -223,8 +273,11 @@ void Database::table_insert(uint32_t n) const {
 }
 
 void Database::build_table() const {
+  // Built at most half full: the lookups that find nothing (every new tag
+  // of an import) stop after a probe or two, and as many records again can
+  // be appended before the table is built anew.
   size_t cap = 16;
-  while (cap * 8 / 10 < count_ + 1) cap *= 2;
+  while (cap / 2 < count_ + 1) cap *= 2;
   // The old table goes first: the two are never held at once.
   table_.clear();
   table_.shrink_to_fit();
@@ -233,11 +286,23 @@ void Database::build_table() const {
   table_.assign(cap, 0);
   table_prints_.assign(cap, 0);
   table_used_ = 0;
-  for (uint32_t n = 0; n < count_; ++n) table_insert(n);
+  // Each insert goes to a slot anywhere in the table: the slot of a record
+  // some way ahead is asked for from memory while this one goes in.
+  constexpr uint32_t kAhead = 16;
+  const size_t mask = cap - 1;
+  for (uint32_t n = 0; n < count_; ++n) {
+    if (n + kAhead < count_) {
+      const size_t at = hash_tag(tag(n + kAhead)) & mask;
+      __builtin_prefetch(&table_prints_[at], 1);
+      __builtin_prefetch(&table_[at], 1);
+    }
+    table_insert(n);
+  }
   table_valid_ = true;
 }
 
 std::optional<uint32_t> Database::find(std::string_view wanted) const {
+  complete_index();
   if (count_ == 0) return std::nullopt;
   if (!table_valid_ && ++unindexed_finds_ == 1) {
     // One lookup alone (a start with -f) reads the index through; a second
@@ -253,12 +318,20 @@ std::optional<uint32_t> Database::find(std::string_view wanted) const {
   const uint32_t h = hash_tag(wanted);
   const uint8_t print = print_of(h);
   for (size_t i = h & mask;; i = (i + 1) & mask) {
-    uint32_t slot = table_[i];
-    if (slot == 0) return std::nullopt;
-    if (table_prints_[i] != print) continue;
+    const uint8_t p = table_prints_[i];
+    if (p == 0) return std::nullopt;
+    if (p != print) continue;
+    const uint32_t slot = table_[i];
     const Entry& e = entry(slot - 1);
     if (e.len == wanted.size() && same_tag(tag(slot - 1), wanted)) return slot - 1;
   }
+}
+
+void Database::prefetch_find(std::string_view wanted) const {
+  if (!table_valid_ || table_.empty()) return;
+  const size_t at = hash_tag(wanted) & (table_.size() - 1);
+  __builtin_prefetch(&table_prints_[at]);
+  __builtin_prefetch(&table_[at]);
 }
 
 bool Database::read_raw(uint32_t first, uint32_t count, uint8_t* buf) {
@@ -277,6 +350,7 @@ bool Database::read(uint32_t n, v3echo& rec) {
 
 bool Database::write(uint32_t n, const v3echo& rec) {
   if (!file_ || !writable_) return false;
+  complete_index();
   const int64_t at = static_cast<int64_t>(n) * kRecordBytes;
   uint8_t old[v3echo::kEncodedLength];
   const bool had_old = at + kRecordBytes <= file_->size() && read_raw(n, 1, old);
@@ -310,6 +384,7 @@ bool Database::append(const v3echo& rec) {
 
 uint32_t Database::append_encoded(const uint8_t* recs, uint32_t count) {
   if (!file_ || !writable_ || count == 0) return 0;
+  complete_index();
   const int64_t before = file_->size();
   if (before < 0) return 0;
   // New records start on a record boundary; a partial tail is kept aside so
@@ -332,6 +407,18 @@ uint32_t Database::append_encoded(const uint8_t* recs, uint32_t count) {
   if (whole > 0) current_ = first + whole - 1;
   // The index grows only when it describes the whole file.
   if (first == count_) {
+    if (table_valid_) {
+      // The slots of the new tags are asked for from memory all at once,
+      // before they are filled one by one.
+      const size_t mask = table_.size() - 1;
+      for (uint32_t i = 0; i < whole; ++i) {
+        const char* t = reinterpret_cast<const char*>(
+            recs + static_cast<size_t>(i) * v3echo::kEncodedLength + kTagOffset);
+        const size_t at = hash_tag(tag_view(t)) & mask;
+        __builtin_prefetch(&table_prints_[at], 1);
+        __builtin_prefetch(&table_[at], 1);
+      }
+    }
     for (uint32_t i = 0; i < whole; ++i) {
       push_entry(recs + static_cast<size_t>(i) * v3echo::kEncodedLength + kTagOffset);
       if (table_valid_) {
@@ -356,8 +443,12 @@ bool Database::scan(uint32_t first, const std::function<bool(uint32_t, const uin
     const size_t want = static_cast<size_t>(k) * v3echo::kEncodedLength;
     const size_t got = file_->read_at(static_cast<int64_t>(n) * kRecordBytes, buf.data(), want);
     const uint32_t whole = static_cast<uint32_t>(got / v3echo::kEncodedLength);
-    for (uint32_t i = 0; i < whole; ++i)
-      if (!visit(n + i, buf.data() + static_cast<size_t>(i) * v3echo::kEncodedLength)) return true;
+    for (uint32_t i = 0; i < whole; ++i) {
+      const uint8_t* rec = buf.data() + static_cast<size_t>(i) * v3echo::kEncodedLength;
+      // A pass over the records the index has not read yet reads them for it.
+      if (n + i == count_ && count_ < index_goal_) push_entry(rec + kTagOffset);
+      if (!visit(n + i, rec)) return true;
+    }
     if (got != want) return false;
     n += k;
   }
@@ -408,7 +499,7 @@ void free_index(Database& db) { db.clear_index(); }
 
 long file_record_count(Database& db) { return static_cast<long>(db.file_records()); }
 
-int build_index(Database& db, v3echo& echo) {
+int build_index(Database& db, v3echo& echo, IndexRead when) {
   free_index(db);
   if (!db.is_open()) return 2;
   long count = file_record_count(db);
@@ -420,7 +511,8 @@ int build_index(Database& db, v3echo& echo) {
   }
   platform::notice("\nAllocating index space for " + std::to_string(count) +
                    " entries in selected database");
-  if (!db.load_index(&echo)) return 1;
+  const bool read = when == IndexRead::kNow ? db.load_index(&echo) : db.load_index_later(&echo);
+  if (!read) return 1;
   db.set_current(static_cast<uint32_t>(count - 1));
   return 0;
 }

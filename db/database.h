@@ -67,9 +67,21 @@ class Database {
   // Reads every tag in one sequential pass. false (and an empty index) when
   // a record cannot be read whole; `last` gets the last record when given.
   bool load_index(v3echo* last = nullptr);
+  // The same, but the tags are read only when the index is first asked for,
+  // or by the first pass over the records from the first (scan), which then
+  // reads the file once for both. The last record is read now, into `last`
+  // when given; false when it cannot be read. A later read that fails
+  // leaves the index empty and index_failed() true, for the caller that
+  // chose to read later to look at when its pass is over (no code that
+  // writes the database may work on an index read later).
+  bool load_index_later(v3echo* last = nullptr);
+  bool index_failed() const { return index_failed_; }
   void clear_index();
   // Records known to the index.
-  uint32_t size() const { return count_; }
+  uint32_t size() const {
+    complete_index();
+    return count_;
+  }
   // The tag of record n (its text up to the first NUL, at most 36 bytes).
   std::string_view tag(uint32_t n) const;
   // The first character of record n's tag; 0 for n == size().
@@ -80,6 +92,9 @@ class Database {
   // The lowest-numbered record whose whole tag equals `tag` without regard
   // to letter case; none when there is none.
   std::optional<uint32_t> find(std::string_view tag) const;
+  // A hint that find(tag) comes soon: the part of the lookup table it looks
+  // at first is asked for from memory now. Changes nothing.
+  void prefetch_find(std::string_view tag) const;
 
   // --- records ---
   // Reads record n; it becomes the record the database stands after.
@@ -144,6 +159,11 @@ class Database {
   void set_entry(uint32_t n, const uint8_t* tag36);
   // Keeps a tag's text in the tag store; gives its place.
   uint32_t store_text(const char* text, size_t len);
+  // Reads the tags that load_index_later left for later, if any.
+  void complete_index() const {
+    if (count_ < index_goal_) read_rest_of_index();
+  }
+  void read_rest_of_index() const;
   // The tag table for find(), built on the first lookup.
   void build_table() const;
   void table_insert(uint32_t n) const;
@@ -152,14 +172,21 @@ class Database {
   std::string path_;
   bool writable_ = false;
   uint32_t count_ = 0;
+  // The records the index will hold once load_index_later's reading is done
+  // (while count_ is below it), else 0.
+  uint32_t index_goal_ = 0;
+  // A reading of the index left for later failed.
+  bool index_failed_ = false;
   std::vector<std::unique_ptr<Entry[]>> chunks_;
   std::vector<std::unique_ptr<char[]>> text_;
   uint32_t text_used_ = 0;  // bytes used in the last piece of the tag store
   std::optional<uint32_t> current_;
-  // Open addressing with linear probing, at most 80 % full: record number
-  // + 1 per slot, 0 = empty; the size is a power of two.
+  // Open addressing with linear probing, built half full and at most 80 %
+  // full as records are appended: record number + 1 per slot; the size is a
+  // power of two.
   mutable std::vector<uint32_t> table_;
-  mutable std::vector<uint8_t> table_prints_;  // the fingerprint of each slot's tag
+  // The fingerprint of each slot's tag, never 0; 0 = an empty slot.
+  mutable std::vector<uint8_t> table_prints_;
   mutable bool table_valid_ = false;
   mutable uint32_t table_used_ = 0;
   mutable uint32_t unindexed_finds_ = 0;  // lookups since the table went
@@ -181,8 +208,11 @@ int check_version_or_end(Session& s);
 
 // Builds the index of `db`: 0 on success (also when empty), 1 on an
 // allocation or read failure, 2 when no database is open. `echo` gets the
-// last record, which becomes the one last read.
-int build_index(Database& db, v3echo& echo);
+// last record, which becomes the one last read. kWithFirstPass leaves the
+// tags to the first pass over the records (Database::load_index_later): for
+// a run that only lists, which then reads the file once.
+enum class IndexRead { kNow, kWithFirstPass };
+int build_index(Database& db, v3echo& echo, IndexRead when = IndexRead::kNow);
 void free_index(Database& db);
 
 // Number of whole records in `db`.

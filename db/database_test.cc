@@ -126,6 +126,41 @@ TEST_F(DatabaseTest, PartialRecordAtTheEndIsNotCounted) {
   EXPECT_EQ(session.db.position(), static_cast<int64_t>(3 * kRec));
 }
 
+// Start-up's index is read along with the first pass over the records, or
+// when first asked for: whichever way, it ends up whole and in order, also
+// after a pass that stopped half-way or started later.
+TEST_F(DatabaseTest, IndexReadLaterIsTheSameIndex) {
+  const std::string data = record("A") + record("B") + record("C") + record("D");
+  enum { kAskAtOnce, kWholePass, kPassStopsAtB, kPassFromC } ways[] = {
+      kAskAtOnce, kWholePass, kPassStopsAtB, kPassFromC};
+  for (auto way : ways) {
+    reset_state();
+    open(data);
+    ASSERT_EQ(build_index(session.db, session.current_echo), 0) << way;
+    EXPECT_EQ(text(session.current_echo.areatag), "D") << way;  // read at once
+    std::string seen;
+    auto visit = [&](uint32_t n, const uint8_t* rec) {
+      seen.push_back(static_cast<char>(rec[1]));
+      return !(way == kPassStopsAtB && n == 1);
+    };
+    if (way == kWholePass || way == kPassStopsAtB) {
+      EXPECT_TRUE(session.db.scan(0, visit)) << way;
+    } else if (way == kPassFromC) {
+      EXPECT_TRUE(session.db.scan(2, visit)) << way;
+    }
+    std::string tags;
+    for (uint32_t n = 0; n < session.db.size(); ++n) tags += std::string(session.db.tag(n));
+    EXPECT_EQ(tags, "ABCD") << way;
+    EXPECT_EQ(session.db.find("c"), 2u) << way;
+    // A record appended after it lands behind the others.
+    session.current_echo = v3echo();
+    set_text(session.current_echo.areatag, "E");
+    ASSERT_EQ(append_current(session.db, session.current_echo), 0) << way;
+    EXPECT_EQ(session.db.size(), 5u) << way;
+    EXPECT_EQ(session.db.find("E"), 4u) << way;
+  }
+}
+
 TEST_F(DatabaseTest, FindMatchesTheWholeTagIgnoringCase) {
   open(record("ECHO", 3, "first") + record("ECHOES") + record(" SPACED") +
        record("echo", 3, "second"));

@@ -57,12 +57,6 @@ HistoryEntry make_entry(std::string_view tag, std::string_view action, std::stri
   return e;
 }
 
-void append_entry(std::string& bytes, const HistoryEntry& e) {
-  uint8_t buf[kEntryLen];
-  encode(e, buf);
-  bytes.append(reinterpret_cast<const char*>(buf), kEntryLen);
-}
-
 // Days compare as (year, month, day).
 bool on_or_after(int y, int m, int d, int fy, int fm, int fd) {
   if (y != fy) return y > fy;
@@ -175,14 +169,19 @@ int write_history(std::unique_ptr<platform::File>& history, const v3echo& echo,
       return 1;
     }
   }
-  std::string bytes;
-  if (before == 0) append_entry(bytes, make_entry("History file", "created", "Talworth"));
-  append_entry(bytes, make_entry(text(echo.areatag), action, name));
+  uint8_t bytes[2 * kEntryLen];
+  size_t used = 0;
+  if (before == 0) {
+    encode(make_entry("History file", "created", "Talworth"), bytes);
+    used = kEntryLen;
+  }
+  encode(make_entry(text(echo.areatag), action, name), bytes + used);
+  used += kEntryLen;
   // The entry ends the record's change: it and the log lines of the change
   // go to the disk now (at the end of the batch, within one).
-  if (f->put(bytes)) {
+  if (f->put(std::string_view(reinterpret_cast<const char*>(bytes), used))) {
     if (batch_depth > 0) {
-      batch_length = before + static_cast<int64_t>(bytes.size());
+      batch_length = before + static_cast<int64_t>(used);
       return 0;
     }
     if (f->flush()) {

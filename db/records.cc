@@ -25,6 +25,16 @@ void visit_node(C& c, R& n) {
   c.chars(n.domain);
 }
 
+// Reads an echo but its messenger, moderators and long description.
+class SummaryReader : public Reader {
+ public:
+  using Reader::Reader;
+  using Reader::chars;
+  void chars(char (&)[sizeof v3echo{}.LongDesc]) { skip(sizeof v3echo{}.LongDesc); }
+};
+
+void visit_node(SummaryReader& c, Node&) { c.skip(Node::kEncodedLength); }
+
 template <class C, class R>
 void visit_echo(C& c, R& e) {
   c.num(e.version);
@@ -169,6 +179,11 @@ void decode(const uint8_t* in, Node& r) {
 }
 void decode(const uint8_t* in, v3echo& r) {
   Reader rd(in);
+  visit_echo(rd, r);
+  assert(rd.pos() == v3echo::kEncodedLength);
+}
+void decode_summary(const uint8_t* in, v3echo& r) {
+  SummaryReader rd(in);
   visit_echo(rd, r);
   assert(rd.pos() == v3echo::kEncodedLength);
 }

@@ -206,6 +206,10 @@ void decode(const uint8_t* in, v3echo& r);
 void decode(const uint8_t* in, v3group& r);
 void decode(const uint8_t* in, v3Config& r);
 void decode(const uint8_t* in, Config& r);
+// decode() of what a one-line listing shows: every field of the echo but
+// the messenger, the moderators and the long description, which keep what
+// they held.
+void decode_summary(const uint8_t* in, v3echo& r);
 
 // Convenience: the encoded bytes of a record as a string.
 template <class R>

@@ -286,6 +286,27 @@ TEST(Records, RoundTripOfArbitraryBytes) {
   }
 }
 
+// The summary decode takes every field a full decode takes but the
+// messenger, the moderators and the long description, which stay as they
+// were.
+TEST(Records, SummaryDecodeLeavesTheLargeFields) {
+  std::mt19937 rng(7);
+  std::vector<uint8_t> in(v3echo::kEncodedLength);
+  for (auto& b : in) b = static_cast<uint8_t>(rng());
+  v3echo full, before;
+  decode(in.data(), full);
+  set_text(before.LongDesc, "kept");
+  set_text(before.Msgr.name, "kept too");
+  set_text(before.Mod[4].email, "and this");
+  v3echo summary = before;
+  decode_summary(in.data(), summary);
+  v3echo expected = full;
+  expected.Msgr = before.Msgr;
+  for (int i = 0; i < 5; ++i) expected.Mod[i] = before.Mod[i];
+  std::memcpy(expected.LongDesc, before.LongDesc, sizeof expected.LongDesc);
+  EXPECT_TRUE(summary == expected);
+}
+
 TEST(Records, TextFieldsAreCutToWidthMinusOne) {
   v3echo e;
   set_text(e.group, "ABCDEFGH");  // char[6]

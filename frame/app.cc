@@ -258,9 +258,17 @@ int start(db::Session& s, int argc, const char* const* argv) {
     s.db.close();
     return base::kExitOldDatabase;
   }
-  if (db::build_index(s.db, s.current_echo) != 0) return 1;
+  // A run that only lists reads the tags with its listing's pass over the
+  // records, so the file is read once; every other run has its index whole
+  // before its command starts.
+  const bool only_lists = s.arg_count > 1 && word_matches("LIST", s.arg(1));
+  const db::IndexRead when = only_lists ? db::IndexRead::kWithFirstPass : db::IndexRead::kNow;
+  if (db::build_index(s.db, s.current_echo, when) != 0) return 1;
 
   if (int r = run_front_end(s); base::ends_run(r)) return base::exit_code_of(r);
+  // The tags left for later could not be read: the run fails as a start-up
+  // whose index cannot be read does.
+  if (s.db.index_failed()) return 1;
   // brindle_main closes the files and turns a failed write into the exit code.
   return 0;
 }

@@ -37,132 +37,216 @@ constexpr struct {
     {db::kRealNamesOnly, " <Real Names Only>"},
 };
 
+// Gathers the pieces of one rendering in a buffer of its own and writes
+// them in one piece: a display is built of a hundred small pieces, each of
+// which would otherwise be a write of its own.
+class Pieces {
+ public:
+  explicit Pieces(File& out) : out_(out) {}
+  ~Pieces() { drain(); }
+  Pieces(const Pieces&) = delete;
+  Pieces& operator=(const Pieces&) = delete;
+  [[gnu::always_inline]] void append(std::string_view v) { append(v.data(), v.size()); }
+  [[gnu::always_inline]] void append(const char* s, size_t n) {
+    if (n > kSize - used_) [[unlikely]] {
+      long_append(s, n);
+      return;
+    }
+    std::memcpy(buf_ + used_, s, n);
+    used_ += n;
+  }
+  void push_back(char c) {
+    if (used_ == kSize) drain();
+    buf_[used_++] = c;
+  }
+  // n blanks.
+  void blanks(size_t n) {
+    while (n > 0) {
+      if (used_ == kSize) drain();
+      const size_t k = std::min(n, kSize - used_);
+      std::memset(buf_ + used_, ' ', k);
+      used_ += k;
+      n -= k;
+    }
+  }
+  void drain() {
+    if (used_ > 0) out_.put(std::string_view(buf_, used_));
+    used_ = 0;
+  }
+
+ private:
+  void long_append(const char* s, size_t n) {
+    drain();
+    if (n > kSize) {
+      out_.put(std::string_view(s, n));
+      return;
+    }
+    std::memcpy(buf_, s, n);
+    used_ = n;
+  }
+  static constexpr size_t kSize = 4096;
+  File& out_;
+  size_t used_ = 0;
+  char buf_[kSize];
+};
+
+// A number in decimal.
+template <class Out>
+void put_number(Out& out, uint32_t value) {
+  char digits[10];
+  char* p = digits + sizeof digits;
+  do {
+    *--p = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  out.append(p, static_cast<size_t>(digits + sizeof digits - p));
+}
+
+template <class Out>
+void put_number(Out& out, int value) {
+  if (value < 0) {
+    out.push_back('-');
+    put_number(out, static_cast<uint32_t>(-static_cast<int64_t>(value)));
+  } else {
+    put_number(out, static_cast<uint32_t>(value));
+  }
+}
+
+void put_blanks(Pieces& out, size_t n) { out.blanks(n); }
+void put_blanks(std::string& out, size_t n) { out.append(n, ' '); }
+
 // A field in exactly `width` columns: cut there, or filled with blanks.
-void put_field(std::string& out, std::string_view v, size_t width) {
+template <class Out>
+void put_field(Out& out, std::string_view v, size_t width) {
   v = v.substr(0, width);
   out.append(v);
-  out.append(width - v.size(), ' ');
+  put_blanks(out, width - v.size());
 }
 
 // The domain of a moderator: "@domain" after an address, the domain alone
 // without one.
-void put_domain(std::string& out, const db::Node& n) {
+void put_domain(Pieces& out, const db::Node& n) {
   std::string_view domain = db::text(n.domain);
   if (domain.empty()) return;
-  if (n.net != 0) out.append("@");
+  if (n.net != 0) out.push_back('@');
   out.append(domain);
 }
 
 // The e-mail of a moderator or the messenger: ", email" after an address, the
 // e-mail alone without one.
-void put_email(std::string& out, const db::Node& n) {
+void put_email(Pieces& out, const db::Node& n) {
   std::string_view email = db::text(n.email);
   if (email.empty()) return;
-  if (n.net != 0) out.append(", ");
+  if (n.net != 0) out.append(", ", 2);
   out.append(email);
 }
 
 // A count, or "N/A  " for 0; counts are unsigned 32-bit values.
-void put_count(std::string& out, int32_t value, const char* suffix) {
+void put_count(Pieces& out, int32_t value, std::string_view suffix) {
   if (value != 0) {
-    out.append(std::to_string(static_cast<uint32_t>(value)));
+    put_number(out, static_cast<uint32_t>(value));
     out.append(suffix);
   } else {
-    out.append("N/A  ");
+    out.append("N/A  ", 5);
   }
 }
 
-void append_address(std::string& s, const db::Node& n) {
+template <class Out>
+void append_address(Out& s, const db::Node& n) {
   if (n.net == 0) return;
-  s.append(std::to_string(n.zone));
+  put_number(s, static_cast<int>(n.zone));
   s.push_back(':');
-  s.append(std::to_string(n.net));
+  put_number(s, static_cast<int>(n.net));
   s.push_back('/');
-  s.append(std::to_string(n.node));
+  put_number(s, static_cast<int>(n.node));
   if (n.point != 0) {
     s.push_back('.');
-    s.append(std::to_string(n.point));
+    put_number(s, static_cast<int>(n.point));
   }
 }
 
-// The long display, built in one piece (see show_long).
-std::string long_display(const db::v3echo& e) {
-  std::string out;
-  out.reserve(2048);
-  out.append("\n");
-  put_field(out, db::text(e.areatag), 20);
-  out.append("\n     ");
-  put_field(out, db::text(e.ShortDesc), 70);
-  if (db::text(e.LongDesc).empty())
-    out.append("\n          No Description given");
-  else
-    wrap_description(e, out, "\n          ", 55, "");
+template <class Put>
+void wrap_pieces(const db::v3echo& echo, std::string_view prefix, int width,
+                 std::string_view separator, Put put);
 
-  out.append("\n          Status: ");
+// The long display of `e`, written to `file` (see show_long).
+void long_display(const db::v3echo& e, File& file) {
+  Pieces out(file);
+  using namespace std::string_view_literals;
+  out.append("\n"sv);
+  put_field(out, db::text(e.areatag), 20);
+  out.append("\n     "sv);
+  put_field(out, db::text(e.ShortDesc), 70);
+  // (An empty text is one whose first byte ends it.)
+  if (e.LongDesc[0] == '\0')
+    out.append("\n          No Description given"sv);
+  else
+    wrap_pieces(e, "\n          "sv, 55, ""sv, [&](std::string_view v) { out.append(v); });
+
+  out.append("\n          Status: "sv);
   switch (e.ActiveStatus) {
-    case db::kActive: out.append("Active  "); break;
-    case db::kUnlisted: out.append("Unlisted"); break;
-    case db::kDeleted: out.append("Deleted "); break;
+    case db::kActive: out.append("Active  "sv); break;
+    case db::kUnlisted: out.append("Unlisted"sv); break;
+    case db::kDeleted: out.append("Deleted "sv); break;
     default: break;
   }
-  out.append("\n     Origin:       ");
+  out.append("\n     Origin:       "sv);
   put_field(out, db::text(e.OrigNetw), 30);
-  out.append("    Group: ");
+  out.append("    Group: "sv);
   put_field(out, db::text(e.group), 5);
-  out.append("\n     Distribution: ");
+  out.append("\n     Distribution: "sv);
   put_field(out, db::text(e.distribution), 55);
-  out.append("\n     Gateways:     ");
+  out.append("\n     Gateways:     "sv);
   put_field(out, db::text(e.gates), 55);
-  out.append("\n     Language:     ");
+  out.append("\n     Language:     "sv);
   put_field(out, db::text(e.Language), 25);
-  out.append("\n     # Nodes: ");
-  put_count(out, e.nodes, "  ");
-  out.append("        Volume: ");
-  put_count(out, e.traffic, "/mo");
-  out.append("        Rules: ");
+  out.append("\n     # Nodes: "sv);
+  put_count(out, e.nodes, "  "sv);
+  out.append("        Volume: "sv);
+  put_count(out, e.traffic, "/mo"sv);
+  out.append("        Rules: "sv);
   put_field(out, db::text(e.RuleFile), 14);
 
-  out.append("\n     Flags:");
+  out.append("\n     Flags:"sv);
   for (const auto& r : kRestrictionWords)
-    if (e.RestFlag & r.bit) out.append(r.word);
-  if (!db::text(e.RuleFile).empty()) out.append(" [Has Rules]");
-  out.append("\n     Notes: ");
+    if (e.RestFlag & r.bit) out.append(std::string_view(r.word));
+  if (e.RuleFile[0] != '\0') out.append(" [Has Rules]"sv);
+  out.append("\n     Notes: "sv);
   put_field(out, db::text(e.Restr), 60);
-  out.append("   ");
+  out.append("   "sv);
 
-  out.append("\n     Moderators:   ");
+  out.append("\n     Moderators:   "sv);
   for (int i = 0; i < 3; ++i) {
     const db::Node& m = e.Mod[i];
     std::string_view name = db::text(m.name);
     if (i == 0 || !name.empty()) {
-      if (i > 0) out.append("\n                   ");
+      if (i > 0) out.append("\n                   "sv);
       out.append(name);
-      out.append(", ");
+      out.append(", "sv);
       append_address(out, m);
       put_domain(out, m);
     }
     put_email(out, m);
   }
 
-  out.append("\n     Last changed: ");
-  out.append(std::to_string(e.update.da_day));
+  out.append("\n     Last changed: "sv);
+  put_number(out, static_cast<int>(e.update.da_day));
   out.push_back('-');
   out.append(month_name(e.update.da_mon));
   out.push_back('-');
-  out.append(std::to_string(e.update.da_year));
-  out.append(" by ");
+  put_number(out, static_cast<int>(e.update.da_year));
+  out.append(" by "sv);
   const db::Node& msgr = e.Msgr;
   if (!db::text(msgr.name).empty()) {
     out.append(db::text(msgr.name));
-    out.append(", ");
+    out.append(", "sv);
   }
   append_address(out, msgr);
   if (!db::text(msgr.domain).empty()) {
-    out.append(msgr.net != 0 ? "@" : ", ");
+    out.append(msgr.net != 0 ? "@"sv : ", "sv);
     out.append(db::text(msgr.domain));
   }
   put_email(out, msgr);
-  return out;
 }
 
 }  // namespace
@@ -203,8 +287,9 @@ void wrap_pieces(const db::v3echo& echo, std::string_view prefix, int width,
     }
     pos += piece.size();
     if (pos < desc.size() && desc[pos] != ' ') {
-      size_t end = desc.find(' ', pos);
-      if (end == std::string_view::npos) end = desc.size();
+      // The rest of a word is a few characters: looked for byte by byte.
+      size_t end = pos;
+      while (end < desc.size() && desc[end] != ' ') ++end;
       put(desc.substr(pos, end - pos));
       pos = end;
     }
@@ -229,7 +314,7 @@ void wrap_description(const db::v3echo& echo, File& out, std::string_view prefix
   });
 }
 
-void show_long(const db::v3echo& echo, File& out) { out.put(long_display(echo)); }
+void show_long(const db::v3echo& echo, File& out) { long_display(echo, out); }
 
 void show_short(const db::v3echo& e, File& out) {
   std::string line;

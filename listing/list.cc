@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -94,37 +95,48 @@ struct Pause {
 };
 
 // Reads every whole record of the session's database from the first, in
-// order, into its current_echo and calls visit() for each. 1 when the file
-// cannot be positioned at its start or a record cannot be read whole (the
-// records before it have been visited), else 0.
+// order, into its current_echo and calls visit() for each. 1 when the file cannot be
+// positioned at its start or a record cannot be read whole (the records
+// before it have been visited), else 0. With `summary`, visit() sees only
+// the fields of db::decode_summary; the last record visited is then read
+// whole at the end, so that the current_echo is left as by a full pass.
 template <class Visit>
-int for_each_record(db::Session& s, Visit visit) {
+int for_each_record(db::Session& s, Visit visit, bool summary = false) {
   if (!s.db.is_open()) return 1;
   bool interrupted = false;
+  std::optional<uint32_t> last;
   const bool whole = s.db.scan(0, [&](uint32_t n, const uint8_t* rec) {
     if (platform::check_interrupt()) {  // Ctrl-C: the listing stops here
       interrupted = true;
       return false;
     }
-    db::decode(rec, s.current_echo);
+    if (summary)
+      db::decode_summary(rec, s.current_echo);
+    else
+      db::decode(rec, s.current_echo);
     s.db.set_current(n);
+    last = n;
     visit();
     return true;
   });
+  if (summary && last) s.db.read(*last, s.current_echo);
   return whole || interrupted ? 0 : 1;
 }
 
 // The whole-database listers: every record the filter takes, shown, then the
 // pause check.
 template <class Filter>
-int list_all(db::Session& s, Kind kind, Filter take) {
+int list_all(db::Session& s, Kind kind, Filter take, bool summary = false) {
   ListingOut out(platform::out());
   Pause pause{out};
-  return for_each_record(s, [&] {
-    if (!take()) return;
-    show(s, kind, out);
-    pause.check();
-  });
+  return for_each_record(
+      s,
+      [&] {
+        if (!take()) return;
+        show(s, kind, out);
+        pause.check();
+      },
+      summary);
 }
 
 bool same_text(std::string_view a, std::string_view b) {
@@ -252,7 +264,8 @@ bool listing_pause() {
 }
 
 int list_short(db::Session& s) {
-  return list_all(s, Kind::kShort, [&s] { return !deleted(s.current_echo); });
+  // The short line shows only the tag, the group and the title.
+  return list_all(s, Kind::kShort, [&s] { return !deleted(s.current_echo); }, true);
 }
 
 int list_long(db::Session& s) {

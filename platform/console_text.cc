@@ -6,6 +6,9 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 #include "platform/cp437.h"
 
@@ -118,30 +121,91 @@ bool passes_unchanged(unsigned char c) {
   return (c >= 0x20 && c < 0x7f) || c == '\n' || c == '\r' || c == '\t';
 }
 
-bool all_pass(const char* p, size_t n) {
-  const char* end = p + n;
 #ifdef __SSE2__
-  // Sixteen bytes at a time (the compares are signed: bytes above 127 are
-  // below 0x20 for them).
-  const __m128i below = _mm_set1_epi8(0x1f), above = _mm_set1_epi8(0x7f);
-  const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r'), tab = _mm_set1_epi8('\t');
-  for (; end - p >= 16; p += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i printable = _mm_and_si128(_mm_cmpgt_epi8(v, below), _mm_cmplt_epi8(v, above));
-    const __m128i ends = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)),
-                                      _mm_cmpeq_epi8(v, tab));
-    if (_mm_movemask_epi8(_mm_or_si128(printable, ends)) != 0xffff) return false;
+// Whether each of sixteen bytes passes: printable ASCII is the one range
+// that adding 0x60 moves to 0x80 to 0xde, below -33 as signed bytes.
+inline __m128i pass_mask(__m128i v) {
+  const __m128i printable = _mm_cmplt_epi8(_mm_add_epi8(v, _mm_set1_epi8(0x60)),
+                                           _mm_set1_epi8(-33));
+  const __m128i ends = _mm_or_si128(
+      _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\r'))),
+      _mm_cmpeq_epi8(v, _mm_set1_epi8('\t')));
+  return _mm_or_si128(printable, ends);
+}
+
+inline __m128i load16(const char* p) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+#endif
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define HAVE_AVX2_PASS 1
+// The same test on thirty-two bytes at once, for processors that have it.
+__attribute__((target("avx2"))) size_t passing_avx2(const char* start, size_t n) {
+  const char* p = start;
+  const char* end = p + n;
+  const __m256i bias = _mm256_set1_epi8(0x60), limit = _mm256_set1_epi8(-33);
+  const __m256i lf = _mm256_set1_epi8('\n'), cr = _mm256_set1_epi8('\r'),
+                tab = _mm256_set1_epi8('\t');
+  auto mask = [&](const char* at) __attribute__((target("avx2"))) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+    const __m256i printable = _mm256_cmpgt_epi8(limit, _mm256_add_epi8(v, bias));
+    const __m256i ends = _mm256_or_si256(
+        _mm256_or_si256(_mm256_cmpeq_epi8(v, lf), _mm256_cmpeq_epi8(v, cr)),
+        _mm256_cmpeq_epi8(v, tab));
+    return _mm256_or_si256(printable, ends);
+  };
+  const auto done = [&] { return static_cast<size_t>(p - start); };
+  if (n >= 32) {
+    for (; end - p >= 64; p += 64)
+      if (_mm256_movemask_epi8(_mm256_and_si256(mask(p), mask(p + 32))) != -1) return done();
+    if (end - p >= 32) {
+      if (_mm256_movemask_epi8(mask(p)) != -1) return done();
+      p += 32;
+    }
+    // The last bytes, in a block that ends with the text (and looks at some
+    // bytes again).
+    return p == end || _mm256_movemask_epi8(mask(end - 32)) == -1 ? n : done();
   }
+  for (; p < end; ++p)
+    if (!passes_unchanged(static_cast<unsigned char>(*p))) return done();
+  return n;
+}
+#endif
+
+// How many bytes from the start of the text pass, at least: all n when all
+// do, else the start of the block in which the first that does not lies.
+size_t passing(const char* start, size_t n) {
+#ifdef HAVE_AVX2_PASS
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2) return passing_avx2(start, n);
+#endif
+  const char* p = start;
+  const char* end = p + n;
+  const auto done = [&] { return static_cast<size_t>(p - start); };
+#ifdef __SSE2__
+  // Sixty-four bytes at a time, then sixteen.
+  for (; end - p >= 64; p += 64) {
+    const __m128i all = _mm_and_si128(_mm_and_si128(pass_mask(load16(p)), pass_mask(load16(p + 16))),
+                                      _mm_and_si128(pass_mask(load16(p + 32)), pass_mask(load16(p + 48))));
+    if (_mm_movemask_epi8(all) != 0xffff) return done();
+  }
+  for (; end - p >= 16; p += 16)
+    if (_mm_movemask_epi8(pass_mask(load16(p))) != 0xffff) return done();
 #endif
   for (; p < end; ++p)
-    if (!passes_unchanged(static_cast<unsigned char>(*p))) return false;
-  return true;
+    if (!passes_unchanged(static_cast<unsigned char>(*p))) return done();
+  return n;
 }
 
 }  // namespace
 
 bool ConsoleEncoder::text_passes(std::string_view in) const {
-  return all_pass(in.data(), in.size());
+  return passing(in.data(), in.size()) == in.size();
+}
+
+size_t ConsoleEncoder::text_passing(std::string_view in) const {
+  return passing(in.data(), in.size());
 }
 
 void ConsoleEncoder::text(std::string_view in, std::string& out) const {

@@ -29,6 +29,10 @@ class ConsoleEncoder {
   // True when ordinary text `in` goes out as it is (printable ASCII, line
   // ends, returns and tabs alone): it needs no conversion.
   bool text_passes(std::string_view in) const;
+  // A length of the start of `in` that goes out as it is: all of it when
+  // text_passes(in), else up to somewhat before the first byte that does
+  // not (so that text() need only take the rest).
+  size_t text_passing(std::string_view in) const;
   // The program's own control bytes and sequences: ASCII, as they are.
   static void control(std::string_view in, std::string& out) { out.append(in); }
   // Direct output: as the DOS screen shows it, a control byte as its glyph

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 
 namespace platform {
@@ -57,6 +59,29 @@ TEST(ConsoleEncoder, LongTextIsConvertedWhereverTheCharacterStands) {
                          plain.substr(at + 1);
       EXPECT_FALSE(utf8.text_passes(in)) << at;
       EXPECT_EQ(text(utf8, in), want) << at;
+    }
+  }
+}
+
+// Every byte value at every place of texts of the lengths around each of
+// the scan's block sizes.
+TEST(ConsoleEncoder, EveryByteIsJudgedWhereverItStands) {
+  const ConsoleEncoder utf8 = ConsoleEncoder::utf8();
+  std::string text;
+  while (text.size() < 150) text += "Lines of text\r\n\tand ~tabs~ ";
+  for (size_t length : {1, 15, 16, 17, 31, 32, 33, 63, 64, 65, 95, 96, 97, 150}) {
+    const std::string plain = text.substr(0, length);
+    ASSERT_TRUE(utf8.text_passes(plain)) << length;
+    for (size_t at = 0; at < length; ++at) {
+      for (int b = 0; b < 256; ++b) {
+        std::string in = plain;
+        in[at] = static_cast<char>(b);
+        const bool passes = (b >= 0x20 && b < 0x7f) || b == '\n' || b == '\r' || b == '\t';
+        EXPECT_EQ(utf8.text_passes(in), passes) << "byte " << b << " at " << at << " of " << length;
+        // The start that passes never reaches past a byte that does not.
+        EXPECT_EQ(utf8.text_passing(in), passes ? length : std::min(utf8.text_passing(in), at))
+            << "byte " << b << " at " << at << " of " << length;
+      }
     }
   }
 }

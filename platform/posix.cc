@@ -461,12 +461,14 @@ class ConsoleStream : public File {
   size_t write(const void* buf, size_t n) override {
     std::string_view text(static_cast<const char*>(buf), n);
     if (on_text) on_text(text);
-    if (fd_ == 1 && encoder_.text_passes(text)) {
+    // One pass tells how much goes out as it is; only the rest is converted.
+    const size_t plain = encoder_.text_passing(text);
+    if (fd_ == 1 && plain == n) {
       hold_back(text);
       return n;
     }
-    bytes_.clear();
-    encoder_.text(text, bytes_);
+    bytes_.assign(text.data(), plain);
+    encoder_.text(text.substr(plain), bytes_);
     emit();
     return n;
   }
@@ -653,7 +655,14 @@ class PosixConsole : public Console {
       return true;
     }
     if (!stdin_tty_ || ended_) return false;
-    while (fill(0)) {
+    // Long work asks at every record: the terminal is looked at (a system
+    // call) at most every few milliseconds, which a person's Ctrl-C never
+    // notices. A signal is seen at once (above).
+    const auto now = std::chrono::steady_clock::now();
+    if (now - last_poll_ >= std::chrono::milliseconds(5)) {
+      last_poll_ = now;
+      while (fill(0)) {
+      }
     }
     return decoder_.take_interrupt();
   }
@@ -777,6 +786,7 @@ class PosixConsole : public Console {
   bool stdin_tty_ = false;
   KeyDecoder decoder_;
   bool ended_ = false;
+  std::chrono::steady_clock::time_point last_poll_{};
   int fg_ = 7, bg_ = 0;
   int row_ = 1;
   bool line_start_ = true;
@@ -799,9 +809,15 @@ class PosixClock : public Clock {
   PosixClock() : start_(std::chrono::steady_clock::now()) {}
   std::time_t now() override { return std::time(nullptr); }
   std::tm local_time(std::time_t t) override {
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    return tm;
+    // A run asks for the same second again and again (a stamp for every
+    // line and entry of an import): the conversion is made once per second.
+    if (!local_known_ || t != local_of_) {
+      local_ = std::tm{};
+      localtime_r(&t, &local_);
+      local_of_ = t;
+      local_known_ = true;
+    }
+    return local_;
   }
   std::tm utc_time(std::time_t t) override {
     std::tm tm{};
@@ -821,6 +837,10 @@ class PosixClock : public Clock {
 
  private:
   std::chrono::steady_clock::time_point start_;
+  // The last local_time() conversion.
+  bool local_known_ = false;
+  std::time_t local_of_ = 0;
+  std::tm local_{};
 };
 
 // ---------------------------------------------------------------- signals
