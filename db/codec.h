@@ -4,7 +4,6 @@
 // Used by the records of db/records.cc and by the upgraders' old layouts.
 #pragma once
 
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -22,13 +21,7 @@ class Writer {
   void num(const T& v) {
     using U = std::make_unsigned_t<T>;
     U u = static_cast<U>(v);
-    if constexpr (std::endian::native == std::endian::little) {
-      // The bytes of the number are already in the order of the file.
-      std::memcpy(p_ + pos_, &u, sizeof u);
-      pos_ += sizeof u;
-    } else {
-      for (size_t i = 0; i < sizeof(T); ++i) p_[pos_++] = static_cast<uint8_t>(u >> (8 * i));
-    }
+    for (size_t i = 0; i < sizeof(T); ++i) p_[pos_++] = static_cast<uint8_t>(u >> (8 * i));
   }
   template <size_t N>
   void chars(const char (&field)[N]) {
@@ -61,12 +54,7 @@ class Reader {
   void num(T& v) {
     using U = std::make_unsigned_t<T>;
     U u = 0;
-    if constexpr (std::endian::native == std::endian::little) {
-      std::memcpy(&u, p_ + pos_, sizeof u);
-      pos_ += sizeof u;
-    } else {
-      for (size_t i = 0; i < sizeof(T); ++i) u |= static_cast<U>(U(p_[pos_++]) << (8 * i));
-    }
+    for (size_t i = 0; i < sizeof(T); ++i) u |= static_cast<U>(U(p_[pos_++]) << (8 * i));
     v = static_cast<T>(u);
   }
   template <size_t N>
