@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "base/log.h"
-#include "base/test_stop.h"
+#include "base/result.h"
 #include "db/database.h"
 #include "db/history.h"
 #include "db/records.h"
@@ -491,7 +491,7 @@ TEST_F(EchoEditorTest, EndOfInputEndsTheProgramWithoutSaving) {
   open();
   p.console.type("!\r");  // then input ends in the next field
   // The save check cannot be answered.
-  EXPECT_EQ(base::testing::stop_code([] { edit_echo(session); }), 9);
+  EXPECT_EQ(edit_echo(session), base::end_run(base::kExitNoAnswer));
   EXPECT_EQ(stored(1), records[1]);
 
   // With nothing changed the editor simply returns.

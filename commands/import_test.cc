@@ -257,7 +257,7 @@ TEST_F(DbImportTest, GatheredAdditionsOnAFullDisk) {
     session.db.close();
     p.fs.remove("TALWORTH.HIS");
     p.fs.remove("BRINDLE.LOG");
-    base::open_log(db::text(session.cfg.logfile));
+    ASSERT_EQ(base::open_log(db::text(session.cfg.logfile)), 0);
     open_db({echo("AAA")});
     p.fs.add_file("THEIRS.DAT", bytes_of(many));
     p.console.clear_output();

@@ -9,9 +9,9 @@
 #include <string>
 
 #include "base/log.h"
+#include "base/result.h"
 #include "db/test_session.h"
 #include "platform/fake.h"
-#include "base/test_stop.h"
 #include "ui/screen_state.h"
 
 namespace ui {
@@ -28,10 +28,9 @@ class PromptsTest : public ::testing::Test {
   }
   void TearDown() override { base::close_logs(); }
   std::string log() { return p.fs.contents("BRINDLE.LOG").value_or(""); }
-  // Runs f and returns the exit code it stops the run with (-1: none).
-  template <typename F>
-  int exit_code(F f) {
-    return base::testing::stop_code(f);
+  // The exit code a result ends the run with (-1: none).
+  static int exit_code(int result) {
+    return base::ends_run(result) ? base::exit_code_of(result) : -1;
   }
   platform::FakePlatform p;
 };
@@ -76,7 +75,7 @@ TEST_F(PromptsTest, AskAtEndOfInputEndsTheProgram) {
     p.console.clear_output();
     p.console.type("q");
     if (extended) p.console.type_key(0);
-    EXPECT_EQ(exit_code([] { ask("Delete (Y/n)?", "YN\r"); }), 9);
+    EXPECT_EQ(exit_code(ask("Delete (Y/n)?", "YN\r")), 9);
     EXPECT_EQ(p.console.error_output(), "End of input... No answer for interactive option.");
   }
   EXPECT_NE(log().find("  End of input... No answer for interactive option.\r\n"),
@@ -105,7 +104,7 @@ TEST_F(PromptsTest, WaitKeyTimeoutTakesAnExtendedKeyWhole) {
 }
 
 TEST_F(PromptsTest, WaitKeyTimeoutEndsAfterFiveMinutesOfRunningTimeWhileSleeping) {
-  EXPECT_EQ(exit_code([] { wait_key_timeout(); }), 9);
+  EXPECT_EQ(exit_code(wait_key_timeout()), 9);
   EXPECT_EQ(p.console.error_output(), "Timeout... No keyboard activity for interactive option.");
   EXPECT_NE(log().find("  Timeout... No keyboard activity for interactive option.\r\n"),
             std::string::npos);
@@ -118,7 +117,7 @@ TEST_F(PromptsTest, WaitKeyTimeoutEndsAfterFiveMinutesOfRunningTimeWhileSleeping
 
 TEST_F(PromptsTest, WaitKeyTimeoutAfterFiveMinutesOfRunning) {
   p.clock.ticks = kFiveMinutes + 1;
-  EXPECT_EQ(exit_code([] { wait_key_timeout(); }), 9);
+  EXPECT_EQ(exit_code(wait_key_timeout()), 9);
   EXPECT_EQ(p.clock.slept, 0);
   // A key that is already waiting still counts.
   p.console.type("x");
@@ -127,7 +126,7 @@ TEST_F(PromptsTest, WaitKeyTimeoutAfterFiveMinutesOfRunning) {
 
 TEST_F(PromptsTest, WaitKeyTimeoutAtEndOfInputTimesOutAtOnce) {
   p.console.type_key(platform::kEndOfInput);
-  EXPECT_EQ(exit_code([] { wait_key_timeout(); }), 9);
+  EXPECT_EQ(exit_code(wait_key_timeout()), 9);
   EXPECT_EQ(p.clock.slept, 0);
   EXPECT_EQ(p.console.error_output(), "Timeout... No keyboard activity for interactive option.");
 }
@@ -156,7 +155,7 @@ TEST_F(PromptsTest, CheckDirectoryEndsAnExistingPathWithOneBackslash) {
   for (const Case& c : cases) {
     char buf[80];
     std::strcpy(buf, c.before);
-    check_directory(buf, sizeof buf);
+    EXPECT_EQ(check_directory(buf, sizeof buf), 0);
     EXPECT_STREQ(buf, c.after) << c.before;
   }
   EXPECT_EQ(p.console.output(), "");  // nothing asked for what exists
@@ -172,7 +171,7 @@ TEST_F(PromptsTest, CheckDirectoryOffersToCreateAMissingDirectory) {
     p.console.clear_output();
     p.console.type(c.answer);
     char buf[80] = "INBOUND\\";
-    check_directory(buf, sizeof buf);
+    EXPECT_EQ(check_directory(buf, sizeof buf), 0);
     EXPECT_STREQ(buf, "INBOUND\\");
     EXPECT_EQ(p.fs.is_directory("INBOUND"), c.created) << c.answer;
     std::string shown = "\x1b[23;1H\x1b[KDirectory INBOUND not found. Create (Y/n)?  ";
@@ -189,14 +188,14 @@ TEST_F(PromptsTest, CheckDirectoryNeverWritesPastTheBuffer) {
   p.fs.make_directory("ABCD");
   char buf[6] = "ABCD";
   buf[5] = 'X';
-  check_directory(buf, 5);
+  EXPECT_EQ(check_directory(buf, 5), 0);
   EXPECT_STREQ(buf, "ABCD");
   EXPECT_EQ(buf[5], 'X');
 }
 
 TEST_F(PromptsTest, FatalErrorReportsLogsAndExitsWithTheCode) {
   ASSERT_EQ(base::open_error_log(), 0);
-  EXPECT_EQ(exit_code([] { fatal_error("pullers", "out of memory", 4); }), 4);
+  EXPECT_EQ(exit_code(fatal_error("pullers", "out of memory", 4)), 4);
   std::string err = p.console.error_output();
   EXPECT_EQ(err.rfind("\r\nSystem : ", 0), 0u);
   EXPECT_NE(err.find("\npullers: out of memory 4\r\nExiting with errorlevel 4\r\n"),
