@@ -261,4 +261,41 @@ TEST_F(HistoryTest, AFailedEntryIsReportedAndStopsTheCommand) {
   EXPECT_EQ(p.console.output(), "\nCan't write TALWORTH.HIS: No space left on device");
 }
 
+// A batch ends the run when its end finds that the history, or a log, could
+// not take what it was given: the failure is reported where it is found and
+// the result that ends the run comes back (a single entry does the same).
+TEST_F(HistoryTest, ABatchWhoseEndFailsEndsTheRun) {
+  struct Case {
+    const char* gone;  // the file that goes away during the batch
+    bool in_batch;
+  } cases[] = {
+      {"TALWORTH.HIS", true},
+      {"BRINDLE.LOG", true},
+      {"BRINDLE.LOG", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.gone) + (c.in_batch ? " in a batch" : " alone"));
+    SetUp();
+    ASSERT_EQ(base::open_log("BRINDLE.LOG"), 0);
+    db::set_text(session.current_echo.areatag, "FOO");
+    ASSERT_EQ(db::write_history(session.history_file, session.current_echo, "added", "Jo"), 0);
+    p.console.clear_output();
+    base::log_message("Updating area FOO");
+    int result;
+    if (c.in_batch) {
+      db::HistoryBatch batch(session.history_file);
+      ASSERT_EQ(db::write_history(session.history_file, session.current_echo, "updated", "Jo"), 0);
+      p.fs.remove(c.gone);
+      result = batch.end();
+    } else {
+      p.fs.remove(c.gone);
+      result = db::write_history(session.history_file, session.current_echo, "updated", "Jo");
+    }
+    EXPECT_EQ(result, base::end_run(base::kExitWriteFailed));
+    EXPECT_EQ(p.console.output().rfind(std::string("\nCan't write ") + c.gone + ": ", 0), 0u)
+        << p.console.output();
+    base::set_write_failed(false);
+  }
+}
+
 }  // namespace

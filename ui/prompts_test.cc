@@ -204,6 +204,67 @@ TEST_F(PromptsTest, FatalErrorReportsLogsAndExitsWithTheCode) {
             std::string::npos);
 }
 
+// Every wait hands back the result that ends the run, and nothing more is
+// asked or read: Ctrl-C gives 130; a log that cannot take what it was given
+// is found at the flush before the wait and gives 1, after its report and
+// before the prompt is shown or a key is read.
+TEST_F(PromptsTest, EveryWaitReturnsTheResultThatEndsTheRun) {
+  enum class Stop { kCtrlC, kLogFails };
+  struct Case {
+    const char* what;
+    int (*wait)();
+    Stop stop;
+    int code;
+  } cases[] = {
+      {"ask", [] { return ask("Sure?", "YN\r"); }, Stop::kCtrlC, base::kExitInterrupted},
+      {"ask", [] { return ask("Sure?", "YN\r"); }, Stop::kLogFails, base::kExitWriteFailed},
+      {"wait_key_timeout", wait_key_timeout, Stop::kCtrlC, base::kExitInterrupted},
+      {"wait_key_timeout", wait_key_timeout, Stop::kLogFails, base::kExitWriteFailed},
+      {"wait_key", wait_key, Stop::kLogFails, base::kExitWriteFailed},
+      {"check_directory",
+       [] {
+         char dir[20] = "INBOUND";
+         return check_directory(dir, sizeof dir);
+       },
+       Stop::kCtrlC, base::kExitInterrupted},
+      {"check_directory",
+       [] {
+         char dir[20] = "INBOUND";
+         return check_directory(dir, sizeof dir);
+       },
+       Stop::kLogFails, base::kExitWriteFailed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    p.console.keys.clear();
+    p.console.clear_output();
+    if (c.stop == Stop::kCtrlC) {
+      p.console.type_key(platform::kCtrlC);
+    } else {
+      p.console.type("y");
+      p.fs.fail_writes_after(0);
+      base::log_message("a line the full disk cannot take");
+    }
+    EXPECT_EQ(exit_code(c.wait()), c.code);
+    p.fs.fail_writes_after(-1);
+    const std::string out = p.console.output();
+    if (c.stop == Stop::kCtrlC) {
+      EXPECT_TRUE(platform::interrupted());
+      platform::clear_interrupt();
+    } else {
+      EXPECT_NE(out.find("\nCan't write BRINDLE.LOG: No space left on device"), std::string::npos)
+          << out;
+      EXPECT_EQ(out.find("Sure?"), std::string::npos) << out;
+      EXPECT_EQ(out.find("any key"), std::string::npos) << out;
+      EXPECT_EQ(out.find("Create"), std::string::npos) << out;
+      EXPECT_EQ(p.console.keys.size(), 1u) << "a key was read";
+    }
+    EXPECT_FALSE(p.fs.is_directory("INBOUND"));
+    ui::screen_state.keyboard_seen = false;
+  }
+}
+
 TEST(CharPositionTest, CountsTheTerminatingNul) {
   EXPECT_EQ(char_position('b', "abcb"), 1);
   EXPECT_EQ(char_position('\0', "abc"), 3);
