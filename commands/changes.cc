@@ -161,7 +161,8 @@ int update_one(Session& s, std::string_view switches) {
   if (int r = write_history(s.history_file, s.current_echo, "updated", moderator_name(s.cfg));
       base::ends_run(r))
     return r;
-  if (!switches.empty() && switches[0] == '/') return follow_up_from_switches(s, std::string(switches));
+  if (!switches.empty() && switches[0] == '/')
+    return follow_up_from_switches(s, std::string(switches));
   return follow_up_by_asking(s);
 }
 

@@ -44,7 +44,8 @@ void read_tag_input(char (&tag)[36], bool* ended = nullptr);
 // the index just after it was added; it returns 0, or the history's result
 // that ends the run.
 void stamp_addition(const db::Config& cfg, db::v3echo& e);
-[[nodiscard]] int report_addition(db::Session& s, const db::v3echo& e, uint32_t record, uint32_t index_size);
+[[nodiscard]] int report_addition(db::Session& s, const db::v3echo& e, uint32_t record,
+                                  uint32_t index_size);
 
 // Marks the echo `tag` (null: asked for) as deleted; it is left in the
 // session's current_echo. 0 also when the echo is not found; 1 on a write

@@ -102,9 +102,10 @@ struct Import {
       // reach the disk together once all are reported.
       db::HistoryBatch batch(s.history_file);
       for (uint32_t i = 0; i < whole; ++i) {
-        if (ends(commands::report_addition(s, pending[i], first + i, grows ? index_before + i + 1 : s.db.size())))
+        const uint32_t size = grows ? index_before + i + 1 : s.db.size();
+        if (ends(commands::report_addition(s, pending[i], first + i, size))) return false;
+        if (ends(db::write_history(s.history_file, s.current_echo, "added", moderator())))
           return false;
-        if (ends(db::write_history(s.history_file, s.current_echo, "added", moderator()))) return false;
       }
       if (const int r = batch.end(); r != 0) {
         ends(r);

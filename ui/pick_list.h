@@ -51,8 +51,9 @@ int pick_list(int row, int column, std::string_view title, const std::vector<std
 // of input) returns -1 and leaves the marks as they were before the call.
 // When there is no memory for the marks the fatal error is reported and its
 // result returned (ui::fatal_error: it ends the run with 132).
-[[nodiscard]] int tag_list(int row, int column, std::string_view title, const std::vector<std::string>& items,
-             std::string_view hot_keys, std::vector<uint8_t>& marks, int width);
+[[nodiscard]] int tag_list(int row, int column, std::string_view title,
+                           const std::vector<std::string>& items, std::string_view hot_keys,
+                           std::vector<uint8_t>& marks, int width);
 
 // Offers the normal files that match `mask` (which may name a directory and
 // hold "*" and "?"), sorted by name without regard to letter case, in a list
