@@ -35,10 +35,6 @@ std::string system_path;
 // A write to one of the program's files failed during this run (it was
 // reported); the run then ends with a non-zero exit code.
 bool failed_write = false;
-// Set by the program frame: a failed append to the history or a log stops
-// the running command instead of letting it go on (unit tests that call
-// the writers on their own see their results instead).
-bool stop_on_failure = false;
 
 // One of the two logs: its open file, its mark and its path for messages.
 struct Log {
@@ -61,16 +57,12 @@ void mark_if_new(Log log) {
 // A write to the log failed: what it took since its last whole line is cut
 // off, the log is closed for the rest of the run (as a log that could not be
 // opened) and the failure is reported.
-void log_failed(Log log, bool may_stop) {
+void log_failed(Log log) {
   std::string reason = log.mark.failed ? log.mark.reason : platform::fs().last_error();
   if (log.mark.file == log.file.get() && log.mark.whole >= 0) log.file->truncate(log.mark.whole);
   log.file.reset();
   log.mark = LogMark();
-  if (may_stop) {
-    stop_after_write_failure(log.path, reason);
-  } else {
-    report_write_failure(log.path, reason);
-  }
+  report_write_failure(log.path, reason);
 }
 
 __attribute__((format(printf, 2, 0))) void write_line(Log log, const char* fmt, va_list ap) {
@@ -111,20 +103,20 @@ __attribute__((format(printf, 2, 0))) void write_line(Log log, const char* fmt, 
   }
 }
 
-bool flush_log(Log log, bool may_stop) {
+bool flush_log(Log log) {
   if (!log.file) return true;
   mark_if_new(log);
   if (log.mark.failed || !log.file->flush()) {
-    log_failed(log, may_stop);
+    log_failed(log);
     return false;
   }
   log.mark.whole = log.file->length();
   return true;
 }
 
-bool flush_both(bool may_stop) {
-  bool ok = flush_log(system_log(), may_stop);
-  return flush_log(error_log(), may_stop) && ok;
+bool flush_both() {
+  bool ok = flush_log(system_log());
+  return flush_log(error_log()) && ok;
 }
 
 constexpr const char* kSeparator = "---------------------------------------------";
@@ -133,8 +125,7 @@ int open_one(Log log, const char* title, int (*write)(const char*, ...)) {
   log.file = platform::fs().open(log.path, "ab");
   if (log.file) {
     write("%s", kSeparator);
-    flush_log(log, true);
-    return 0;
+    return flush_log(log) ? 0 : end_run(kExitWriteFailed);
   }
   log.file = platform::fs().open(log.path, "w+b");
   if (!log.file) return 2;
@@ -145,8 +136,7 @@ int open_one(Log log, const char* title, int (*write)(const char*, ...)) {
   write(title, kProgramName, kVersionText);
   write("%s", kSeparator);
   if (log.file) log.file->put("\r\n");
-  flush_log(log, true);
-  return 0;
+  return flush_log(log) ? 0 : end_run(kExitWriteFailed);
 }
 
 // Reports in progress: a report whose own log line fails is not reported
@@ -171,7 +161,7 @@ int log_error(const char* fmt, ...) {
   return 1;
 }
 
-bool flush_logs() { return flush_both(true); }
+int flush_logs() { return flush_both() ? 0 : end_run(kExitWriteFailed); }
 
 void report_write_failure(const std::string& path, const std::string& reason) {
   failed_write = true;
@@ -185,16 +175,9 @@ void report_write_failure(const std::string& path, const std::string& reason) {
   } else {
     log_error("Can't write %s: %s", path.c_str(), reason.c_str());
   }
-  flush_both(false);
+  flush_both();
   --reporting;
 }
-
-void stop_after_write_failure(const std::string& path, const std::string& reason) {
-  report_write_failure(path, reason);
-  if (stop_on_failure) stop_run(kExitWriteFailed);
-}
-
-void stop_on_write_failure(bool stop) { stop_on_failure = stop; }
 
 void set_write_failed(bool failed) { failed_write = failed; }
 bool write_failed() { return failed_write; }
@@ -213,7 +196,7 @@ int open_error_log() {
 #pragma GCC diagnostic pop
 
 void close_logs() {
-  flush_both(false);
+  flush_both();
   system_file.reset();
   error_file.reset();
   system_mark = LogMark();
@@ -229,7 +212,6 @@ void reset_logs() {
   error_mark = LogMark();
   system_path.clear();
   failed_write = false;
-  stop_on_failure = false;
 }
 
 void use_system_log(std::unique_ptr<platform::File> file) { system_file = std::move(file); }

@@ -121,11 +121,11 @@ TEST_F(LogTest, AFailedLineIsTakenBackAndReported) {
   ASSERT_EQ(open_log(path), 0);
   ASSERT_EQ(open_error_log(), 0);
   log_message("whole");
-  ASSERT_TRUE(flush_logs());
+  ASSERT_EQ(flush_logs(), 0);
   const std::string before = log();
   p.fs.fail_writes_after(10);
   log_message("this line does not fit");
-  EXPECT_FALSE(flush_logs());
+  EXPECT_EQ(flush_logs(), end_run(kExitWriteFailed));
   p.fs.fail_writes_after(-1);
   EXPECT_EQ(log(), before);
   EXPECT_EQ(p.console.output(), "\nCan't write BRINDLE.LOG: No space left on device");

@@ -1,5 +1,5 @@
-// The program's exit codes, the results with which code below the program
-// frame asks for the run to end, and the stop routine. Only the frame
+// The program's exit codes and the results with which code below the
+// program frame asks for the run to end. Only the frame
 // (frame/) ends the program: everything below returns a result, and the
 // frame turns it into the exit code.
 #pragma once
@@ -22,15 +22,5 @@ constexpr int kEndRun = -1000;
 constexpr int end_run(int exit_code) { return kEndRun - exit_code; }
 constexpr bool ends_run(int result) { return result <= kEndRun; }
 constexpr int exit_code_of(int result) { return kEndRun - result; }
-
-// Where no result can travel up -- a question nobody can answer, Ctrl-C at
-// a question, a fatal system error, a failed write to a log or the history
-// while the frame asks for that stop -- the exit code goes to the stop
-// routine. The frame installs it at start-up (it unwinds to main() and never
-// returns); tests install one of their own. With none installed the program
-// aborts.
-using StopRoutine = void (*)(int exit_code);
-void set_stop_routine(StopRoutine routine);
-[[noreturn]] void stop_run(int exit_code);
 
 }  // namespace base

@@ -39,7 +39,7 @@ int browse_database(db::Session& s, std::string_view word) {
     db::Database next;
     if (next.open(name, false) != db::Database::Open::kOpened) {
       platform::print(platform::out(), "Error encountered while opening %s", name.c_str());
-      ui::wait_key();
+      if (int k = ui::wait_key(); base::ends_run(k)) return k;
       return 1;
     }
     s.db = std::move(next);
@@ -67,7 +67,7 @@ int browse_database(db::Session& s, std::string_view word) {
       break;
     }
     ui::set_color(7, 0);
-    edit_echo(s);
+    if (int r = edit_echo(s); base::ends_run(r)) return r;
   }
   ui::set_color(7, 0);
   return 0;

@@ -14,7 +14,7 @@ namespace commands {
 // each chosen one in the echo editor. 0, or 1 when the named database cannot
 // be opened (the open database then stays as it was); a result that ends the
 // run (base/result.h) is handed up.
-int browse_database(db::Session& s, std::string_view word);
+[[nodiscard]] int browse_database(db::Session& s, std::string_view word);
 // The BROWSE command: browse_database with argument slot 2.
 int browse_command(db::Session& s);
 

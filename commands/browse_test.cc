@@ -32,7 +32,7 @@ class BrowseTest : public ::testing::Test {
     reset_state();
     db::set_text(session.cfg.database, "BRINDLE.DAT");
     db::set_text(session.cfg.logfile, "BRINDLE.LOG");
-    base::open_log(db::text(session.cfg.logfile));
+    ASSERT_EQ(base::open_log(db::text(session.cfg.logfile)), 0);
     p.fs.add_file("BRINDLE.DAT", db::encoded(echo("FIRST")) + db::encoded(echo("SECOND")));
     session.db.open("BRINDLE.DAT", false);
     ASSERT_EQ(db::build_index(session.db, session.current_echo), 0);

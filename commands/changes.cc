@@ -7,6 +7,7 @@
 #include <string>
 #include <strings.h>
 
+#include "base/result.h"
 #include "db/address.h"
 #include "db/database.h"
 #include "db/history.h"
@@ -115,26 +116,37 @@ std::string moderator_name(const Config& cfg) { return std::string(text(cfg.List
 
 // The follow-up mail after an update of the session's current record, chosen
 // by the switches. Each test that holds runs its action, so "/YYYN" notifies
-// twice.
-void follow_up_from_switches(Session& s, std::string switches) {
+// twice. 0, or a result that ends the run (submit_echo), returned at once.
+int follow_up_from_switches(Session& s, std::string switches) {
   for (char& c : switches) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   auto at = [&](size_t i) { return i < switches.size() && switches[i] == 'Y'; };
   auto has = [&](char c) { return switches.find(c) != std::string::npos; };
   if (at(1)) mail::announce_echo(s);
   if (at(2)) notify_moderator(s);
-  if (at(3)) submit_echo(s);
+  if (at(3))
+    if (int r = submit_echo(s); base::ends_run(r)) return r;
   if (at(4)) mail::submit_rules(s);
   if (has('A')) mail::announce_echo(s);
   if (has('N')) notify_moderator(s);
-  if (has('S')) submit_echo(s);
+  if (has('S'))
+    if (int r = submit_echo(s); base::ends_run(r)) return r;
   if (!text(s.current_echo.RuleFile).empty() && has('R')) mail::submit_rules(s);
+  return 0;
 }
 
-void follow_up_by_asking(Session& s) {
-  if (ask("\nForward this submission (Y/n)? ", kYesNo) != 2) submit_echo(s);
-  if (!text(s.current_echo.RuleFile).empty() &&
-      ask("\nSend rule update (Y/n)? ", kYesNo) != 2)
-    mail::submit_rules(s);
+// 0, or a result that ends the run (a question, submit_echo), returned at
+// once.
+int follow_up_by_asking(Session& s) {
+  int forward = ask("\nForward this submission (Y/n)? ", kYesNo);
+  if (base::ends_run(forward)) return forward;
+  if (forward != 2)
+    if (int r = submit_echo(s); base::ends_run(r)) return r;
+  if (!text(s.current_echo.RuleFile).empty()) {
+    int rules = ask("\nSend rule update (Y/n)? ", kYesNo);
+    if (base::ends_run(rules)) return rules;
+    if (rules != 2) mail::submit_rules(s);
+  }
+  return 0;
 }
 
 // The update of the session's current record (file positioned after it).
@@ -146,13 +158,12 @@ int update_one(Session& s, std::string_view switches) {
   std::string tag = tag_of(s.current_echo);
   print(out(), "\nUpdating area %s", tag.c_str());
   base::log_message("Updating area %s", tag.c_str());
-  write_history(s.history_file, s.current_echo, "updated", moderator_name(s.cfg));
-  if (!switches.empty() && switches[0] == '/') {
-    follow_up_from_switches(s, std::string(switches));
-  } else {
-    follow_up_by_asking(s);
-  }
-  return 0;
+  if (int r = write_history(s.history_file, s.current_echo, "updated", moderator_name(s.cfg));
+      base::ends_run(r))
+    return r;
+  if (!switches.empty() && switches[0] == '/')
+    return follow_up_from_switches(s, std::string(switches));
+  return follow_up_by_asking(s);
 }
 
 }  // namespace
@@ -218,7 +229,10 @@ int add_from_keyboard(Session& s) {
   if (w.areatag[0] == '\0') return 0;
   if (find_echo(s.db, s.current_echo, tag.c_str()) == 0) {
     print(out(), "\nArea \"%s\" already exists", tag.c_str());
-    if (ask("\nUpdate/cancel (U/c)? ", "UC\n") != 2) edit_echo(s);
+    int answer = ask("\nUpdate/cancel (U/c)? ", "UC\n");
+    if (base::ends_run(answer)) return answer;
+    if (answer != 2)
+      if (int r = edit_echo(s); base::ends_run(r)) return r;
     return 0;
   }
 
@@ -273,9 +287,15 @@ int add_from_keyboard(Session& s) {
   std::memcpy(w.Msgr.domain, me.domain, sizeof w.Msgr.domain);
 
   con.flush_input();
-  if (add_echo(s) != 0) return 1;
-  if (ask("\nView/edit entry (Y/n)? ", "YN\n") != 2) edit_echo(s);
-  if (ask("Notify the moderator (Y/n)?", kYesNo) != 2) notify_matching(s, tag.c_str());
+  if (int r = add_echo(s); r != 0) return base::ends_run(r) ? r : 1;
+  int view = ask("\nView/edit entry (Y/n)? ", "YN\n");
+  if (base::ends_run(view)) return view;
+  if (view != 2)
+    if (int r = edit_echo(s); base::ends_run(r)) return r;
+  int notify = ask("Notify the moderator (Y/n)?", kYesNo);
+  if (base::ends_run(notify)) return notify;
+  if (notify != 2)
+    if (int r = notify_matching(s, tag.c_str()); base::ends_run(r)) return r;
   return 0;
 }
 
@@ -287,7 +307,7 @@ void stamp_addition(const Config& cfg, v3echo& e) {
   e.Warnings = 0;
 }
 
-void report_addition(Session& s, const v3echo& e, uint32_t record, uint32_t index_size) {
+int report_addition(Session& s, const v3echo& e, uint32_t record, uint32_t index_size) {
   const std::string tag = tag_of(e);
   s.current_echo = e;
   s.db.set_current(record);
@@ -297,7 +317,9 @@ void report_addition(Session& s, const v3echo& e, uint32_t record, uint32_t inde
   // exactly as stored.
   s.working_echo = e;
   // History and the report only once the record is really in the file.
-  write_history(s.history_file, s.current_echo, "added", text(e.Msgr.name));
+  if (int r = write_history(s.history_file, s.current_echo, "added", text(e.Msgr.name));
+      base::ends_run(r))
+    return r;
   // Put together by hand: an import prints these two lines for every echo.
   std::string line;
   line.reserve(128);
@@ -309,6 +331,7 @@ void report_addition(Session& s, const v3echo& e, uint32_t record, uint32_t inde
   line.append(index_tag(s.db, n - 3)).append(", ").append(index_tag(s.db, n - 2)).append(", ");
   line.append(index_tag(s.db, n - 1)).append("\n");
   out().put(line);
+  return 0;
 }
 
 int add_echo(Session& s) {
@@ -326,8 +349,7 @@ int add_echo(Session& s) {
     report_write_failure(s, tag_of(e));
     return 1;
   }
-  report_addition(s, e, *s.db.current(), s.db.size());
-  return 0;
+  return report_addition(s, e, *s.db.current(), s.db.size());
 }
 
 int drop_echo(Session& s, const char* tag) {
@@ -344,8 +366,13 @@ int drop_echo(Session& s, const char* tag) {
   s.current_echo.deletion = today();
   s.current_echo.ActiveStatus = kDeleted;
   if (rewrite_current(s.db, s.current_echo) != 0) return 1;
-  write_history(s.history_file, s.current_echo, "deleted", moderator_name(s.cfg));
-  if (ask("\nForward this submission (Y/n)? ", kYesNo) != 2) submit_echo(s);
+  if (int r = write_history(s.history_file, s.current_echo, "deleted", moderator_name(s.cfg));
+      base::ends_run(r))
+    return r;
+  int forward = ask("\nForward this submission (Y/n)? ", kYesNo);
+  if (base::ends_run(forward)) return forward;
+  if (forward != 2)
+    if (int r = submit_echo(s); base::ends_run(r)) return r;
   return 0;
 }
 
@@ -364,7 +391,7 @@ int update_echo(Session& s) {
     if (g_abbr.size() != group.size() ||
         strncasecmp(g_abbr.data(), group.data(), group.size()) != 0)
       continue;
-    if (update_one(s, switches) != 0) return 1;
+    if (int r = update_one(s, switches); r != 0) return base::ends_run(r) ? r : 1;
   }
   return 0;
 }
@@ -401,7 +428,9 @@ int merge_update(Session& s) {
   e.ActiveStatus = kActive;
   e.Warnings = 0;
   if (rewrite_current(s.db, s.current_echo) != 0) return 1;
-  write_history(s.history_file, s.current_echo, "updated", old_messenger);
+  if (int r = write_history(s.history_file, s.current_echo, "updated", old_messenger);
+      base::ends_run(r))
+    return r;
   if (s.cfg.defbit & kDefAnnounceMerge) mail::announce_echo(s);
   return 0;
 }

@@ -68,11 +68,16 @@ class ChangesTest : public ::testing::Test {
     p.fs.make_directory("RULES");
     p.fs.make_directory("MAIL");
     p.fs.make_directory("IN");
-    base::open_log(db::text(session.cfg.logfile));
+    ASSERT_EQ(base::open_log(db::text(session.cfg.logfile)), 0);
   }
   void TearDown() override { reset_state(); }
 
   void open_db(const std::vector<v3echo>& records) {
+    // A test that cleared the files starts the log anew: a log that went
+    // away cannot take the lines of the change, and that would end the run.
+    if (!p.fs.contents("BRINDLE.LOG")) {
+      ASSERT_EQ(base::open_log("BRINDLE.LOG"), 0);
+    }
     std::string bytes;
     for (const auto& r : records) bytes += db::encoded(r);
     p.fs.add_file("BRINDLE.DAT", bytes);

@@ -19,6 +19,7 @@
 #include "db/history.h"
 #include "db/records.h"
 #include "base/log.h"
+#include "base/result.h"
 #include "ui/prompts.h"
 #include "listing/areas_file.h"
 #include "platform/platform.h"
@@ -89,8 +90,7 @@ int mark_moved(db::Session& s, CopyTarget& target, long source_record,
   s.current_echo = moved;
   const std::string tag = tag_of(moved);
   base::log_message("Moved echo %s to %s", tag.c_str(), target.name.c_str());
-  db::write_history(s.history_file, s.current_echo, "deleted", "Talworth");
-  return 0;
+  return db::write_history(s.history_file, s.current_echo, "deleted", "Talworth");
 }
 
 // The run of one COPY command over the chosen records of the database of
@@ -102,8 +102,11 @@ struct CopyRun {
   CopyOptions options;
   CopyTarget target;
 
-  // Copies the record read from source record n.
-  void copy(long n) { copy_record(s, target, options, n); }
+  // Copies the record read from source record n; a result that ends the run
+  // is kept in target.stop.
+  void copy(long n) {
+    if (int r = copy_record(s, target, options, n); base::ends_run(r)) target.stop = r;
+  }
 
   // Reads every source record in order and copies it as many times as
   // times() says (0: not chosen). 1 when a record cannot be read whole or
@@ -115,10 +118,10 @@ struct CopyRun {
       if (platform::check_interrupt()) return false;  // Ctrl-C: stop between two records
       db::decode(rec, s.current_echo);
       s.db.set_current(n);
-      for (int k = times(); k > 0 && !target.write_failed; --k) copy(static_cast<long>(n));
-      return n + 1 < records && !target.write_failed;
+      for (int k = times(); k > 0 && !target.halted(); --k) copy(static_cast<long>(n));
+      return n + 1 < records && !target.halted();
     });
-    return whole && !target.write_failed ? 0 : 1;
+    return whole && !target.halted() ? 0 : 1;
   }
 };
 
@@ -147,7 +150,7 @@ int select_node(CopyRun& run, std::string_view address) {
     if (linked.add(entry.tag)) break;
   }
   file.close();
-  for (size_t i = 0; i < linked.size() && !run.target.write_failed; ++i) {
+  for (size_t i = 0; i < linked.size() && !run.target.halted(); ++i) {
     const auto n = run.s.db.find(linked[i]);
     if (n && db::read_echo(run.s.db, run.s.current_echo, *n) == 0) run.copy(*n);
   }
@@ -226,7 +229,11 @@ int copy_record(db::Session& s, CopyTarget& target, const CopyOptions& o, long s
     if (!target.flush()) return 1;
     print(out(), "\nArea %s already exists in database %s, ", tag.c_str(), dest);
     if (o.auto_skip) return 1;
-    if (!o.auto_update && ui::ask("Skip/Update? (S/u)", "SU\r") != 2) return 1;
+    if (!o.auto_update) {
+      const int answer = ui::ask("Skip/Update? (S/u)", "SU\r");
+      if (base::ends_run(answer)) return answer;
+      if (answer != 2) return 1;
+    }
     // The update goes over the record found; a failed write puts its old
     // bytes back.
     if (!target.db.write(*existing, e)) {
@@ -235,7 +242,8 @@ int copy_record(db::Session& s, CopyTarget& target, const CopyOptions& o, long s
     }
     base::log_message("Updating record %s in database %s", tag.c_str(), dest);
     print(out(), "\nUpdating record %s in database %s", tag.c_str(), dest);
-    if (o.delete_after_copy) mark_moved(s, target, source_record, original);
+    if (o.delete_after_copy)
+      if (int r = mark_moved(s, target, source_record, original); base::ends_run(r)) return r;
     return 2;
   }
 
@@ -372,13 +380,22 @@ int copy_echoes(db::Session& s) {
     out().put("\nEnter database to copy to: ");
     s.set_arg(3, ui::read_line(db::Session::kArgWidth - 1));
     if (s.arg(3).empty()) return 1;
-    auto yes = [](const char* prompt) { return ui::ask(prompt, "NY") == 2; };
-    o.copy_passwords = yes("\nCopy passwords (y/n)? ");
-    o.delete_after_copy = yes("\nDelete after copying (y/n)? ");
-    o.auto_update = yes("\nAuto update if exists (y/n)? ");
+    // Each answer sets its option; a question that ends the run ends the
+    // command at once.
+    int answer = 0;
+    auto yes = [&answer](const char* prompt, bool& option) {
+      answer = ui::ask(prompt, "NY");
+      option = answer == 2;
+      return !base::ends_run(answer);
+    };
+    if (!yes("\nCopy passwords (y/n)? ", o.copy_passwords) ||
+        !yes("\nDelete after copying (y/n)? ", o.delete_after_copy) ||
+        !yes("\nAuto update if exists (y/n)? ", o.auto_update))
+      return answer;
     if (!o.auto_update) {
-      o.auto_skip = yes("\nAuto skip if exists (y/n)? ");
-      o.auto_append = yes("\nAuto append echoes (y/n)? ");
+      if (!yes("\nAuto skip if exists (y/n)? ", o.auto_skip) ||
+          !yes("\nAuto append echoes (y/n)? ", o.auto_append))
+        return answer;
     }
   }
   const std::string line = s.joined_command_line();
@@ -410,6 +427,8 @@ int copy_echoes(db::Session& s) {
   const bool lookups = !s.arg(2).empty() && s.arg(2)[0] == '#';
   if (!lookups) s.db.clear_index();
   int result = select_records(run, std::string(s.arg(2)), count);
+  // A run that ends leaves the waiting copies unwritten.
+  if (run.target.stop != 0) return run.target.stop;
   run.target.flush();
   run.target.db.close();
   if (!lookups) s.db.load_index();

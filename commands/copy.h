@@ -33,6 +33,10 @@ struct CopyTarget {
   db::Database db;
   // Set when a record could not be written: the command stops.
   bool write_failed = false;
+  // A result that ends the run, met while copying (a question, the history):
+  // the copy stops there.
+  int stop = 0;
+  bool halted() const { return write_failed || stop != 0; }
   // Copies to append that wait to go to the file together: their encoded
   // records, and their tags as given and in capitals.
   std::vector<uint8_t> pending;
@@ -49,14 +53,16 @@ struct CopyTarget {
 // destination under the options. 0 copied, 1 skipped or
 // failed, 2 updated, 99 when the destination cannot be positioned for an
 // update. A failed write sets target.write_failed. A record is marked deleted in the source only once its copy is
-// written whole.
-int copy_record(db::Session& s, CopyTarget& target, const CopyOptions& options,
+// written whole. A question or history entry that ends the run returns its
+// result at once.
+[[nodiscard]] int copy_record(db::Session& s, CopyTarget& target, const CopyOptions& options,
                 long source_record);
 
 // The COPY command: slot 2 the selection, slot 3 the destination. 0; 1 when
 // an input is missing, the switches contradict each other, the destination
 // cannot be opened or created or is the open database itself, the source
 // cannot be read or a record cannot be written (which stops the copy); 99 when an areas file fails.
-int copy_echoes(db::Session& s);
+// A result that ends the run stops the copy and is returned.
+[[nodiscard]] int copy_echoes(db::Session& s);
 
 }  // namespace commands

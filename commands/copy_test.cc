@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/result.h"
 #include "exchange/test_db.h"
 
 namespace commands {
@@ -134,6 +135,42 @@ TEST_F(CopyTest, ExistingRecordsAreSkippedUpdatedOrAskedAbout) {
   EXPECT_EQ(copy({"FIDO*", "OUT.DAT", "/S"}), 0);
   EXPECT_EQ(copy({"GER_TALK", "OUT.DAT", "/U"}), 0);
   EXPECT_EQ(tags("OUT.DAT"), (Tags{"GER_TALK", "FIDO", "FIDO_CHAT", "FIDO_OLD"}));
+}
+
+// A question that ends the run (the end of input, Ctrl-C) ends the copy
+// there: its result comes back, the destination keeps what it had and
+// nothing more is asked.
+TEST_F(CopyTest, AQuestionThatEndsTheRunEndsTheCopy) {
+  const std::string dest = bytes_of({echo("ELSE"), echo("GER_TALK")});
+  struct Case {
+    std::vector<std::string> words;
+    const char* keys;
+    bool ctrl_c;
+    int code;
+    const char* not_asked;
+  };
+  const Case cases[] = {
+      {{"GER*", "OUT.DAT"}, "", false, base::kExitNoAnswer, nullptr},
+      {{"GER*", "OUT.DAT"}, "", true, base::kExitInterrupted, nullptr},
+      {{}, "ger*\rout.dat\rn", false, base::kExitNoAnswer, "Auto update"},
+      {{}, "ger*\rout.dat\rnn", true, base::kExitInterrupted, "Auto skip"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keys);
+    p.fs.add_file("OUT.DAT", dest);
+    p.console.clear_output();
+    p.console.keys.clear();
+    p.console.type(c.keys);
+    if (c.ctrl_c) p.console.type_key(platform::kCtrlC);
+    EXPECT_EQ(copy(c.words), base::end_run(c.code));
+    EXPECT_EQ(*p.fs.contents("OUT.DAT"), dest);
+    EXPECT_FALSE(shows("Updating record"));
+    if (c.not_asked) {
+      EXPECT_FALSE(shows(c.not_asked));
+    }
+    platform::clear_interrupt();
+  }
+  EXPECT_EQ(records(), source);
 }
 
 TEST_F(CopyTest, ContradictingSwitchesCopyNothing) {

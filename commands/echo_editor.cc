@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "base/log.h"
+#include "base/result.h"
 #include "db/address.h"
 #include "db/database.h"
 #include "db/history.h"
@@ -475,15 +476,22 @@ void prompt_row() {
   clear_to_eol();
 }
 
-bool yes(const char* prompt) { return ui::ask(prompt, "YN\r") != 2; }
+// 1 for yes, 0 for no, or the question's result that ends the run: every
+// caller hands that up at once, and so do the actions below.
+int yes(const char* prompt) {
+  int answer = ui::ask(prompt, "YN\r");
+  if (base::ends_run(answer)) return answer;
+  return answer != 2 ? 1 : 0;
+}
 
 std::string moderator_name(const db::Config& cfg) { return str(cfg.ListKeeper.name); }
 
 // Records "updated" for the session's current record: the log line and the
-// history entry, both under the tag the record has in the database.
-void note_update(db::Session& s) {
+// history entry, both under the tag the record has in the database. 0, or
+// the history's result that ends the run.
+int note_update(db::Session& s) {
   base::log_message("Updating area %s", str(s.current_echo.areatag).c_str());
-  db::write_history(s.history_file, s.current_echo, "updated", moderator_name(s.cfg));
+  return db::write_history(s.history_file, s.current_echo, "updated", moderator_name(s.cfg));
 }
 
 // Writes the working copy over the current record. The area index follows a
@@ -493,14 +501,16 @@ int save_record(db::Session& s) { return db::save_working(s); }
 
 // Offers to save the session's working copy when it differs from the
 // current record.
-void save_check(db::Session& s) {
-  if (db::encoded(s.working_echo) == db::encoded(s.current_echo)) return;
+int save_check(db::Session& s) {
+  if (db::encoded(s.working_echo) == db::encoded(s.current_echo)) return 0;
   color(kPromptColor);
   prompt_row();
-  bool save = yes("Save changes (Y/n)? ");
+  int save = yes("Save changes (Y/n)? ");
+  if (base::ends_run(save)) return save;
   color(kNormalColor);
   if (save && save_record(s) != 0)
     base::log_message("Error saving echo %s", str(s.working_echo.areatag).c_str());
+  return 0;
 }
 
 // Reads the record of the session's database before (back) or after the
@@ -527,43 +537,57 @@ bool move_record(db::Session& s, bool back) {
 
 // Submits the session's current record to the list keeper and, when it
 // names a rule file, offers to send the rules after it.
-void submit_with_rules(db::Session& s) {
-  mail::submit_echo(s);
+int submit_with_rules(db::Session& s) {
+  if (int r = mail::submit_echo(s); base::ends_run(r)) return r;
   prompt_row();
-  if (s.current_echo.RuleFile[0] != '\0' && yes("Submit rules for this submission (Y/n)? "))
-    mail::submit_rules(s);
+  if (s.current_echo.RuleFile[0] == '\0') return 0;
+  int rules = yes("Submit rules for this submission (Y/n)? ");
+  if (base::ends_run(rules)) return rules;
+  if (rules) mail::submit_rules(s);
+  return 0;
 }
 
-void update_action(db::Session& s) {
+int update_action(db::Session& s) {
   color(kPromptColor);
   prompt_row();
-  if (yes("Update this entry (Y/n)?   ")) {
+  int update = yes("Update this entry (Y/n)?   ");
+  if (base::ends_run(update)) return update;
+  if (update) {
     s.working_echo.update = db::today();
-    note_update(s);
+    if (int r = note_update(s); base::ends_run(r)) return r;
     s.working_echo.ActiveStatus = db::kActive;
     save_record(s);
     prompt_row();
-    if (yes("Forward this submission (Y/n)? ")) submit_with_rules(s);
+    int forward = yes("Forward this submission (Y/n)? ");
+    if (base::ends_run(forward)) return forward;
+    if (forward)
+      if (int r = submit_with_rules(s); base::ends_run(r)) return r;
   }
   color(kNormalColor);
   clear_screen();
+  return 0;
 }
 
-void forward_action(db::Session& s) {
+int forward_action(db::Session& s) {
   prompt_row();
-  if (yes("Forward this submission (Y/n)? ")) {
+  int forward = yes("Forward this submission (Y/n)? ");
+  if (base::ends_run(forward)) return forward;
+  if (forward) {
     save_record(s);
-    submit_with_rules(s);
+    if (int r = submit_with_rules(s); base::ends_run(r)) return r;
     color(kPromptColor);
     prompt_row();
-    if (yes("Update this entry (Y/n)?   ")) {
+    int update = yes("Update this entry (Y/n)?   ");
+    if (base::ends_run(update)) return update;
+    if (update) {
       // Only in the working copy: the save check writes it.
       s.working_echo.update = db::today();
-      note_update(s);
+      if (int r = note_update(s); base::ends_run(r)) return r;
     }
   }
   color(kNormalColor);
   clear_screen();
+  return 0;
 }
 
 // Pages the rule file the working copy names, under the current record's tag.
@@ -576,15 +600,17 @@ void rules_action(db::Session& s) {
 }
 
 // Toggles one restriction flag of `e` (the working copy).
-void flags_action(db::v3echo& e) {
+int flags_action(db::v3echo& e) {
   color(kPromptColor);
   prompt_row();
   int answer =
       ui::ask("Toggle 1-Members; 2-Sysops; 3-Approval; 4-ReadOnly; 5-RealNames: ", "123450\r");
+  if (base::ends_run(answer)) return answer;
   if (answer >= 1 && answer <= 5)
     e.RestFlag = static_cast<uint8_t>(e.RestFlag ^ (1u << (answer - 1)));
   color(kNormalColor);
   clear_screen();
+  return 0;
 }
 
 // Moves `e` (the working copy) on to its next status.
@@ -616,7 +642,7 @@ int edit_echo(db::Session& s) {
   s.working_echo = s.current_echo;
   base::log_message("Editing echo %s", str(s.current_echo.areatag).c_str());
 
-  for (;;) {
+  for (int r = 0;; r = 0) {
     draw_form(s);
     move_cursor(2, 1);
     set_color(kNormalColor, 0);
@@ -625,7 +651,7 @@ int edit_echo(db::Session& s) {
       case kEsc:
       case scan::kPgUp:
       case scan::kPgDn:
-        save_check(s);
+        if (int r = save_check(s); base::ends_run(r)) return r;
         if (key == kEsc) {
           clear_screen();
           return 0;
@@ -639,15 +665,16 @@ int edit_echo(db::Session& s) {
         clear_screen();
         break;
       case kF2: status_action(s.working_echo); break;
-      case kF3: update_action(s); break;
+      case kF3: r = update_action(s); break;
       case kF4: edit_description(s.working_echo); break;
       case kF5: rules_action(s); break;
-      case kF6: forward_action(s); break;
-      case kF7: flags_action(s.working_echo); break;
-      case kF8: pick_description_lines(s.working_echo); break;
+      case kF6: r = forward_action(s); break;
+      case kF7: r = flags_action(s.working_echo); break;
+      case kF8: r = pick_description_lines(s.working_echo); break;
       case kF9: warnings_action(s.cfg, s.working_echo); break;
       default: break;
     }
+    if (base::ends_run(r)) return r;
     wrap_field_index();
   }
 }

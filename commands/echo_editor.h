@@ -13,7 +13,8 @@ namespace commands {
 // working_echo and reach the database only when the user confirms them (or
 // through the update and forward actions). 0 when the user leaves with Esc;
 // 1 when PgUp or PgDn finds no record to move to or the database cannot be
-// positioned or read.
-int edit_echo(db::Session& s);
+// positioned or read. A question of the editor or a history entry that ends
+// the run returns its result at once (ui::ask, db::write_history).
+[[nodiscard]] int edit_echo(db::Session& s);
 
 }  // namespace commands

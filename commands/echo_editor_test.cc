@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "base/log.h"
-#include "base/test_stop.h"
+#include "base/result.h"
 #include "db/database.h"
 #include "db/history.h"
 #include "db/records.h"
@@ -487,11 +487,50 @@ TEST_F(EchoEditorTest, AFieldWithoutTerminatorOnDiskIsCutToItsWidth) {
   EXPECT_EQ(db::text(stored(1).RuleFile), std::string(13, 'R'));
 }
 
+// A question of an action that ends the run, or a history entry that cannot
+// be written, ends the editor at once with that result: nothing more is
+// asked or saved.
+TEST_F(EchoEditorTest, AStopInAnActionEndsTheEditorThere) {
+  struct Case {
+    const char* what;
+    int key;
+    const char* typed;
+    bool ctrl_c, history_fails;
+    int code;
+    const char* not_asked;
+  } cases[] = {
+      {"flags, end of input", 7, "", false, false, base::kExitNoAnswer, "Save changes"},
+      {"update, Ctrl-C", 3, "", true, false, base::kExitInterrupted, "Save changes"},
+      {"update, history", 3, "y", false, true, base::kExitWriteFailed, "Forward this"},
+      {"forward, history", 6, "y", false, true, base::kExitWriteFailed, "Update this entry"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    p.fs.specials.clear();
+    open();
+    p.console.keys.clear();
+    p.console.type("!");  // a change the save check would ask about
+    fkey(c.key);
+    p.console.type(c.typed);
+    if (c.ctrl_c) p.console.type_key(platform::kCtrlC);
+    if (c.history_fails) p.fs.specials.insert(db::kHistoryFile);
+    EXPECT_EQ(edit_echo(session), base::end_run(c.code));
+    const std::string out = p.console.output();
+    EXPECT_EQ(out.find(c.not_asked), std::string::npos) << out;
+    if (c.history_fails) {
+      EXPECT_NE(out.find("Can't write TALWORTH.HIS: it is not a regular file"), std::string::npos);
+    }
+    EXPECT_EQ(db::text(stored(1).ShortDesc), c.key == 6 ? "About B!" : "About B");
+    platform::clear_interrupt();
+    base::set_write_failed(false);
+  }
+}
+
 TEST_F(EchoEditorTest, EndOfInputEndsTheProgramWithoutSaving) {
   open();
   p.console.type("!\r");  // then input ends in the next field
   // The save check cannot be answered.
-  EXPECT_EQ(base::testing::stop_code([] { edit_echo(session); }), 9);
+  EXPECT_EQ(edit_echo(session), base::end_run(base::kExitNoAnswer));
   EXPECT_EQ(stored(1), records[1]);
 
   // With nothing changed the editor simply returns.

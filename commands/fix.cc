@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "base/log.h"
+#include "base/result.h"
 #include "db/database.h"
 #include "db/history.h"
 #include "db/records.h"
@@ -62,11 +63,9 @@ void repair_record(db::v3echo& e) {
 
 int run_fixes(db::Session& s) {
   announce("Running FIX: Checking for backslash on path names");
-  ui::check_directory(s.cfg.mailpath, sizeof s.cfg.mailpath);
-  ui::check_directory(s.cfg.rcvdpath, sizeof s.cfg.rcvdpath);
-  ui::check_directory(s.cfg.filespath, sizeof s.cfg.filespath);
-  ui::check_directory(s.cfg.secure, sizeof s.cfg.secure);
-  ui::check_directory(s.cfg.rulepath, sizeof s.cfg.rulepath);
+  for (auto* dir : {&s.cfg.mailpath, &s.cfg.rcvdpath, &s.cfg.filespath, &s.cfg.secure,
+                    &s.cfg.rulepath})
+    if (int r = ui::check_directory(*dir, sizeof *dir); base::ends_run(r)) return r;
   write_list_keeper_config(s.cfg);
 
   if (!s.db.is_open()) return 1;

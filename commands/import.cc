@@ -21,6 +21,7 @@
 #include "db/records.h"
 #include "exchange/common.h"
 #include "base/log.h"
+#include "base/result.h"
 #include "ui/prompts.h"
 #include "platform/platform.h"
 #include "ui/line_input.h"
@@ -80,13 +81,26 @@ struct Import {
     return false;
   }
 
+  // A result that ends the run (a question, the history), met on the way:
+  // the step that met it fails, and the import hands it up.
+  int stop = 0;
+
+  // Keeps a result that ends the run; true when `r` is one.
+  bool ends(int r) {
+    if (!base::ends_run(r)) return false;
+    stop = r;
+    return true;
+  }
+
   std::string moderator() const { return std::string(db::text(s.cfg.ListKeeper.name)); }
 
   // Merges s.working_echo into the record in s.current_echo. A failed write
   // leaves the old record in place (the database puts its bytes back).
   bool merge() {
     const db::v3echo old = s.current_echo;
-    if (commands::merge_update(s) == 0) return true;
+    const int r = commands::merge_update(s);
+    if (r == 0) return true;
+    if (ends(r)) return false;
     s.current_echo = old;
     db::report_write_failure(s, db::text(old.areatag));
     return false;
@@ -110,10 +124,15 @@ struct Import {
       // reach the disk together once all are reported.
       db::HistoryBatch batch(s.history_file);
       for (uint32_t i = 0; i < whole; ++i) {
-        commands::report_addition(s, pending[i], first + i, grows ? index_before + i + 1 : s.db.size());
-        db::write_history(s.history_file, s.current_echo, "added", moderator());
+        const uint32_t size = grows ? index_before + i + 1 : s.db.size();
+        if (ends(commands::report_addition(s, pending[i], first + i, size))) return false;
+        if (ends(db::write_history(s.history_file, s.current_echo, "added", moderator())))
+          return false;
       }
-      if (batch.end() != 0) return false;
+      if (const int r = batch.end(); r != 0) {
+        ends(r);
+        return false;
+      }
     }
     const bool ok = whole == n;
     if (!ok) {
@@ -170,8 +189,12 @@ struct Import {
     }
     const auto n = s.db.find(tag);
     if (!n) {
-      if (commands::add_echo(s) != 0) return Step::kFailed;
-      db::write_history(s.history_file, s.current_echo, "added", moderator());
+      if (const int r = commands::add_echo(s); r != 0) {
+        ends(r);
+        return Step::kFailed;
+      }
+      if (ends(db::write_history(s.history_file, s.current_echo, "added", moderator())))
+        return Step::kFailed;
       return Step::kNext;
     }
     if (db::read_echo(s.db, s.current_echo, *n) != 0) return Step::kFailed;
@@ -179,10 +202,13 @@ struct Import {
     print(out(), "\nArea %s already exists in database %s, ", tag.c_str(), path.c_str());
     if (auto_skip) return Step::kNext;
     if (auto_update) return merge() ? Step::kNext : Step::kFailed;
-    switch (ui::ask("\nSkip/Update/Quit? (S/u/q)", "SUQ\r")) {
+    const int answer = ui::ask("\nSkip/Update/Quit? (S/u/q)", "SUQ\r");
+    if (ends(answer)) return Step::kFailed;
+    switch (answer) {
       case 2:
         if (!merge()) return Step::kFailed;
-        db::write_history(s.history_file, s.current_echo, "updated", moderator());
+        if (ends(db::write_history(s.history_file, s.current_echo, "updated", moderator())))
+          return Step::kFailed;
         return Step::kNext;
       case 3:
         return Step::kStop;
@@ -201,10 +227,15 @@ int db_import(db::Session& s) {
     std::string typed = ui::read_line(39);
     if (typed.empty()) return 0;
     s.set_arg(2, typed);
-    if (ui::ask("\nAuto update if exists (y/n)? ", "NY") == 2)
+    const int update = ui::ask("\nAuto update if exists (y/n)? ", "NY");
+    if (base::ends_run(update)) return update;
+    if (update == 2) {
       run.auto_update = true;
-    else if (ui::ask("\nAuto skip if exists (y/n)? ", "NY") == 2)
-      run.auto_skip = true;
+    } else {
+      const int skip = ui::ask("\nAuto skip if exists (y/n)? ", "NY");
+      if (base::ends_run(skip)) return skip;
+      if (skip == 2) run.auto_skip = true;
+    }
   }
   const std::string line = s.joined_command_line();
   if (switch_given(line, 'U')) run.auto_update = true;
@@ -260,6 +291,7 @@ int db_import(db::Session& s) {
     return last == Step::kNext;
   });
   if (last != Step::kFailed && !run.flush()) last = Step::kFailed;
+  if (base::ends_run(run.stop)) return run.stop;
   return last == Step::kFailed ? 1 : 0;
 }
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/result.h"
 #include "exchange/test_db.h"
 
 namespace commands {
@@ -92,6 +93,32 @@ TEST_F(DbImportTest, AskedRecordByRecord) {
   EXPECT_TRUE(shows("\nSkip/Update/Quit? (S/u/q) "));
   EXPECT_FALSE(shows("NEW2"));
   expect_index_matches_file();
+}
+
+// A question that ends the run ends the import where it stands: the result
+// comes back, what was imported before stays, nothing after it is looked at.
+TEST_F(DbImportTest, AQuestionThatEndsTheRunEndsTheImport) {
+  for (bool ctrl_c : {false, true}) {
+    SCOPED_TRACE(ctrl_c ? "Ctrl-C" : "end of input");
+    session.db.close();
+    p.fs.remove("TALWORTH.HIS");
+    open_db({echo("AAA"), echo("CCC")});
+    p.fs.add_file("THEIRS.DAT", bytes_of(theirs));
+    if (ctrl_c) p.console.type_key(platform::kCtrlC);
+    EXPECT_EQ(import({"THEIRS.DAT"}),
+              base::end_run(ctrl_c ? base::kExitInterrupted : base::kExitNoAnswer));
+    EXPECT_TRUE(shows("\nSkip/Update/Quit? (S/u/q) "));
+    EXPECT_EQ(tags("BRINDLE.DAT"), (std::vector<std::string>{"AAA", "CCC", "BBB", "NEW1"}));
+    EXPECT_FALSE(shows("NEW2"));
+    EXPECT_FALSE(shows("Updating echo"));
+    platform::clear_interrupt();
+    p.console.keys.clear();
+  }
+  // Asked for the name: the first question that cannot be answered ends it.
+  p.console.type("theirs.dat\r");
+  session.set_arg(2, "");
+  EXPECT_EQ(db_import(session), base::end_run(base::kExitNoAnswer));
+  EXPECT_FALSE(shows("Auto skip"));
 }
 
 TEST_F(DbImportTest, NameAndAnswersTypedWhenNoneIsGiven) {
@@ -257,7 +284,7 @@ TEST_F(DbImportTest, GatheredAdditionsOnAFullDisk) {
     session.db.close();
     p.fs.remove("TALWORTH.HIS");
     p.fs.remove("BRINDLE.LOG");
-    base::open_log(db::text(session.cfg.logfile));
+    ASSERT_EQ(base::open_log(db::text(session.cfg.logfile)), 0);
     open_db({echo("AAA")});
     p.fs.add_file("THEIRS.DAT", bytes_of(many));
     p.console.clear_output();

@@ -23,6 +23,7 @@
 #include <strings.h>
 #include <vector>
 
+#include "base/result.h"
 #include "db/database.h"
 #include "db/history.h"
 #include "db/records.h"
@@ -209,7 +210,9 @@ Outcome rewrite(Session& s, const char* work_name,
   return Outcome::kUnchanged;
 }
 
-Outcome sort_open_database(Session& s) {
+// A result that ends the run, met on the way, goes to `stop`; the command
+// then hands it up without finishing (as pack_open_database does).
+Outcome sort_open_database(Session& s, int& stop) {
   // The index holds the tags the order is taken from; it must describe the
   // whole file.
   const uint32_t count = s.db.file_records();
@@ -222,7 +225,7 @@ Outcome sort_open_database(Session& s) {
     order.resize(count);
   } catch (const std::bad_alloc&) {
     out().put("can't mallocate");
-    ui::wait_key();
+    if (int k = ui::wait_key(); base::ends_run(k)) stop = k;
     return Outcome::kUnchanged;
   }
   // The sort key: the first 30 characters of the tag.
@@ -289,7 +292,7 @@ struct Burned {
   std::string rule_file;
 };
 
-Outcome pack_open_database(Session& s) {
+Outcome pack_open_database(Session& s, int& stop) {
   std::vector<Burned> burned;
   std::set<std::string> kept_rules;  // rule files of the echoes that stay
   Outcome r = rewrite(s, kPackWorkFile, [&](BlockWriter& w) {
@@ -337,7 +340,11 @@ Outcome pack_open_database(Session& s) {
     std::memcpy(s.current_echo.areatag, b.tag, kTagBytes);
     std::string tag(text(s.current_echo.areatag));
     base::log_message("Burned echo %s", tag.c_str());
-    write_history(s.history_file, s.current_echo, "burned", "Talworth");
+    if (int h = write_history(s.history_file, s.current_echo, "burned", "Talworth");
+        base::ends_run(h)) {
+      stop = h;
+      return r;
+    }
     // A rule file that an echo still in the database names is its rule file
     // too: it stays.
     auto path = rule_file_path(s.cfg, b.rule_file);
@@ -365,7 +372,10 @@ int sort_database_named(Session& s, std::string_view name) {
   out().put("\nSorting echoes in database");
   bool switched = !name.empty();
   if (switched ? switch_database(s, name) != 0 : !at_start(s.db)) return 1;
-  return finish(s, sort_open_database(s), switched);
+  int stop = 0;
+  const Outcome r = sort_open_database(s, stop);
+  if (stop != 0) return stop;
+  return finish(s, r, switched);
 }
 
 int pack_database_named(Session& s, std::string_view name) {
@@ -375,7 +385,10 @@ int pack_database_named(Session& s, std::string_view name) {
   if (strncasecmp(std::string(name).c_str(), "GROUPS", 7) == 0) return 0;
   bool switched = !name.empty();
   if (switched ? switch_database(s, name) != 0 : !at_start(s.db)) return 1;
-  return finish(s, pack_open_database(s), switched);
+  int stop = 0;
+  const Outcome r = pack_open_database(s, stop);
+  if (stop != 0) return stop;
+  return finish(s, r, switched);
 }
 
 int sort_database(db::Session& s) { return sort_database_named(s, s.arg(2)); }
@@ -418,8 +431,10 @@ int update_outdated(db::Session& s) {
     }
     base::log_message("Auto updated echo %s", tag.c_str());
     print(out(), "\nAuto updated echo %s", tag.c_str());
-    write_history(s.history_file, s.current_echo, "updated", base::kProgramName);
-    mail::submit_echo(s);
+    if (int r = write_history(s.history_file, s.current_echo, "updated", base::kProgramName);
+        base::ends_run(r))
+      return r;
+    if (int r = mail::submit_echo(s); base::ends_run(r)) return r;
     // The notification is wrapped in the texts loaded last in this run.
     mail::notify_primary(s, "Auto update notification", {s.hdr_text, s.ftr_text});
   }

@@ -31,24 +31,26 @@ std::string work_file_path(std::string_view database, const char* name);
 
 // SORT: sorts the session's database, or the database named in argument
 // slot 2, which then stays the session's database for the rest of the run.
-// 0, or 1 on a failure (the message says which).
-int sort_database(db::Session& s);
+// 0, or 1 on a failure (the message says which); a result that ends the run
+// (a history entry of PACK, a failed log flush) is returned at once.
+[[nodiscard]] int sort_database(db::Session& s);
 // PACK: the same for packing; slot 2 "GROUPS" does nothing and returns 0.
-int pack_database(db::Session& s);
+[[nodiscard]] int pack_database(db::Session& s);
 
 // The same on the database `name` ("" for the session's open one).
-int sort_database_named(db::Session& s, std::string_view name);
-int pack_database_named(db::Session& s, std::string_view name);
+[[nodiscard]] int sort_database_named(db::Session& s, std::string_view name);
+[[nodiscard]] int pack_database_named(db::Session& s, std::string_view name);
 
 // The options -g and -b: like SORT and PACK, but a slot 2 that begins with
 // "-" is the next option, not a database.
-int sort_option(db::Session& s);
-int pack_option(db::Session& s);
+[[nodiscard]] int sort_option(db::Session& s);
+[[nodiscard]] int pack_option(db::Session& s);
 
 // AUTO: stamps every echo that is not deleted and whose last update is more
 // than s.cfg.UpdatePeriod days old (a year counted as 365 days, a month as 30)
 // with today's date, and submits it and notifies its moderator. Does nothing
-// when the period is 0. 0, or 1 on a read or write failure.
-int update_outdated(db::Session& s);
+// when the period is 0. 0, or 1 on a read or write failure; a result that
+// ends the run (the history, submit_echo) is returned at once.
+[[nodiscard]] int update_outdated(db::Session& s);
 
 }  // namespace commands

@@ -158,7 +158,7 @@ class MaintenanceTest : public ::testing::Test {
     db::set_text(session.cfg.logfile, "BRINDLE.LOG");
     fs.make_directory("RULES");
     fs.make_directory("MAIL");
-    base::open_log(db::text(session.cfg.logfile));
+    ASSERT_EQ(base::open_log(db::text(session.cfg.logfile)), 0);
   }
   void TearDown() override { reset_state(); }
 

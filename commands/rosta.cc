@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <array>
-#include <exception>
 #include <optional>
 #include <cstring>
 #include <strings.h>
@@ -97,14 +96,15 @@ class DatabaseAside {
 // Lets the user edit the entry in s.current_echo with the echo editor. The
 // editor sees a database of this one record: what it saves stays with the
 // entry, and the session's database is neither written nor read meanwhile.
-void edit_entry(db::Session& s) {
+int edit_entry(db::Session& s) {
   auto sandbox = std::make_unique<OneRecordFile>(s.current_echo);
   OneRecordFile* entry = sandbox.get();
   {
     DatabaseAside aside(s.db, std::move(sandbox));
-    edit_echo(s);
+    if (int r = edit_echo(s); base::ends_run(r)) return r;
     s.current_echo = entry->record();
   }
+  return 0;
 }
 
 bool same_file(std::string_view a, std::string_view b) {
@@ -154,8 +154,9 @@ int import_rosta(db::Session& s, const std::string& path, bool ask_questions) {
   };
   // A question that ends the run (Ctrl-C, the end of input) ends the import
   // as Quit does: the entries taken so far are the result, and the run
-  // stops once CONVERTS.DAT holds them.
-  std::exception_ptr stopped;
+  // stops once CONVERTS.DAT holds them. One that ends it in the editor ends
+  // the writing there: the new file is dropped and the old one stays.
+  int stopped = 0;
   auto e = platform::replace_file(
       platform::fs(), {kConvertsFile, kConvertsWorkFile, "", true},
       [&](platform::File& converts) {
@@ -179,16 +180,19 @@ int import_rosta(db::Session& s, const std::string& path, bool ask_questions) {
             platform::print(out(), "\n%s", std::string(db::text(s.current_echo.areatag)).c_str());
           } else {
             listing::show_long(s.current_echo, out());
-            int answer;
-            try {
-              answer = ui::ask("\nSkip/Edit/Next/Quit? (s/e/N/q)", "SENQ\r");
-            } catch (...) {
-              stopped = std::current_exception();
+            const int answer = ui::ask("\nSkip/Edit/Next/Quit? (s/e/N/q)", "SENQ\r");
+            if (base::ends_run(answer)) {
+              stopped = answer;
               break;
             }
             if (answer == 1) continue;
             if (answer == 4) break;
-            if (answer == 2) edit_entry(s);
+            if (answer == 2) {
+              if (int r = edit_entry(s); base::ends_run(r)) {
+                stopped = r;
+                return false;
+              }
+            }
           }
           s.current_echo.version = db::kRecordVersion;
           // A record that cannot be written is taken back whole; the records
@@ -201,7 +205,7 @@ int import_rosta(db::Session& s, const std::string& path, bool ask_questions) {
         write_pending(converts);
         return converts.flush();
       });
-  if (stopped) std::rethrow_exception(stopped);
+  if (stopped != 0) return stopped;
   if (!e && !write_error) return 0;
   if (!created) {
     platform::print(out(), "Can't create %s\n", kConvertsFile);

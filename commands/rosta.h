@@ -16,6 +16,9 @@ int rosta_command(db::Session& s);
 // s.current_echo (and edited there on request). 0, or 1 when CONVERTS.DAT
 // cannot be written (the message says so). A list that cannot be opened, or
 // CONVERTS.DAT that cannot be created, ends the run with 0 (base::end_run).
-int import_rosta(db::Session& s, const std::string& path, bool ask_questions);
+// A question that ends the run ends the import as Quit does and its result
+// is returned once CONVERTS.DAT holds the entries taken; one that ends it in
+// the editor drops the new file (the old one stays) and returns it.
+[[nodiscard]] int import_rosta(db::Session& s, const std::string& path, bool ask_questions);
 
 }  // namespace commands

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "base/result.h"
-#include "base/test_stop.h"
 #include "db/database.h"
 #include "db/records.h"
 #include "db/test_session.h"
@@ -76,7 +75,7 @@ TEST_F(RostaImportTest, RunStoppedAtAQuestionKeepsTheEntriesTaken) {
     p.fs.add_file("ROSTA.CUT", entry("A K") + entry("B K") + entry("C K"));
     p.console.type("nn");
     if (c.ctrl_c) p.console.type_key(platform::kCtrlC);
-    EXPECT_EQ(base::testing::stop_code([&] { rosta({}); }), c.code);
+    EXPECT_EQ(rosta({}), 1000 + c.code);
     auto v = converts();
     ASSERT_EQ(v.size(), 2u);
     EXPECT_EQ(db::text(v[1].areatag), "B");

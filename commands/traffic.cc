@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "base/log.h"
+#include "base/result.h"
 #include "db/database.h"
 #include "db/history.h"
 #include "db/records.h"
@@ -117,7 +118,9 @@ int traffic_import(db::Session& s) {
       base::log_message("Can't write area %s to the database", tag);
       return 1;
     }
-    db::write_history(s.history_file, s.current_echo, "counted", "Talworth");
+    if (int r = db::write_history(s.history_file, s.current_echo, "counted", "Talworth");
+        base::ends_run(r))
+      return r;
   }
   return 0;
 }

@@ -62,7 +62,7 @@ Config default_config() {
   return c;
 }
 
-int load_config(Config& cfg, const std::function<void()>& on_created) {
+int load_config(Config& cfg, const std::function<int()>& on_created) {
   cfg = default_config();
   if (!config_is_usable()) return 1;
   auto f = platform::fs().open(kConfigFile, "r+b");
@@ -76,7 +76,8 @@ int load_config(Config& cfg, const std::function<void()>& on_created) {
     return 1;
   } else {
     if (write_config_file(cfg)) return 1;
-    if (on_created) on_created();
+    if (on_created)
+      if (int r = on_created(); base::ends_run(r)) return r;
   }
   if (cfg.version != kRecordVersion) {
     platform::out().put("Need to update files with upgrade2");

@@ -27,10 +27,11 @@ Config default_config();
 
 // Fills `cfg`: defaults, then BRINDLE.CFG over them (a shorter file fills only
 // its length). A missing file is created with the defaults and `on_created`
-// runs (the editor, when there is one). Returns 0, or 1 when the file can be
+// runs (the editor, when there is one); a result of it that ends the run
+// (base::end_run) is returned at once. Returns 0, or 1 when the file can be
 // neither opened nor created. A wrong version prints "Need to update files
 // with upgrade2" and ends the run with 1 (base::end_run).
-int load_config(Config& cfg, const std::function<void()>& on_created = {});
+int load_config(Config& cfg, const std::function<int()>& on_created = {});
 
 // Clears `cfg` and reads BRINDLE.CFG again, then SubmitFrom = ListKeeper.
 // Returns 1 without reading when the file cannot be opened.

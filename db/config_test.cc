@@ -16,7 +16,10 @@ namespace db {
 namespace {
 
 int created_runs = 0;
-void count_created() { ++created_runs; }
+int count_created() {
+  ++created_runs;
+  return 0;
+}
 
 class ConfigTest : public ::testing::Test {
  protected:
@@ -52,6 +55,16 @@ TEST_F(ConfigTest, MissingFileIsCreatedWithTheDefaultsAndTheEditorRuns) {
   // An existing file is read, not created again.
   ASSERT_EQ(load_config(session.cfg, count_created), 0);
   EXPECT_EQ(created_runs, 1);
+}
+
+// The editor that runs on a new file may end the run (a question nobody can
+// answer): its result comes back at once.
+TEST_F(ConfigTest, AnEditorThatEndsTheRunHandsItsResultUp) {
+  const int stop = base::end_run(base::kExitNoAnswer);
+  EXPECT_EQ(load_config(session.cfg, [] { return base::end_run(base::kExitNoAnswer); }), stop);
+  // Any other result of the editor leaves the loading to go on.
+  p.fs = platform::FakeFileSystem();
+  EXPECT_EQ(load_config(session.cfg, [] { return 13; }), 0);
 }
 
 TEST_F(ConfigTest, FileThatCanBeNeitherOpenedNorCreatedGivesOne) {

@@ -6,6 +6,7 @@
 #include <strings.h>
 
 #include "base/log.h"
+#include "base/result.h"
 #include "db/session.h"
 #include "platform/durable.h"
 
@@ -144,13 +145,13 @@ int write_history(std::unique_ptr<platform::File>& history, const v3echo& echo,
   if (before < 0) f.reset();
   if (!f) {
     if (!history_is_regular()) {
-      base::stop_after_write_failure(kHistoryFile, kNotRegular);
-      return 2;
+      base::report_write_failure(kHistoryFile, kNotRegular);
+      return base::end_run(base::kExitWriteFailed);
     }
     f = fs().open(kHistoryFile, "ab");
     if (!f) {
-      base::stop_after_write_failure(kHistoryFile, fs().last_error());
-      return 2;
+      base::report_write_failure(kHistoryFile, fs().last_error());
+      return base::end_run(base::kExitWriteFailed);
     }
     before = f->length();
   }
@@ -165,8 +166,8 @@ int write_history(std::unique_ptr<platform::File>& history, const v3echo& echo,
       std::string reason = fs().last_error();
       f.reset();
       batch_length = -1;
-      base::stop_after_write_failure(kHistoryFile, reason);
-      return 1;
+      base::report_write_failure(kHistoryFile, reason);
+      return base::end_run(base::kExitWriteFailed);
     }
   }
   uint8_t bytes[2 * kEntryLen];
@@ -184,18 +185,15 @@ int write_history(std::unique_ptr<platform::File>& history, const v3echo& echo,
       batch_length = before + static_cast<int64_t>(used);
       return 0;
     }
-    if (f->flush()) {
-      base::flush_logs();
-      return 0;
-    }
+    if (f->flush()) return base::flush_logs();
   }
   // Part of an entry would shift every later one: cut the file back.
   std::string reason = fs().last_error();
   cut_back(*f, before);
   f.reset();
   batch_length = -1;
-  base::stop_after_write_failure(kHistoryFile, reason);
-  return 1;
+  base::report_write_failure(kHistoryFile, reason);
+  return base::end_run(base::kExitWriteFailed);
 }
 
 HistoryBatch::HistoryBatch(std::unique_ptr<platform::File>& history) : history_(history) {
@@ -222,11 +220,10 @@ int HistoryBatch::end() {
     cut_back(*f, known >= 0 ? known : f->length());
     --batch_depth;
     f.reset();
-    base::stop_after_write_failure(kHistoryFile, reason);
-    return 1;
+    base::report_write_failure(kHistoryFile, reason);
+    return base::end_run(base::kExitWriteFailed);
   }
-  base::flush_logs();
-  return 0;
+  return base::flush_logs();
 }
 
 int history_report(Session& s, platform::File& out) {

@@ -41,15 +41,17 @@ int normalise_year(int year);
 
 // Appends an entry for the tag of `echo` to the history file held in
 // `history`: the action word cut to 9 characters, the name, today's date. A
-// new file first gets the entry "History file" / "created" / "Talworth". 0, or
-// 2 when the file cannot be opened; 1 when it cannot be written whole.
+// new file first gets the entry "History file" / "created" / "Talworth". 0,
+// or end_run(kExitWriteFailed) (base/result.h) when the file cannot be opened
+// or written whole, or when a log fails as the change is flushed: the command
+// stops there and the caller hands the result up.
 //
 // The file is opened at the first entry of a run and kept open in `history`
 // (opened again when it went away meanwhile); each entry is written whole (or
 // the file is cut back) and reaches the disk with the log lines of the change
 // before write_history returns. A failed write is reported with the path and
-// the system's reason and stops the command (base::stop_after_write_failure).
-int write_history(std::unique_ptr<platform::File>& history, const v3echo& echo,
+// the system's reason (base::report_write_failure) before that result.
+[[nodiscard]] int write_history(std::unique_ptr<platform::File>& history, const v3echo& echo,
                   std::string_view action, std::string_view name);
 
 // A run of changes reported together (records that went into the database
@@ -64,9 +66,10 @@ class HistoryBatch {
   ~HistoryBatch();
   HistoryBatch(const HistoryBatch&) = delete;
   HistoryBatch& operator=(const HistoryBatch&) = delete;
-  // The entries and the log lines to the disk; 0, or 1 when the history
-  // could not take them (reported as write_history reports it).
-  int end();
+  // The entries and the log lines to the disk; 0, or
+  // end_run(kExitWriteFailed) when the history or a log could not take them
+  // (reported as write_history reports it).
+  [[nodiscard]] int end();
 
  private:
   std::unique_ptr<platform::File>& history_;

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "base/log.h"
-#include "base/test_stop.h"
+#include "base/result.h"
 #include "db/test_session.h"
 #include "platform/fake.h"
 
@@ -81,23 +81,25 @@ TEST_F(HistoryTest, FirstWriteCreatesTheFileWithItsCreationEntry) {
 }
 
 TEST_F(HistoryTest, WriteFailures) {
+  // Every failure ends the run, after its report.
+  constexpr int kFailed = base::end_run(base::kExitWriteFailed);
   db::set_text(session.current_echo.areatag, "FOO");
   p.fs.deny_open("TALWORTH.HIS");
-  EXPECT_EQ(db::write_history(session.history_file, session.current_echo, "added", "Jo"), 2);
+  EXPECT_EQ(db::write_history(session.history_file, session.current_echo, "added", "Jo"), kFailed);
 
   // A write that stops part-way leaves no half entry behind.
   p.fs = platform::FakeFileSystem();
   std::string before = bytes_of({entry(2026, 1, 1, "History file", "created", "Talworth")});
   p.fs.add_file("TALWORTH.HIS", before);
   p.fs.fail_writes_after(50);
-  EXPECT_EQ(db::write_history(session.history_file, session.current_echo, "added", "Jo"), 1);
+  EXPECT_EQ(db::write_history(session.history_file, session.current_echo, "added", "Jo"), kFailed);
   EXPECT_EQ(*p.fs.contents("TALWORTH.HIS"), before);
 
   // A first write that failed leaves an empty file; the next write still
   // begins it with the creation entry.
   p.fs.files.clear();
   p.fs.fail_writes_after(10);
-  EXPECT_EQ(db::write_history(session.history_file, session.current_echo, "added", "Jo"), 1);
+  EXPECT_EQ(db::write_history(session.history_file, session.current_echo, "added", "Jo"), kFailed);
   p.fs.fail_writes_after(-1);
   EXPECT_EQ(db::write_history(session.history_file, session.current_echo, "added", "Jo"), 0);
   auto v = entries_of(*p.fs.contents("TALWORTH.HIS"));
@@ -232,7 +234,8 @@ TEST_F(HistoryTest, PlantedNamesAreNeverFollowed) {
     EXPECT_EQ(p.console.output(), "\nReading history from 6/1/3"
                                   "\nCan't use TALWORTH.HIS: it is not a regular file");
     p.console.clear_output();
-    EXPECT_EQ(db::write_history(session.history_file, session.current_echo, "added", "Jo"), 2);
+    EXPECT_EQ(db::write_history(session.history_file, session.current_echo, "added", "Jo"),
+              base::end_run(base::kExitWriteFailed));
     EXPECT_EQ(p.console.output(), "\nCan't write TALWORTH.HIS: it is not a regular file");
     EXPECT_FALSE(p.fs.contents("TALWORTH.HIS"));
     EXPECT_TRUE(base::write_failed());
@@ -241,8 +244,8 @@ TEST_F(HistoryTest, PlantedNamesAreNeverFollowed) {
 }
 
 // One open file for the run: later entries go to the same file, and a
-// failed entry is reported with the reason and stops the command when the
-// program frame asks for that.
+// failed entry is reported with the reason and returns the result that ends
+// the run.
 TEST_F(HistoryTest, AFailedEntryIsReportedAndStopsTheCommand) {
   db::set_text(session.current_echo.areatag, "FOO");
   ASSERT_EQ(db::write_history(session.history_file, session.current_echo, "added", "Jo"), 0);
@@ -251,14 +254,48 @@ TEST_F(HistoryTest, AFailedEntryIsReportedAndStopsTheCommand) {
   EXPECT_EQ(session.history_file.get(), open);
   const std::string before = *p.fs.contents("TALWORTH.HIS");
 
-  base::stop_on_write_failure(true);
   p.fs.fail_writes_after(40);
-  int code = base::testing::stop_code(
-      [] { db::write_history(session.history_file, session.current_echo, "deleted", "Jo"); });
-  EXPECT_NE(code, -1) << "the command went on";
-  EXPECT_NE(code, 0);
+  EXPECT_EQ(db::write_history(session.history_file, session.current_echo, "deleted", "Jo"),
+            base::end_run(base::kExitWriteFailed));
   EXPECT_EQ(*p.fs.contents("TALWORTH.HIS"), before);
   EXPECT_EQ(p.console.output(), "\nCan't write TALWORTH.HIS: No space left on device");
+}
+
+// A batch ends the run when its end finds that the history, or a log, could
+// not take what it was given: the failure is reported where it is found and
+// the result that ends the run comes back (a single entry does the same).
+TEST_F(HistoryTest, ABatchWhoseEndFailsEndsTheRun) {
+  struct Case {
+    const char* gone;  // the file that goes away during the batch
+    bool in_batch;
+  } cases[] = {
+      {"TALWORTH.HIS", true},
+      {"BRINDLE.LOG", true},
+      {"BRINDLE.LOG", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.gone) + (c.in_batch ? " in a batch" : " alone"));
+    SetUp();
+    ASSERT_EQ(base::open_log("BRINDLE.LOG"), 0);
+    db::set_text(session.current_echo.areatag, "FOO");
+    ASSERT_EQ(db::write_history(session.history_file, session.current_echo, "added", "Jo"), 0);
+    p.console.clear_output();
+    base::log_message("Updating area FOO");
+    int result;
+    if (c.in_batch) {
+      db::HistoryBatch batch(session.history_file);
+      ASSERT_EQ(db::write_history(session.history_file, session.current_echo, "updated", "Jo"), 0);
+      p.fs.remove(c.gone);
+      result = batch.end();
+    } else {
+      p.fs.remove(c.gone);
+      result = db::write_history(session.history_file, session.current_echo, "updated", "Jo");
+    }
+    EXPECT_EQ(result, base::end_run(base::kExitWriteFailed));
+    EXPECT_EQ(p.console.output().rfind(std::string("\nCan't write ") + c.gone + ": ", 0), 0u)
+        << p.console.output();
+    base::set_write_failed(false);
+  }
 }
 
 }  // namespace

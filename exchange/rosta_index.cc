@@ -307,7 +307,7 @@ int browse_rosta(db::Session& s, std::string_view title, int& mod_count) {
   }
   auto no_memory = [] {
     out().put("can't callocate");
-    ui::wait_key();
+    if (int k = ui::wait_key(); base::ends_run(k)) return k;
     return 1;
   };
   try {
@@ -347,7 +347,7 @@ int browse_rosta(db::Session& s, std::string_view title, int& mod_count) {
 
   if (n == 0) {
     out().put("\nNo entries in database");
-    ui::wait_key();
+    if (int k = ui::wait_key(); base::ends_run(k)) return k;
   } else {
     ui::FullScreen screen;
     if (!screen.ready()) return 0;

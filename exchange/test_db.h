@@ -70,7 +70,7 @@ class ExchangeTest : public ::testing::Test {
     session.cfg.ListKeeper.zone = 2;
     db::set_text(session.cfg.database, "BRINDLE.DAT");
     db::set_text(session.cfg.logfile, "BRINDLE.LOG");
-    base::open_log(db::text(session.cfg.logfile));
+    ASSERT_EQ(base::open_log(db::text(session.cfg.logfile)), 0);
   }
   void TearDown() override { reset_state(); }
 

@@ -14,7 +14,6 @@
 #include "db/config.h"
 #include "db/database.h"
 #include "db/history.h"
-#include "frame/exit.h"
 #include "frame/menu.h"
 #include "listing/display.h"
 #include "listing/list.h"
@@ -169,8 +168,6 @@ bool left_behind_by_a_rewrite(const std::string& path) {
 int start(db::Session& s, int argc, const char* const* argv) {
   ui::screen_state.ansi_mode = true;
   if (answer_help_request(argc, argv)) return 0;
-  // A write that fails part-way through a command ends the command there.
-  base::stop_on_write_failure(true);
   s.arg_count = argc;
   if (argc > db::Session::kArgSlots) {
     out().put_control("\n\aToo many arguments\n");
@@ -215,20 +212,22 @@ int start(db::Session& s, int argc, const char* const* argv) {
   if (has_switch(line, "/PASS")) {
     out().put("\nPress 'Y' to show passwords\n");
     int k = ui::wait_key();  // an extended key whole: never the start of another answer
+    if (base::ends_run(k)) return base::exit_code_of(k);
     if (k >= 0 && std::toupper(k) == 'Y') s.show_passwords = true;
   }
 
-  if (int r = db::load_config(s.cfg, [&s] { ui::edit_config(s); }); r != 0)
+  if (int r = db::load_config(s.cfg, [&s] { return ui::edit_config(s); }); r != 0)
     return base::ends_run(r) ? base::exit_code_of(r) : base::kExitNoAnswer;
   if (strcasecmp(std::string(s.arg(1)).c_str(), "CONFIG") == 0) {
-    ui::edit_config(s);
+    if (int r = ui::edit_config(s); base::ends_run(r)) return base::exit_code_of(r);
     return 0;
   }
 
   mail::highmail(s);
   mail::highrcvd(s);
-  base::open_log(db::text(s.cfg.logfile));
-  base::open_error_log();
+  if (int r = base::open_log(db::text(s.cfg.logfile)); base::ends_run(r))
+    return base::exit_code_of(r);
+  if (int r = base::open_error_log(); base::ends_run(r)) return base::exit_code_of(r);
 
   s.current_echo = db::v3echo();
   s.working_echo = db::v3echo();
@@ -236,7 +235,7 @@ int start(db::Session& s, int argc, const char* const* argv) {
   if (db::text(s.cfg.database).empty()) {
     out().put("\nNo database file specified: running CONFIG");
     base::log_message("No database file specified: running CONFIG");
-    ui::edit_config(s);
+    if (int r = ui::edit_config(s); base::ends_run(r)) return base::exit_code_of(r);
   }
   std::string path(db::text(s.cfg.database));
   if (!s.db.is_open() && left_behind_by_a_rewrite(path)) return 1;
@@ -282,13 +281,7 @@ int brindle_main(int argc, const char* const* argv) {
 }
 
 int brindle_main(db::Session& s, int argc, const char* const* argv) {
-  base::set_stop_routine(end_program);
-  int code;
-  try {
-    code = start(s, argc, argv);
-  } catch (const ProgramExit& e) {
-    code = e.code;
-  }
+  int code = start(s, argc, argv);
   // Ctrl-C stopped the work (at a record boundary, a question or a prompt).
   if (platform::interrupted()) {
     out().put("\nInterrupted\n");
@@ -362,13 +355,13 @@ int run_option(db::Session& s, int letter, const char* argument) {
       print_option_usage();
       break;
     case 'a':
-      commands::add_from_keyboard(s);
+      if (int r = commands::add_from_keyboard(s); base::ends_run(r)) return r;
       break;
     case 'c':
       if (int r = ui::edit_config(s); base::ends_run(r)) return r;
       break;
     case 'd':
-      commands::drop_echo(s, argument);
+      if (int r = commands::drop_echo(s, argument); base::ends_run(r)) return r;
       break;
     case 'f':
       if (db::find_echo(s.db, s.current_echo, argument) != 0)
@@ -380,18 +373,18 @@ int run_option(db::Session& s, int letter, const char* argument) {
       if (db::find_echo(s.db, s.current_echo, argument) != 0)
         out().put("Can't find area; get short list and retry\n");
       else
-        commands::edit_echo(s);
-      ui::wait_key_timeout();
+        if (int r = commands::edit_echo(s); base::ends_run(r)) return r;
+      if (int r = ui::wait_key_timeout(); base::ends_run(r)) return r;
       break;
     case 'l':
       if (listing::list_long(s) != 0) return 1;
-      ui::wait_key_timeout();
+      if (int r = ui::wait_key_timeout(); base::ends_run(r)) return r;
       break;
     case 'b':
-      commands::pack_option(s);
+      if (int r = commands::pack_option(s); base::ends_run(r)) return r;
       break;
     case 'g':
-      commands::sort_option(s);
+      if (int r = commands::sort_option(s); base::ends_run(r)) return r;
       break;
     case 's':
       if (listing::list_short(s) != 0) return 1;

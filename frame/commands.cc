@@ -2,6 +2,7 @@
 #include <strings.h>
 
 #include "base/log.h"
+#include "base/result.h"
 #include "commands/browse.h"
 #include "commands/changes.h"
 #include "commands/copy.h"
@@ -50,10 +51,11 @@ int edit_command(db::Session& s) {
   if (db::find_echo(s.db, s.current_echo, tag.c_str()) != 0) {
     platform::print(out(), "Can't find area %s; get short list and retry\n", tag.c_str());
   } else {
-    commands::edit_echo(s);
+    if (int r = commands::edit_echo(s); base::ends_run(r)) return r;
   }
   out().put("\n - any key - ");
-  ui::wait_key();  // an extended key whole, scan code included
+  // an extended key whole, scan code included
+  if (int k = ui::wait_key(); base::ends_run(k)) return k;
   platform::console().flush_input();
   return 0;
 }
@@ -66,6 +68,7 @@ int cls_command([[maybe_unused]] db::Session& s) {
 int passwords_command(db::Session& s) {
   out().put("\nPress 'Y' to show passwords\n");
   int k = ui::wait_key();
+  if (base::ends_run(k)) return k;
   if (k >= 0 && std::toupper(k) == 'Y') s.show_passwords = true;
   return 0;
 }
@@ -134,9 +137,11 @@ bool word_matches(const char* table_word, std::string_view argument) {
   return argument.size() >= n && strncasecmp(table_word, argument.data(), n) == 0;
 }
 
-// The end of a command: what it logged reaches the disk.
+// The end of a command: what it logged reaches the disk (a command that
+// ends the run leaves that to the closing of the logs).
 static int finish_command(int result) {
-  base::flush_logs();
+  if (base::ends_run(result)) return result;
+  if (int r = base::flush_logs(); base::ends_run(r)) return r;
   return result;
 }
 

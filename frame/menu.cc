@@ -92,7 +92,7 @@ int mainmenu(db::Session& s) {
   for (;;) {
     ui::clear_screen();
     show_banner();
-    ui::wait_key_timeout();
+    if (int r = ui::wait_key_timeout(); base::ends_run(r)) return r;
     show_menu(s.cfg);
 
     int k = read_menu_key();
@@ -106,22 +106,22 @@ int mainmenu(db::Session& s) {
         print_usage();
         break;
       case 'A':
-        commands::add_from_keyboard(s);
+        if (int r = commands::add_from_keyboard(s); base::ends_run(r)) return r;
         break;
       case 'B':
-        commands::browse_database(s, "");
+        if (int r = commands::browse_database(s, ""); base::ends_run(r)) return r;
         break;
       case 'C':
         if (int r = change_database(s); r != 0) return r;
         break;
       case 'D':
-        commands::drop_echo(s, nullptr);
+        if (int r = commands::drop_echo(s, nullptr); base::ends_run(r)) return r;
         break;
       case 'E':
         if (ui::find_typed_echo(s) != 0)
           out().put("Can't find area; get short list and retry\n");
         else
-          commands::edit_echo(s);
+          if (int r = commands::edit_echo(s); base::ends_run(r)) return r;
         break;
       case 'F':
         if (ui::find_typed_echo(s) != 0)
@@ -130,7 +130,7 @@ int mainmenu(db::Session& s) {
           listing::show_long(s.current_echo, out());
         break;
       case 'G':
-        commands::sort_database_named(s, "");
+        if (int r = commands::sort_database_named(s, ""); base::ends_run(r)) return r;
         break;
       case 'L':
         if (listing::list_long(s) != 0) return 1;

@@ -14,7 +14,6 @@
 #include "db/records.h"
 #include "db/test_session.h"
 #include "frame/app.h"
-#include "frame/exit.h"
 #include "platform/fake.h"
 #include "platform/keys.h"
 #include "ui/prompts.h"
@@ -47,11 +46,10 @@ class MenuTest : public ::testing::Test {
  protected:
   void SetUp() override {
     reset_state();
-    base::set_stop_routine(end_program);  // as brindle_main installs it
     p.console.out_is_terminal = false;  // the text without screen sequences
     db::set_text(session.cfg.database, "BRINDLE.DAT");
     db::set_text(session.cfg.logfile, "BRINDLE.LOG");
-    base::open_log(db::text(session.cfg.logfile));
+    ASSERT_EQ(base::open_log(db::text(session.cfg.logfile)), 0);
     p.fs.add_file("BRINDLE.DAT", echo_record("HOME") + echo_record("GARDEN"));
     session.db.open("BRINDLE.DAT", false);
     ASSERT_EQ(db::build_index(session.db, session.current_echo), 0);
@@ -133,12 +131,7 @@ TEST_F(MenuTest, CtrlCLeavesTheMenu) {
 }
 
 TEST_F(MenuTest, UnattendedTheFirstWaitEndsTheProgram) {
-  try {
-    mainmenu(session);
-    FAIL() << "the menu returned";
-  } catch (const ProgramExit& e) {
-    EXPECT_EQ(e.code, 9);
-  }
+  EXPECT_EQ(mainmenu(session), base::end_run(base::kExitNoAnswer));
 }
 
 TEST_F(MenuTest, FindAndEditAskForTheTag) {

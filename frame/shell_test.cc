@@ -29,7 +29,7 @@ class ShellTest : public ::testing::Test {
     reset_state();
     p.console.out_is_terminal = false;
     db::set_text(session.cfg.logfile, "BRINDLE.LOG");
-    base::open_log(db::text(session.cfg.logfile));
+    ASSERT_EQ(base::open_log(db::text(session.cfg.logfile)), 0);
   }
   void TearDown() override { reset_state(); }
   std::string out() { return p.console.output(); }

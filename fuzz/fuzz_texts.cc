@@ -3,7 +3,6 @@
 // ANNOUNCE.HDR and .FTR). The rules are posted, pasted into a submission and
 // shown page by page; the texts wrap a notification and an announcement.
 #include "db/test_session.h"
-#include "frame/exit.h"
 #include "fuzz/support.h"
 #include "mail/packet.h"
 #include "mail/submit.h"
@@ -40,12 +39,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   session.cfg = fuzz::standard_config();
   session.current_echo = fuzz::standard_echo("ALPHA");
   session.msg_counter = 2;
-  try {
-    mail::notify_moderator(session);
-    mail::init_packet_headers(session.cfg);
-    mail::announce_echo(session);
-  } catch (const frame::ProgramExit&) {
-  }
+  mail::notify_moderator(session);
+  mail::init_packet_headers(session.cfg);
+  mail::announce_echo(session);
   reset_state();
   return 0;
 }

@@ -30,13 +30,15 @@ int choose_database(db::Session& s) {
   ui::edit_string(row, 35, "Files: ", mask, kMaskWidth);
 
   ui::set_color(3, 0);
-  std::optional<std::string> chosen = ui::pick_file(2, 25, mask);
-  if (!chosen) return 0;  // nothing chosen: the open database stays
+  std::string chosen;
+  const int picked = ui::pick_file(2, 25, mask, chosen);
+  if (base::ends_run(picked)) return picked;
+  if (picked != 0) return 0;  // nothing chosen: the open database stays
 
   // The chosen name is the bare file name; a mask that named a directory
   // gives it its directory back, or another file of that name (or none)
   // would be opened from the current directory.
-  std::string path = std::string(ui::mask_directory(mask)) + *chosen;
+  std::string path = std::string(ui::mask_directory(mask)) + chosen;
   // The new file is opened before the old one is closed: when it cannot be
   // opened, the database in use stays open and every later command still
   // has one to work on.

@@ -13,7 +13,8 @@ namespace listing {
 // left the list: the open database then stays as it was); 13 when the chosen
 // file cannot be opened ("Error encountered while opening %s"), in which case
 // the database that was open stays open and configured. A chosen database
-// of an older version ends the run with 13 (db::check_version).
+// of an older version ends the run with 13 (db::check_version), and so does
+// a fatal error of the file list (ui::pick_file): the result is returned.
 int choose_database(db::Session& s);
 
 // The DATABASE command: choose_database, then the area index of the open

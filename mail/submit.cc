@@ -9,6 +9,7 @@
 #include <string>
 
 #include "base/log.h"
+#include "base/result.h"
 #include "db/address.h"
 #include "db/database.h"
 #include "db/history.h"
@@ -56,25 +57,28 @@ bool submission_recipient(const db::Session& s, db::Node& to) {
 }
 
 // A key pressed during a scan asks "Continue (Y/n)?", with that key read as
-// the first answer. True when the answer is N. The end of input is not a
+// the first answer. 1 when the answer is N, else 0; the result of the
+// question when it ends the run (ui::ask). The end of input is not a
 // key press: a redirected run goes on. Input that is no terminal (the lines
 // of a piped shell or a script) holds no key presses either.
-bool stop_requested() {
+int stop_requested() {
   platform::Console& con = platform::console();
-  if (!con.keyboard_is_terminal() || !con.key_waiting()) return false;
+  if (!con.keyboard_is_terminal() || !con.key_waiting()) return 0;
   int key = con.read_key();
-  if (key == platform::kEndOfInput) return false;
+  if (key == platform::kEndOfInput) return 0;
   if (key == 0) {
     con.read_key();  // the scan code of an extended key: not an answer
   } else {
     int c = std::toupper(key);
     if (c == 'Y' || c == 'N' || c == '\r') {
       print(out(), "Continue (Y/n)? %c", c == '\r' ? ' ' : c);
-      return c == 'N';
+      return c == 'N' ? 1 : 0;
     }
   }
   // The key was no answer: the question waits for one.
-  return ui::ask("Continue (Y/n)?", "YN\r") == 2;
+  int answer = ui::ask("Continue (Y/n)?", "YN\r");
+  if (base::ends_run(answer)) return answer;
+  return answer == 2 ? 1 : 0;
 }
 
 bool equal_no_case(std::string_view a, std::string_view b) {
@@ -125,13 +129,16 @@ int submit_matching(db::Session& s, const char* pattern) {
   long count = db::file_record_count(s.db);
   for (long i = 0; i < count; ++i) {
     if (db::read_echo(s.db, s.current_echo, i) != 0) return 1;
-    if (stop_requested()) break;
+    if (int stop = stop_requested(); stop != 0) {
+      if (base::ends_run(stop)) return stop;
+      break;
+    }
     const db::v3echo& e = s.current_echo;
     bool match = !pat.empty() && pat[0] == '@'
                      ? equal_no_case(std::string_view(pat).substr(1), db::text(e.group))
                      : ui::wildcard_match(pat.c_str(), str(db::text(e.areatag)).c_str()) == 1;
     if (!match) continue;
-    submit_echo(s);
+    if (int r = submit_echo(s); base::ends_run(r)) return r;
     if (!db::text(s.current_echo.RuleFile).empty()) submit_rules(s);
   }
   return 0;
@@ -169,7 +176,10 @@ int submit_echo(db::Session& s) {
         to_name.c_str(), address.c_str(), tag.c_str());
   base::log_message("Submitting message (%s) to %s at %s for area %s.", name.c_str(),
                      to_name.c_str(), address.c_str(), tag.c_str());
-  db::write_history(s.history_file, s.current_echo, "submit-forwarded", db::text(s.cfg.ListKeeper.name));
+  if (int r = db::write_history(s.history_file, s.current_echo, "submit-forwarded",
+                                db::text(s.cfg.ListKeeper.name));
+      base::ends_run(r))
+    return r;
 
   std::unique_ptr<platform::File> body = reopen_for_body(file, path);
   if (!body) {
@@ -262,7 +272,10 @@ int notify_matching(db::Session& s, const char* tag) {
   std::string name_rest = blanks_for_underscores(rest);
   for (long i = 0; i < count; ++i) {
     if (db::read_echo(s.db, s.current_echo, i) != 0) return 1;
-    if (stop_requested()) break;
+    if (int stop = stop_requested(); stop != 0) {
+      if (base::ends_run(stop)) return stop;
+      break;
+    }
     const db::v3echo& e = s.current_echo;
     bool match;
     switch (pat.empty() ? '\0' : pat[0]) {

@@ -10,18 +10,20 @@ namespace mail {
 // The SUBMIT command: submits every record whose tag matches the pattern
 // (null: asked for in the menu, else nothing is selected; "@group" selects
 // by group). 0 when the scan ends normally, 1 when the prompt is answered
-// with an empty line or a record cannot be read.
-int submit_matching(db::Session& s, const char* pattern);
+// with an empty line or a record cannot be read; a result that ends the run
+// (a question, the history: see submit_echo) is returned at once.
+[[nodiscard]] int submit_matching(db::Session& s, const char* pattern);
 // The SUBMIT handler of the command table: submit_matching of word 2.
-int submit_command(db::Session& s);
+[[nodiscard]] int submit_command(db::Session& s);
 
 // Sends one submission of the session's current_echo to the list keeper, or
 // to the address after "TO" in command words 3 to 5. 0 when sent; 1 when the TO
 // words are unusable or the message cannot be written; 3 when the message
 // file cannot be created. A message that cannot be created or written is
 // reported on the console and in the log ("Can't create %s", "Can't write
-// %s").
-int submit_echo(db::Session& s);
+// %s"). A failed history entry returns its result, which ends the run
+// (db::write_history), and the message is left as it stands.
+[[nodiscard]] int submit_echo(db::Session& s);
 
 // Loads the NOTIFY header and footer and notifies the moderator of the
 // session's current_echo ("Fernholm notification"). Returns 0.
@@ -35,7 +37,8 @@ int notify_moderator(db::Session& s);
 int notify_primary(db::Session& s, const char* subject, const HeaderFooter& texts);
 // Notifies the moderator of every record whose tag matches; "@group",
 // "^moderator" and "~messenger" select by those fields ("_" for a blank).
-// 0, or 1 when a record cannot be read.
-int notify_matching(db::Session& s, const char* tag);
+// 0, or 1 when a record cannot be read; a question that ends the run returns
+// its result (ui::ask).
+[[nodiscard]] int notify_matching(db::Session& s, const char* tag);
 
 }  // namespace mail

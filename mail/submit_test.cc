@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "base/log.h"
+#include "base/result.h"
 #include "db/database.h"
 #include "db/history.h"
 #include "db/test_session.h"
@@ -301,12 +302,26 @@ TEST_F(SubmitTest, AScanWithoutAMailDirectoryReportsEveryRecord) {
 TEST_F(SubmitTest, ABodyThatCannotBeWrittenIsNotLeftForTheMailProcessor) {
   database({echo("MYECHO")});
   ASSERT_EQ(db::find_echo(session.db, session.current_echo, "MYECHO"), 0);
-  // Enough for the header and kludges, not for the closing.
-  p.fs.fail_writes_after(190 + 80);
+  // Enough for the header and kludges and the history's first two entries
+  // (which come between them and the body), not for the closing.
+  p.fs.fail_writes_after(190 + 80 + 2 * db::HistoryEntry::kEncodedLength);
   EXPECT_EQ(submit_echo(session), 1);
   p.fs.fail_writes_after(-1);
   EXPECT_TRUE(mail_files().empty());
   EXPECT_EQ(session.msg_counter, 2);
+}
+
+// A history entry that cannot be written ends the run there: the result
+// comes back and nothing more of the message is written.
+TEST_F(SubmitTest, AFailedHistoryEntryEndsTheRunBeforeTheBody) {
+  database({echo("MYECHO")});
+  ASSERT_EQ(db::find_echo(session.db, session.current_echo, "MYECHO"), 0);
+  p.fs.fail_writes_after(190 + 80);
+  EXPECT_EQ(submit_echo(session), base::end_run(base::kExitWriteFailed));
+  p.fs.fail_writes_after(-1);
+  const std::string out = p.console.output();
+  EXPECT_NE(out.find("\nCan't write TALWORTH.HIS: "), std::string::npos) << out;
+  EXPECT_EQ(out.find("Can't write MAIL"), std::string::npos) << out;
 }
 
 TEST_F(SubmitTest, TwoSubmissionsTakeConsecutiveNumbersAndDifferentSerials) {

@@ -52,8 +52,8 @@ std::optional<FileError> write_new(FileSystem& fs, const std::string& work,
   try {
     ok = write(*f);
   } catch (...) {
-    // The program is ending (or the command stopping) in the middle of the
-    // writing: the half-written work file goes with it.
+    // The writing broke off with an exception (no memory): the half-written
+    // work file goes with it.
     f.reset();
     fs.remove(work);
     throw;

@@ -134,7 +134,7 @@ TEST(CreateComplete, InTwoHalves) {
   EXPECT_EQ(e.text(), "MAIL/4.MSG.TMP: is in the way and is not a regular file");
 }
 
-// A writer that ends the program part-way (an exception) takes its work
+// A writer that breaks off part-way (an exception) takes its work
 // file with it; the target stays as it was.
 TEST(ReplaceFile, AnExceptionInTheWriterRemovesTheWorkFile) {
   FakeFileSystem fs;

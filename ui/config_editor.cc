@@ -306,9 +306,11 @@ int edit_config(db::Session& s) {
   }
 
   s.cfg.SubmitFrom = s.cfg.ListKeeper;
-  ui::check_directory(s.cfg.mailpath, sizeof s.cfg.mailpath);
-  ui::check_directory(s.cfg.rulepath, sizeof s.cfg.rulepath);
-  ui::check_directory(s.cfg.secure, sizeof s.cfg.secure);
+  if (int r = ui::check_directory(s.cfg.mailpath, sizeof s.cfg.mailpath); base::ends_run(r))
+    return r;
+  if (int r = ui::check_directory(s.cfg.rulepath, sizeof s.cfg.rulepath); base::ends_run(r))
+    return r;
+  if (int r = ui::check_directory(s.cfg.secure, sizeof s.cfg.secure); base::ends_run(r)) return r;
   db::save_config(s.cfg);
 
   bool was_open = s.db.is_open();

@@ -15,10 +15,12 @@ namespace ui {
 // them), saves the record whole and reopens the database (re-indexing it when
 // one was open). Returns 0, or 13 when the database can be neither opened nor
 // created afterwards ("Error encountered while opening %s"); a database of
-// an older version ends the run with 13 (db::check_version). Works on the
+// an older version ends the run with 13 (db::check_version), and a directory
+// question that ends the run (ui::check_directory) returns its result before
+// anything is saved. Works on the
 // session's configuration and database (and its current echo, which the
 // re-indexing fills).
-int edit_config(db::Session& s);
+[[nodiscard]] int edit_config(db::Session& s);
 
 // The text an address field starts with: "zone:net/node", ".point" when the
 // point is not 0 and "@domain" when there is a domain; for a node without an

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 
+#include "base/result.h"
 #include "db/records.h"
 #include "platform/keys.h"
 #include "platform/platform.h"
@@ -190,7 +191,7 @@ void edit_description(db::v3echo& echo) {
   clear_screen();
 }
 
-void pick_description_lines(db::v3echo& echo) {
+int pick_description_lines(db::v3echo& echo) {
   clear_screen();
   char name[16] = {};
   edit_string(25, 35, "Import file: ", name, 15);
@@ -199,32 +200,35 @@ void pick_description_lines(db::v3echo& echo) {
   // list and the question would otherwise stay visible around it.
   std::string file(name);
   if (file.find_first_of("*?") != std::string::npos) {
-    std::optional<std::string> chosen = pick_file(2, 25, file);
-    if (!chosen) {  // no file matches, or Esc in the list
+    std::string chosen;
+    const int picked = pick_file(2, 25, file, chosen);
+    if (base::ends_run(picked)) return picked;
+    if (picked != 0) {  // no file matches, or Esc in the list
       clear_screen();
-      return;
+      return 0;
     }
     // The list gives the name alone; it is opened where the mask looked.
-    file = std::string(mask_directory(file)) + *chosen;
+    file = std::string(mask_directory(file)) + chosen;
   }
   if (file.empty()) {
     clear_screen();
-    return;
+    return 0;
   }
 
   move_cursor(23, 1);
   clear_to_eol();
   int answer = ui::ask("Import file into description (Y/n)? ", "YN\r");
+  if (base::ends_run(answer)) return answer;
   set_color(7, 0);
   if (answer == 2) {
     clear_screen();
-    return;
+    return 0;
   }
 
   std::unique_ptr<platform::File> in = platform::fs().open(file, "r");
   if (!in) {
     clear_screen();
-    return;
+    return 0;
   }
   // The old description is gone from here on, whatever the user keeps.
   store_description(echo, "");
@@ -246,7 +250,9 @@ void pick_description_lines(db::v3echo& echo) {
     if (size_t nul = line.find('\0'); nul != std::string::npos) line.resize(nul);
 
     print(out(), "\n%-50s", line.c_str());
-    if (ui::ask("Keep/discard line (K/d)? ", "KD\r") == 2) {
+    const int keep = ui::ask("Keep/discard line (K/d)? ", "KD\r");
+    if (base::ends_run(keep)) return keep;
+    if (keep == 2) {
       out().put("\r");
       continue;
     }
@@ -259,6 +265,7 @@ void pick_description_lines(db::v3echo& echo) {
   }
   in.reset();
   clear_screen();
+  return 0;
 }
 
 }  // namespace ui

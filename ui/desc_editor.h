@@ -32,7 +32,9 @@ std::string join_description(const std::vector<std::string>& lines);
 void edit_description(db::v3echo& echo);
 
 // Replaces the LongDesc of `echo` with lines of a text file whose name the
-// user types; each line is offered to keep or discard.
-void pick_description_lines(db::v3echo& echo);
+// user types; each line is offered to keep or discard. 0, or the result of
+// a question or of the file list that ends the run (ui::ask, ui::pick_file),
+// returned at once.
+[[nodiscard]] int pick_description_lines(db::v3echo& echo);
 
 }  // namespace ui

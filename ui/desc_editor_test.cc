@@ -221,7 +221,7 @@ TEST_F(ImportTest, KeptLinesMakeTheDescription) {
     p.fs.add_file("DESC.TXT", c.file);
     start();
     p.console.type(c.answers);
-    pick_description_lines(session.working_echo);
+    EXPECT_EQ(pick_description_lines(session.working_echo), 0);
     EXPECT_EQ(desc(), c.want);
     EXPECT_EQ(count(p.console.output(), "Keep/discard line (K/d)? "), c.offered);
     EXPECT_TRUE(p.console.keys.empty());
@@ -247,7 +247,7 @@ TEST_F(ImportTest, NothingIsImportedWithoutAFileAndAYes) {
     p.console.keys.clear();
     set_desc("old description");
     p.console.type(c.keys);
-    pick_description_lines(session.working_echo);
+    EXPECT_EQ(pick_description_lines(session.working_echo), 0);
     EXPECT_EQ(desc(), "old description");
     EXPECT_EQ(count(p.console.output(), "Keep/discard"), 0u);
     EXPECT_TRUE(p.console.keys.empty());
@@ -268,7 +268,7 @@ TEST_F(ImportTest, AMaskOffersTheMatchingFiles) {
   p.console.type("TEXTS\\*.TXT\r");
   p.console.type_extended(scan::kDown);
   p.console.type("\ryk");
-  pick_description_lines(session.working_echo);
+  EXPECT_EQ(pick_description_lines(session.working_echo), 0);
   // The second file of the list, opened in the mask's directory.
   EXPECT_EQ(desc(), " from b");
   EXPECT_TRUE(p.console.keys.empty());

@@ -193,7 +193,7 @@ int run_list(int row, int column, std::string_view title, const std::vector<std:
       if (marks->size() < items.size()) marks->resize(items.size(), 0);
       saved_marks = *marks;
     } catch (const std::bad_alloc&) {
-      ui::fatal_error("taggers", "nf: ", 132);
+      return ui::fatal_error("taggers", "nf: ", 132);
     }
   }
   auto line_text = [&](int i) { return cell(items[win.top + static_cast<size_t>(i)], inner - 1); };
@@ -296,7 +296,7 @@ std::string_view mask_directory(std::string_view mask) {
   return sep == std::string_view::npos ? std::string_view() : mask.substr(0, sep + 1);
 }
 
-std::optional<std::string> pick_file(int row, int column, std::string_view mask) {
+int pick_file(int row, int column, std::string_view mask, std::string& chosen) {
   std::vector<std::string> names;
   try {
     for (const platform::DirEntry& e : platform::fs().find(mask)) {
@@ -306,9 +306,9 @@ std::optional<std::string> pick_file(int row, int column, std::string_view mask)
       names.push_back(e.name);
     }
   } catch (const std::bad_alloc&) {
-    ui::fatal_error("pullers", "nf: ", 132);
+    return ui::fatal_error("pullers", "nf: ", 132);
   }
-  if (names.empty()) return std::nullopt;
+  if (names.empty()) return -1;
   std::stable_sort(names.begin(), names.end(), less_ignoring_case);
   if (names.size() > kMaxPickFiles) names.resize(kMaxPickFiles);
 
@@ -319,14 +319,15 @@ std::optional<std::string> pick_file(int row, int column, std::string_view mask)
   try {
     keys.reserve(names.size());
   } catch (const std::bad_alloc&) {
-    ui::fatal_error("pullers", "nf: ", 162);
+    return ui::fatal_error("pullers", "nf: ", 162);
   }
   for (const std::string& n : names)
     keys.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(n[0]))));
 
   int k = pick_list(row, column, mask, names, keys, 14);
-  if (k < 0) return std::nullopt;
-  return names[static_cast<size_t>(k)];
+  if (k < 0) return -1;
+  chosen = names[static_cast<size_t>(k)];
+  return 0;
 }
 
 }  // namespace ui

@@ -49,16 +49,22 @@ int pick_list(int row, int column, std::string_view title, const std::vector<std
 // shown with a check mark in its left border; `marks` is made at least as
 // long as `items`). Enter returns the number of marked items; Esc (or the end
 // of input) returns -1 and leaves the marks as they were before the call.
-int tag_list(int row, int column, std::string_view title, const std::vector<std::string>& items,
-             std::string_view hot_keys, std::vector<uint8_t>& marks, int width);
+// When there is no memory for the marks the fatal error is reported and its
+// result returned (ui::fatal_error: it ends the run with 132).
+[[nodiscard]] int tag_list(int row, int column, std::string_view title,
+                           const std::vector<std::string>& items, std::string_view hot_keys,
+                           std::vector<uint8_t>& marks, int width);
 
 // Offers the normal files that match `mask` (which may name a directory and
 // hold "*" and "?"), sorted by name without regard to letter case, in a list
-// at (row, column) titled with the mask. Returns the chosen name without the
-// mask's directory, or nothing when no file matches or the user leaves with
-// Esc. At most kMaxPickFiles files are offered; further matches are left out.
+// at (row, column) titled with the mask. Puts the chosen name, without the
+// mask's directory, in `chosen` and returns 0; -1 when no file matches or the
+// user leaves with Esc. When there is no memory for the list the fatal error
+// is reported and its result returned (ui::fatal_error: it ends the run with
+// 132 or 162). At most kMaxPickFiles files are offered; further matches are
+// left out.
 constexpr size_t kMaxPickFiles = 255;
-std::optional<std::string> pick_file(int row, int column, std::string_view mask);
+[[nodiscard]] int pick_file(int row, int column, std::string_view mask, std::string& chosen);
 
 // The directory part of a file mask, with its separator ("" when none):
 // what a name chosen with pick_file needs in front of it to be opened.

@@ -251,6 +251,13 @@ TEST_F(PickListTest, TaggingListMarksWithSpace) {
 
 // --- the file chooser --------------------------------------------------------
 
+// The name the file chooser gives for `mask`, or nothing.
+std::optional<std::string> picked(std::string_view mask) {
+  std::string name;
+  if (ui::pick_file(2, 25, mask, name) != 0) return std::nullopt;
+  return name;
+}
+
 TEST_F(PickListTest, FileChooserOffersNormalFilesSortedWithoutCase) {
   p.fs.add_file("zeta.dat", "");
   p.fs.add_file("Alpha.dat", "");
@@ -260,7 +267,7 @@ TEST_F(PickListTest, FileChooserOffersNormalFilesSortedWithoutCase) {
   p.fs.make_directory("dirs.dat");
   p.console.type_extended(scan::kEnd);
   p.console.type("\r");
-  EXPECT_EQ(ui::pick_file(2, 25, "*.dat"), "zeta.dat");
+  EXPECT_EQ(picked("*.dat"), "zeta.dat");
   for (const char* shown : {"Alpha.dat", "beta.DAT", "zeta.dat"})
     EXPECT_NE(p.console.direct.find(shown), std::string::npos) << shown;
   for (const char* hidden : {".hidden", "notes", "dirs"})
@@ -268,16 +275,16 @@ TEST_F(PickListTest, FileChooserOffersNormalFilesSortedWithoutCase) {
 
   // Lower-case names are reached by typing their letter.
   p.console.type("b\r");
-  EXPECT_EQ(ui::pick_file(2, 25, "*.dat"), "beta.DAT");
+  EXPECT_EQ(picked("*.dat"), "beta.DAT");
   p.console.type("\x1b");
-  EXPECT_EQ(ui::pick_file(2, 25, "*.dat"), std::nullopt);
+  EXPECT_EQ(picked("*.dat"), std::nullopt);
 }
 
 TEST_F(PickListTest, FileChooserGivesTheNameWithoutTheMasksDirectory) {
   p.fs.make_directory("OLD");
   p.fs.add_file("OLD/ARCHIVE.DAT", "");
   p.console.type("\r");
-  EXPECT_EQ(ui::pick_file(2, 25, "OLD\\*.DAT"), "ARCHIVE.DAT");
+  EXPECT_EQ(picked("OLD\\*.DAT"), "ARCHIVE.DAT");
   EXPECT_EQ(ui::mask_directory("OLD\\*.DAT"), "OLD\\");
   EXPECT_EQ(ui::mask_directory("a/b/*.dat"), "a/b/");
   EXPECT_EQ(ui::mask_directory("*.dat"), "");
@@ -286,7 +293,7 @@ TEST_F(PickListTest, FileChooserGivesTheNameWithoutTheMasksDirectory) {
 TEST_F(PickListTest, FileChooserWithoutAMatchDrawsNothing) {
   p.fs.add_file("notes.txt", "");
   p.console.type("\r");
-  EXPECT_EQ(ui::pick_file(2, 25, "*.dat"), std::nullopt);
+  EXPECT_EQ(picked("*.dat"), std::nullopt);
   EXPECT_EQ(p.console.direct, "");
   EXPECT_EQ(p.console.keys.size(), 1u);
 }
@@ -295,7 +302,7 @@ TEST_F(PickListTest, FileChooserOffersAtMostTheFirst255Names) {
   for (int i = 0; i < 300; ++i) p.fs.add_file(platform::format("F%03d.DAT", i), "");
   p.console.type_extended(scan::kEnd);
   p.console.type("\r");
-  EXPECT_EQ(ui::pick_file(2, 25, "*.DAT"), "F254.DAT");
+  EXPECT_EQ(picked("*.DAT"), "F254.DAT");
 }
 
 }  // namespace

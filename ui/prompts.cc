@@ -24,19 +24,20 @@ long running_minutes() {
   return static_cast<long>(platform::clock().ticks_since_start() / 18.2 / 60.0);
 }
 
-// Tells the user and the log why the program stops, then stops with 9. The
-// error stream gets the text as it stands, without a line end of its own.
-[[noreturn]] void stop_unattended(const char* text) {
+// Tells the user and the log why the program stops: the result that ends
+// the run with 9. The error stream gets the text as it stands, without a
+// line end of its own.
+int stop_unattended(const char* text) {
   platform::console().err().put(text);
   base::log_message("%s", text);
-  base::stop_run(base::kExitNoAnswer);
+  return base::end_run(base::kExitNoAnswer);
 }
 
 // Ctrl-C at a question: the command is given up where it stands, between
 // two steps of its work, and the program ends.
-[[noreturn]] void stop_interrupted() {
+int stop_interrupted() {
   platform::note_interrupt();
-  base::stop_run(base::kExitInterrupted);
+  return base::end_run(base::kExitInterrupted);
 }
 
 }  // namespace
@@ -44,18 +45,18 @@ long running_minutes() {
 int ask(const char* prompt, const char* keys) {
   auto& con = platform::console();
   // What was logged reaches the disk before the program waits for a person.
-  base::flush_logs();
+  if (int r = base::flush_logs(); base::ends_run(r)) return r;
   platform::print(platform::out(), "%s ", prompt);
   for (;;) {
     con.flush_input();
     int k = con.read_key();
     // A question nobody can answer any more must not hang the program (nor
     // be taken as a yes): the run ends as an unattended run does.
-    if (k == platform::kEndOfInput) stop_unattended(kNoAnswerText);
-    if (k == platform::kCtrlC) stop_interrupted();
+    if (k == platform::kEndOfInput) return stop_unattended(kNoAnswerText);
+    if (k == platform::kCtrlC) return stop_interrupted();
     if (k == 0) {
       // An extended key is never an answer; its scan code follows.
-      if (con.read_key() == platform::kEndOfInput) stop_unattended(kNoAnswerText);
+      if (con.read_key() == platform::kEndOfInput) return stop_unattended(kNoAnswerText);
       continue;
     }
     if (k == 27 || k == '|') continue;
@@ -72,7 +73,7 @@ int ask(const char* prompt, const char* keys) {
 int wait_key_timeout() {
   // The menu passes here before every choice: what the last one logged
   // reaches the disk before the program waits for the next.
-  base::flush_logs();
+  if (int r = base::flush_logs(); base::ends_run(r)) return r;
   if (ui::screen_state.keyboard_seen) return 1;
   auto& con = platform::console();
   platform::out().put("\n - any key - ");
@@ -82,7 +83,7 @@ int wait_key_timeout() {
       // Input that has ended will never bring a key: the same as nobody at
       // the keyboard, without waiting five minutes for it.
       if (k == platform::kEndOfInput) break;
-      if (k == platform::kCtrlC) stop_interrupted();
+      if (k == platform::kCtrlC) return stop_interrupted();
       if (k == 0) con.read_key();  // an extended key is one key: take its scan code too
       con.flush_input();
       ui::screen_state.keyboard_seen = true;
@@ -93,28 +94,30 @@ int wait_key_timeout() {
     // the wait costs no processor time.
     con.wait_for_key(1000);
   }
-  stop_unattended(kTimeoutText);
+  return stop_unattended(kTimeoutText);
 }
 
 int wait_key() {
   auto& con = platform::console();
-  base::flush_logs();
+  if (int r = base::flush_logs(); base::ends_run(r)) return r;
   int k = con.read_key();
   if (k == 0) con.read_key();  // the scan code of an extended key
   return k;
 }
 
-void check_directory(char* path, size_t size) {
-  if (size == 0 || path[0] == '\0') return;
+int check_directory(char* path, size_t size) {
+  if (size == 0 || path[0] == '\0') return 0;
   size_t len = strnlen(path, size - 1);
   path[len] = '\0';
   while (len > 0 && path[len - 1] == '\\') path[--len] = '\0';
-  if (len == 0) return;
+  if (len == 0) return 0;
   if (!platform::fs().exists(path)) {
     ui::move_cursor(23, 1);
     ui::clear_to_eol();
     platform::print(platform::out(), "Directory %s not found. ", path);
-    if (ask("Create (Y/n)? ", "YN\r") != 2) {
+    int answer = ask("Create (Y/n)? ", "YN\r");
+    if (base::ends_run(answer)) return answer;
+    if (answer != 2) {
       platform::fs().make_directory(path);
       base::log_message("Making directory %s", path);
       platform::print(platform::out(), "Making directory %s", path);
@@ -126,16 +129,17 @@ void check_directory(char* path, size_t size) {
     path[len] = '\\';
     path[len + 1] = '\0';
   }
+  return 0;
 }
 
-void fatal_error(const char* module, const char* text, int code) {
+int fatal_error(const char* module, const char* text, int code) {
   int saved = errno;
   auto& err = platform::console().err();
   platform::print(err, "\r\nSystem : %s\n", std::strerror(saved));
   platform::print(err, "%s: %s %d", module, text, code);
   base::log_error("%s: %s %d", module, text, code);
   platform::print(err, "\r\nExiting with errorlevel %d\r\n", code);
-  base::stop_run(code);
+  return base::end_run(code);
 }
 
 int char_position(char c, const char* text) {

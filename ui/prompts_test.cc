@@ -9,9 +9,9 @@
 #include <string>
 
 #include "base/log.h"
+#include "base/result.h"
 #include "db/test_session.h"
 #include "platform/fake.h"
-#include "base/test_stop.h"
 #include "ui/screen_state.h"
 
 namespace ui {
@@ -28,10 +28,9 @@ class PromptsTest : public ::testing::Test {
   }
   void TearDown() override { base::close_logs(); }
   std::string log() { return p.fs.contents("BRINDLE.LOG").value_or(""); }
-  // Runs f and returns the exit code it stops the run with (-1: none).
-  template <typename F>
-  int exit_code(F f) {
-    return base::testing::stop_code(f);
+  // The exit code a result ends the run with (-1: none).
+  static int exit_code(int result) {
+    return base::ends_run(result) ? base::exit_code_of(result) : -1;
   }
   platform::FakePlatform p;
 };
@@ -76,7 +75,7 @@ TEST_F(PromptsTest, AskAtEndOfInputEndsTheProgram) {
     p.console.clear_output();
     p.console.type("q");
     if (extended) p.console.type_key(0);
-    EXPECT_EQ(exit_code([] { ask("Delete (Y/n)?", "YN\r"); }), 9);
+    EXPECT_EQ(exit_code(ask("Delete (Y/n)?", "YN\r")), 9);
     EXPECT_EQ(p.console.error_output(), "End of input... No answer for interactive option.");
   }
   EXPECT_NE(log().find("  End of input... No answer for interactive option.\r\n"),
@@ -105,7 +104,7 @@ TEST_F(PromptsTest, WaitKeyTimeoutTakesAnExtendedKeyWhole) {
 }
 
 TEST_F(PromptsTest, WaitKeyTimeoutEndsAfterFiveMinutesOfRunningTimeWhileSleeping) {
-  EXPECT_EQ(exit_code([] { wait_key_timeout(); }), 9);
+  EXPECT_EQ(exit_code(wait_key_timeout()), 9);
   EXPECT_EQ(p.console.error_output(), "Timeout... No keyboard activity for interactive option.");
   EXPECT_NE(log().find("  Timeout... No keyboard activity for interactive option.\r\n"),
             std::string::npos);
@@ -118,7 +117,7 @@ TEST_F(PromptsTest, WaitKeyTimeoutEndsAfterFiveMinutesOfRunningTimeWhileSleeping
 
 TEST_F(PromptsTest, WaitKeyTimeoutAfterFiveMinutesOfRunning) {
   p.clock.ticks = kFiveMinutes + 1;
-  EXPECT_EQ(exit_code([] { wait_key_timeout(); }), 9);
+  EXPECT_EQ(exit_code(wait_key_timeout()), 9);
   EXPECT_EQ(p.clock.slept, 0);
   // A key that is already waiting still counts.
   p.console.type("x");
@@ -127,7 +126,7 @@ TEST_F(PromptsTest, WaitKeyTimeoutAfterFiveMinutesOfRunning) {
 
 TEST_F(PromptsTest, WaitKeyTimeoutAtEndOfInputTimesOutAtOnce) {
   p.console.type_key(platform::kEndOfInput);
-  EXPECT_EQ(exit_code([] { wait_key_timeout(); }), 9);
+  EXPECT_EQ(exit_code(wait_key_timeout()), 9);
   EXPECT_EQ(p.clock.slept, 0);
   EXPECT_EQ(p.console.error_output(), "Timeout... No keyboard activity for interactive option.");
 }
@@ -156,7 +155,7 @@ TEST_F(PromptsTest, CheckDirectoryEndsAnExistingPathWithOneBackslash) {
   for (const Case& c : cases) {
     char buf[80];
     std::strcpy(buf, c.before);
-    check_directory(buf, sizeof buf);
+    EXPECT_EQ(check_directory(buf, sizeof buf), 0);
     EXPECT_STREQ(buf, c.after) << c.before;
   }
   EXPECT_EQ(p.console.output(), "");  // nothing asked for what exists
@@ -172,7 +171,7 @@ TEST_F(PromptsTest, CheckDirectoryOffersToCreateAMissingDirectory) {
     p.console.clear_output();
     p.console.type(c.answer);
     char buf[80] = "INBOUND\\";
-    check_directory(buf, sizeof buf);
+    EXPECT_EQ(check_directory(buf, sizeof buf), 0);
     EXPECT_STREQ(buf, "INBOUND\\");
     EXPECT_EQ(p.fs.is_directory("INBOUND"), c.created) << c.answer;
     std::string shown = "\x1b[23;1H\x1b[KDirectory INBOUND not found. Create (Y/n)?  ";
@@ -189,20 +188,81 @@ TEST_F(PromptsTest, CheckDirectoryNeverWritesPastTheBuffer) {
   p.fs.make_directory("ABCD");
   char buf[6] = "ABCD";
   buf[5] = 'X';
-  check_directory(buf, 5);
+  EXPECT_EQ(check_directory(buf, 5), 0);
   EXPECT_STREQ(buf, "ABCD");
   EXPECT_EQ(buf[5], 'X');
 }
 
 TEST_F(PromptsTest, FatalErrorReportsLogsAndExitsWithTheCode) {
   ASSERT_EQ(base::open_error_log(), 0);
-  EXPECT_EQ(exit_code([] { fatal_error("pullers", "out of memory", 4); }), 4);
+  EXPECT_EQ(exit_code(fatal_error("pullers", "out of memory", 4)), 4);
   std::string err = p.console.error_output();
   EXPECT_EQ(err.rfind("\r\nSystem : ", 0), 0u);
   EXPECT_NE(err.find("\npullers: out of memory 4\r\nExiting with errorlevel 4\r\n"),
             std::string::npos);
   EXPECT_NE(p.fs.contents("ERROR.LOG").value_or("").find("  pullers: out of memory 4\r\n"),
             std::string::npos);
+}
+
+// Every wait hands back the result that ends the run, and nothing more is
+// asked or read: Ctrl-C gives 130; a log that cannot take what it was given
+// is found at the flush before the wait and gives 1, after its report and
+// before the prompt is shown or a key is read.
+TEST_F(PromptsTest, EveryWaitReturnsTheResultThatEndsTheRun) {
+  enum class Stop { kCtrlC, kLogFails };
+  struct Case {
+    const char* what;
+    int (*wait)();
+    Stop stop;
+    int code;
+  } cases[] = {
+      {"ask", [] { return ask("Sure?", "YN\r"); }, Stop::kCtrlC, base::kExitInterrupted},
+      {"ask", [] { return ask("Sure?", "YN\r"); }, Stop::kLogFails, base::kExitWriteFailed},
+      {"wait_key_timeout", wait_key_timeout, Stop::kCtrlC, base::kExitInterrupted},
+      {"wait_key_timeout", wait_key_timeout, Stop::kLogFails, base::kExitWriteFailed},
+      {"wait_key", wait_key, Stop::kLogFails, base::kExitWriteFailed},
+      {"check_directory",
+       [] {
+         char dir[20] = "INBOUND";
+         return check_directory(dir, sizeof dir);
+       },
+       Stop::kCtrlC, base::kExitInterrupted},
+      {"check_directory",
+       [] {
+         char dir[20] = "INBOUND";
+         return check_directory(dir, sizeof dir);
+       },
+       Stop::kLogFails, base::kExitWriteFailed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    p.console.keys.clear();
+    p.console.clear_output();
+    if (c.stop == Stop::kCtrlC) {
+      p.console.type_key(platform::kCtrlC);
+    } else {
+      p.console.type("y");
+      p.fs.fail_writes_after(0);
+      base::log_message("a line the full disk cannot take");
+    }
+    EXPECT_EQ(exit_code(c.wait()), c.code);
+    p.fs.fail_writes_after(-1);
+    const std::string out = p.console.output();
+    if (c.stop == Stop::kCtrlC) {
+      EXPECT_TRUE(platform::interrupted());
+      platform::clear_interrupt();
+    } else {
+      EXPECT_NE(out.find("\nCan't write BRINDLE.LOG: No space left on device"), std::string::npos)
+          << out;
+      EXPECT_EQ(out.find("Sure?"), std::string::npos) << out;
+      EXPECT_EQ(out.find("any key"), std::string::npos) << out;
+      EXPECT_EQ(out.find("Create"), std::string::npos) << out;
+      EXPECT_EQ(p.console.keys.size(), 1u) << "a key was read";
+    }
+    EXPECT_FALSE(p.fs.is_directory("INBOUND"));
+    ui::screen_state.keyboard_seen = false;
+  }
 }
 
 TEST(CharPositionTest, CountsTheTerminatingNul) {
