@@ -51,6 +51,8 @@ struct Import {
   explicit Import(db::Session& session) : s(session) {}
 
   db::Session& s;
+  // The existing record an incoming one is merged into.
+  db::v3echo current;
   std::string source;
   bool auto_update = false;
   bool auto_skip = false;
@@ -61,12 +63,12 @@ struct Import {
 
   std::string moderator() const { return std::string(db::text(s.cfg.ListKeeper.name)); }
 
-  // Merges s.working_echo into the record in s.current_echo. A failed write
-  // leaves the old record in place (the database puts its bytes back).
-  bool merge() {
-    const db::v3echo old = s.current_echo;
-    if (commands::merge_update(s) == 0) return true;
-    s.current_echo = old;
+  // Merges `in` into the existing record in `current`. A failed write leaves
+  // the old record in place (the database puts its bytes back).
+  bool merge(const db::v3echo& in) {
+    const db::v3echo old = current;
+    if (commands::merge_update(s, current, in) == 0) return true;
+    current = old;
     db::report_write_failure(s, db::text(old.areatag));
     return false;
   }
@@ -90,13 +92,12 @@ struct Import {
       db::HistoryBatch batch(s.history_file);
       for (uint32_t i = 0; i < whole; ++i) {
         commands::report_addition(s, pending[i], first + i, grows ? index_before + i + 1 : s.db.size());
-        db::write_history(s.history_file, s.current_echo, "added", moderator());
+        db::write_history(s.history_file, pending[i], "added", moderator());
       }
       if (batch.end() != 0) return false;
     }
     const bool ok = whole == n;
     if (!ok) {
-      s.current_echo = pending[whole];
       db::report_write_failure(s, db::text(pending[whole].areatag));
     }
     pending.clear();
@@ -111,9 +112,8 @@ struct Import {
            in.RuleFile[0] == '\0' && !pending_tags.count(upper(tag)) && !s.db.find(tag);
   }
 
-  // One incoming record, in s.working_echo; `number` counts from 1.
-  Step take(long number) {
-    db::v3echo& in = s.working_echo;
+  // One incoming record, `in`; `number` counts from 1.
+  Step take(long number, db::v3echo& in) {
     {
       // Every field of a record from someone else's file is cut to its width.
       db::v3echo cut = in;
@@ -127,11 +127,8 @@ struct Import {
         return Step::kNext;
       }
     }
-    // Whatever this record brings is shown after the additions before it
-    // (whose reports leave their own record in s.working_echo).
-    const db::v3echo incoming = in;
+    // Whatever this record brings is shown after the additions before it.
     if (!flush()) return Step::kFailed;
-    in = incoming;
     if (in.version != db::kRecordVersion && !s.skip_version) {
       print(out(), "\nSkipping record %ld of %s: not a version %d record", number,
             source.c_str(), db::kRecordVersion);
@@ -146,19 +143,19 @@ struct Import {
     }
     const auto n = s.db.find(tag);
     if (!n) {
-      if (commands::add_echo(s) != 0) return Step::kFailed;
-      db::write_history(s.history_file, s.current_echo, "added", moderator());
+      if (commands::add_echo(s, in) != 0) return Step::kFailed;
+      db::write_history(s.history_file, in, "added", moderator());
       return Step::kNext;
     }
-    if (db::read_echo(s.db, s.current_echo, *n) != 0) return Step::kFailed;
+    if (db::read_echo(s.db, current, *n) != 0) return Step::kFailed;
     const std::string path(db::text(s.cfg.database));
     print(out(), "\nArea %s already exists in database %s, ", tag.c_str(), path.c_str());
     if (auto_skip) return Step::kNext;
-    if (auto_update) return merge() ? Step::kNext : Step::kFailed;
+    if (auto_update) return merge(in) ? Step::kNext : Step::kFailed;
     switch (ui::ask("\nSkip/Update/Quit? (S/u/q)", "SUQ\r")) {
       case 2:
-        if (!merge()) return Step::kFailed;
-        db::write_history(s.history_file, s.current_echo, "updated", moderator());
+        if (!merge(in)) return Step::kFailed;
+        db::write_history(s.history_file, current, "updated", moderator());
         return Step::kNext;
       case 3:
         return Step::kStop;
@@ -198,7 +195,6 @@ int db_import(db::Session& s) {
     return 1;
   }
 
-  s.current_echo = db::v3echo{};
   db::Database source;
   const db::Database::Open opened = source.open_for_reading(run.source);
   if (opened == db::Database::Open::kNotRegular) {
@@ -228,8 +224,9 @@ int db_import(db::Session& s) {
   Step last = Step::kNext;
   source.scan(0, [&](uint32_t n, const uint8_t* rec) {
     if (platform::check_interrupt()) return false;  // Ctrl-C: stop between two records
-    db::decode(rec, s.working_echo);
-    last = run.take(static_cast<long>(n) + 1);
+    db::v3echo incoming;
+    db::decode(rec, incoming);
+    last = run.take(static_cast<long>(n) + 1, incoming);
     return last == Step::kNext;
   });
   if (last != Step::kFailed && !run.flush()) last = Step::kFailed;

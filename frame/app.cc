@@ -230,9 +230,6 @@ int start(db::Session& s, int argc, const char* const* argv) {
   base::open_log(db::text(s.cfg.logfile));
   base::open_error_log();
 
-  s.current_echo = db::v3echo();
-  s.working_echo = db::v3echo();
-
   if (db::text(s.cfg.database).empty()) {
     out().put("\nNo database file specified: running CONFIG");
     base::log_message("No database file specified: running CONFIG");
@@ -258,7 +255,10 @@ int start(db::Session& s, int argc, const char* const* argv) {
     s.db.close();
     return base::kExitOldDatabase;
   }
-  if (db::build_index(s.db, s.current_echo) != 0) return 1;
+  // The index build reads every record; the last one read is kept by no
+  // command: each command reads the records it works on itself.
+  db::v3echo last;
+  if (db::build_index(s.db, last) != 0) return 1;
 
   if (int r = run_front_end(s); base::ends_run(r)) return base::exit_code_of(r);
   // brindle_main closes the files and turns a failed write into the exit code.
@@ -362,19 +362,23 @@ int run_option(db::Session& s, int letter, const char* argument) {
     case 'd':
       commands::drop_echo(s, argument);
       break;
-    case 'f':
-      if (db::find_echo(s.db, s.current_echo, argument) != 0)
+    case 'f': {
+      db::v3echo e;
+      if (db::find_echo(s.db, e, argument) != 0)
         out().put("Can't find area\n");
       else
-        listing::show_short(s.current_echo, out());
+        listing::show_short(e, out());
       break;
-    case 'e':
-      if (db::find_echo(s.db, s.current_echo, argument) != 0)
+    }
+    case 'e': {
+      db::v3echo e;
+      if (db::find_echo(s.db, e, argument) != 0)
         out().put("Can't find area; get short list and retry\n");
       else
-        commands::edit_echo(s);
+        commands::edit_echo(s, e);
       ui::wait_key_timeout();
       break;
+    }
     case 'l':
       if (listing::list_long(s) != 0) return 1;
       ui::wait_key_timeout();

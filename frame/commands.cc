@@ -47,10 +47,11 @@ int config_command([[maybe_unused]] db::Session& s) { return ui::edit_config(s);
 
 int edit_command(db::Session& s) {
   std::string tag(s.arg(2));
-  if (db::find_echo(s.db, s.current_echo, tag.c_str()) != 0) {
+  db::v3echo e;
+  if (db::find_echo(s.db, e, tag.c_str()) != 0) {
     platform::print(out(), "Can't find area %s; get short list and retry\n", tag.c_str());
   } else {
-    commands::edit_echo(s);
+    commands::edit_echo(s, e);
   }
   out().put("\n - any key - ");
   ui::wait_key();  // an extended key whole, scan code included
