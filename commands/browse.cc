@@ -46,7 +46,8 @@ int browse_database(db::Session& s, std::string_view word) {
     db::set_text(s.cfg.database, name);
     if (int r = db::check_version_or_end(s); r != 0) return r;
   }
-  db::build_index(s.db, s.current_echo);
+  db::v3echo e;  // the record chosen (the index build reads every record)
+  db::build_index(s.db, e);
   ui::FullScreen screen;
   if (!screen.ready()) return 0;
 
@@ -62,12 +63,12 @@ int browse_database(db::Session& s, std::string_view word) {
   for (;;) {
     int n = ui::pick_list(2, 40, title, tags, keys, 20);
     if (n < 0) break;
-    if (db::read_echo(s.db, s.current_echo, n) != 0) {
+    if (db::read_echo(s.db, e, n) != 0) {
       base::log_message("Error reading echo %s", tags[static_cast<size_t>(n)].c_str());
       break;
     }
     ui::set_color(7, 0);
-    if (int r = edit_echo(s); base::ends_run(r)) return r;
+    if (int r = edit_echo(s, e); base::ends_run(r)) return r;
   }
   ui::set_color(7, 0);
   return 0;

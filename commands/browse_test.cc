@@ -35,7 +35,7 @@ class BrowseTest : public ::testing::Test {
     ASSERT_EQ(base::open_log(db::text(session.cfg.logfile)), 0);
     p.fs.add_file("BRINDLE.DAT", db::encoded(echo("FIRST")) + db::encoded(echo("SECOND")));
     session.db.open("BRINDLE.DAT", false);
-    ASSERT_EQ(db::build_index(session.db, session.current_echo), 0);
+    ASSERT_EQ(db::build_index(session.db, test_echo), 0);
     p.console.clear_output();
   }
   void TearDown() override { reset_state(); }
@@ -49,7 +49,7 @@ TEST_F(BrowseTest, AChosenEchoIsReadAndOpenedInTheEditor) {
   p.console.type("\x1b");   // leaves the editor
   p.console.type("\x1b");   // leaves the list
   EXPECT_EQ(browse_database(session, ""), 0);
-  EXPECT_EQ(db::text(session.current_echo.areatag), "SECOND");
+  EXPECT_NE(log().find("Editing echo SECOND"), std::string::npos);
   EXPECT_NE(p.console.direct.find("BRINDLE.DAT"), std::string::npos);  // the title
   EXPECT_TRUE(p.console.keys.empty());
 }
@@ -60,7 +60,7 @@ TEST_F(BrowseTest, ANamedDatabaseBecomesTheOpenOne) {
   EXPECT_EQ(browse_database(session, "OTHER.DAT"), 0);
   EXPECT_EQ(db::text(session.cfg.database), "OTHER.DAT");
   EXPECT_EQ(session.db.size(), 1u);
-  EXPECT_EQ(db::text(session.current_echo.areatag), "ELSEWHERE");
+  EXPECT_NE(log().find("Editing echo ELSEWHERE"), std::string::npos);
 }
 
 TEST_F(BrowseTest, ADatabaseThatCannotBeOpenedChangesNothing) {
@@ -72,14 +72,14 @@ TEST_F(BrowseTest, ADatabaseThatCannotBeOpenedChangesNothing) {
   EXPECT_EQ(db::text(session.cfg.database), "BRINDLE.DAT");
   ASSERT_TRUE(session.db.is_open());
   // Later commands use the old database.
-  EXPECT_EQ(db::find_echo(session.db, session.current_echo, "SECOND"), 0);
+  EXPECT_EQ(db::find_echo(session.db, test_echo, "SECOND"), 0);
 }
 
 TEST_F(BrowseTest, RostaBrowsesTheEchoListIndexAndKeepsTheDatabase) {
   EXPECT_EQ(browse_database(session, "Rosta"), 0);
   EXPECT_NE(p.console.output().find("Must use INDEX to create ROSTA.IDX"), std::string::npos);
   EXPECT_EQ(db::text(session.cfg.database), "BRINDLE.DAT");
-  EXPECT_EQ(db::find_echo(session.db, session.current_echo, "FIRST"), 0);
+  EXPECT_EQ(db::find_echo(session.db, test_echo, "FIRST"), 0);
 }
 
 TEST_F(BrowseTest, GroupsDoesNothing) {

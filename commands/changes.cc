@@ -114,56 +114,55 @@ std::string index_tag(const Database& db, long n) {
 
 std::string moderator_name(const Config& cfg) { return std::string(text(cfg.ListKeeper.name)); }
 
-// The follow-up mail after an update of the session's current record, chosen
-// by the switches. Each test that holds runs its action, so "/YYYN" notifies
-// twice. 0, or a result that ends the run (submit_echo), returned at once.
-int follow_up_from_switches(Session& s, std::string switches) {
+// The follow-up mail after an update of the record `e`, chosen by the
+// switches. Each test that holds runs its action, so "/YYYN" notifies twice. 0, or a result that ends the run (submit_echo), returned at once.
+int follow_up_from_switches(Session& s, const v3echo& e, std::string switches) {
   for (char& c : switches) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   auto at = [&](size_t i) { return i < switches.size() && switches[i] == 'Y'; };
   auto has = [&](char c) { return switches.find(c) != std::string::npos; };
-  if (at(1)) mail::announce_echo(s);
-  if (at(2)) notify_moderator(s);
+  if (at(1)) mail::announce_echo(s, e);
+  if (at(2)) notify_moderator(s, e);
   if (at(3))
-    if (int r = submit_echo(s); base::ends_run(r)) return r;
-  if (at(4)) mail::submit_rules(s);
-  if (has('A')) mail::announce_echo(s);
-  if (has('N')) notify_moderator(s);
+    if (int r = submit_echo(s, e); base::ends_run(r)) return r;
+  if (at(4)) mail::submit_rules(s, e);
+  if (has('A')) mail::announce_echo(s, e);
+  if (has('N')) notify_moderator(s, e);
   if (has('S'))
-    if (int r = submit_echo(s); base::ends_run(r)) return r;
-  if (!text(s.current_echo.RuleFile).empty() && has('R')) mail::submit_rules(s);
+    if (int r = submit_echo(s, e); base::ends_run(r)) return r;
+  if (!text(e.RuleFile).empty() && has('R')) mail::submit_rules(s, e);
   return 0;
 }
 
 // 0, or a result that ends the run (a question, submit_echo), returned at
 // once.
-int follow_up_by_asking(Session& s) {
+int follow_up_by_asking(Session& s, const v3echo& e) {
   int forward = ask("\nForward this submission (Y/n)? ", kYesNo);
   if (base::ends_run(forward)) return forward;
   if (forward != 2)
-    if (int r = submit_echo(s); base::ends_run(r)) return r;
-  if (!text(s.current_echo.RuleFile).empty()) {
+    if (int r = submit_echo(s, e); base::ends_run(r)) return r;
+  if (!text(e.RuleFile).empty()) {
     int rules = ask("\nSend rule update (Y/n)? ", kYesNo);
     if (base::ends_run(rules)) return rules;
-    if (rules != 2) mail::submit_rules(s);
+    if (rules != 2) mail::submit_rules(s, e);
   }
   return 0;
 }
 
-// The update of the session's current record (file positioned after it).
-int update_one(Session& s, std::string_view switches) {
-  s.current_echo.update = today();
-  s.current_echo.ActiveStatus = kActive;
-  s.current_echo.Warnings = 0;
-  if (rewrite_current(s.db, s.current_echo) != 0) return 1;
-  std::string tag = tag_of(s.current_echo);
+// The update of the record `e`, just read (file positioned after it).
+int update_one(Session& s, v3echo& e, std::string_view switches) {
+  e.update = today();
+  e.ActiveStatus = kActive;
+  e.Warnings = 0;
+  if (rewrite_current(s.db, e) != 0) return 1;
+  std::string tag = tag_of(e);
   print(out(), "\nUpdating area %s", tag.c_str());
   base::log_message("Updating area %s", tag.c_str());
-  if (int r = write_history(s.history_file, s.current_echo, "updated", moderator_name(s.cfg));
+  if (int r = write_history(s.history_file, e, "updated", moderator_name(s.cfg));
       base::ends_run(r))
     return r;
   if (!switches.empty() && switches[0] == '/')
-    return follow_up_from_switches(s, std::string(switches));
-  return follow_up_by_asking(s);
+    return follow_up_from_switches(s, e, std::string(switches));
+  return follow_up_by_asking(s, e);
 }
 
 }  // namespace
@@ -216,10 +215,9 @@ void read_tag_input(char (&tag)[36], bool* ended) {
 int add_from_keyboard(Session& s) {
   if (strcasecmp(std::string(s.arg(2)).c_str(), "GROUP") == 0) return 0;
   auto& con = platform::console();
-  s.working_echo = v3echo{};
-  s.current_echo = v3echo{};
   con.flush_input();
-  v3echo& w = s.working_echo;
+  // The new echo as it is typed; once added, the record as stored.
+  v3echo w;
 
   out().put("\nEnter areatag    : ");
   bool ended = false;
@@ -227,12 +225,12 @@ int add_from_keyboard(Session& s) {
   std::string tag = tag_of(w);
   if (ended) return not_added(w, tag);
   if (w.areatag[0] == '\0') return 0;
-  if (find_echo(s.db, s.current_echo, tag.c_str()) == 0) {
+  if (v3echo existing; find_echo(s.db, existing, tag.c_str()) == 0) {
     print(out(), "\nArea \"%s\" already exists", tag.c_str());
     int answer = ask("\nUpdate/cancel (U/c)? ", "UC\n");
     if (base::ends_run(answer)) return answer;
     if (answer != 2)
-      if (int r = edit_echo(s); base::ends_run(r)) return r;
+      if (int r = edit_echo(s, existing); base::ends_run(r)) return r;
     return 0;
   }
 
@@ -287,11 +285,11 @@ int add_from_keyboard(Session& s) {
   std::memcpy(w.Msgr.domain, me.domain, sizeof w.Msgr.domain);
 
   con.flush_input();
-  if (int r = add_echo(s); r != 0) return base::ends_run(r) ? r : 1;
+  if (int r = add_echo(s, w); r != 0) return base::ends_run(r) ? r : 1;
   int view = ask("\nView/edit entry (Y/n)? ", "YN\n");
   if (base::ends_run(view)) return view;
   if (view != 2)
-    if (int r = edit_echo(s); base::ends_run(r)) return r;
+    if (int r = edit_echo(s, w); base::ends_run(r)) return r;
   int notify = ask("Notify the moderator (Y/n)?", kYesNo);
   if (base::ends_run(notify)) return notify;
   if (notify != 2)
@@ -309,15 +307,11 @@ void stamp_addition(const Config& cfg, v3echo& e) {
 
 int report_addition(Session& s, const v3echo& e, uint32_t record, uint32_t index_size) {
   const std::string tag = tag_of(e);
-  s.current_echo = e;
   s.db.set_current(record);
   // The log line only once the record is really in the file.
   base::log_message("Adding echo %s", tag.c_str());
-  // The editor that may follow edits the working copy: it holds the record
-  // exactly as stored.
-  s.working_echo = e;
   // History and the report only once the record is really in the file.
-  if (int r = write_history(s.history_file, s.current_echo, "added", text(e.Msgr.name));
+  if (int r = write_history(s.history_file, e, "added", text(e.Msgr.name));
       base::ends_run(r))
     return r;
   // Put together by hand: an import prints these two lines for every echo.
@@ -325,7 +319,7 @@ int report_addition(Session& s, const v3echo& e, uint32_t record, uint32_t index
   line.reserve(128);
   line.append("\nAdded area ").append(tag).append("    ").append(text(e.ShortDesc));
   out().put(line);
-  if (s.cfg.defbit & kDefAnnounceAdd) mail::announce_echo(s);
+  if (s.cfg.defbit & kDefAnnounceAdd) mail::announce_echo(s, e);
   const long n = static_cast<long>(index_size);
   line.assign("\nadd_echo check: Last echoes are ");
   line.append(index_tag(s.db, n - 3)).append(", ").append(index_tag(s.db, n - 2)).append(", ");
@@ -334,18 +328,15 @@ int report_addition(Session& s, const v3echo& e, uint32_t record, uint32_t index
   return 0;
 }
 
-int add_echo(Session& s) {
-  v3echo& w = s.working_echo;
-  if (w.RuleFile[0] != '\0' && rule_file_exists(s.cfg, w)) {
-    std::string name(text(w.RuleFile));
+int add_echo(Session& s, v3echo& e) {
+  if (e.RuleFile[0] != '\0' && rule_file_exists(s.cfg, e)) {
+    std::string name(text(e.RuleFile));
     print(out(), "\nError: %s already exists", name.c_str());
     base::log_message("Error: %s already exists", name.c_str());
-    set_text(w.RuleFile, "");
+    set_text(e.RuleFile, "");
   }
-  s.current_echo = w;
-  v3echo& e = s.current_echo;
   stamp_addition(s.cfg, e);
-  if (append_current(s.db, s.current_echo) != 0) {
+  if (append_current(s.db, e) != 0) {
     report_write_failure(s, tag_of(e));
     return 1;
   }
@@ -362,43 +353,43 @@ int drop_echo(Session& s, const char* tag) {
   }
   base::log_message("Deleting echo %s", wanted.c_str());
   // No tag names no echo: a record whose tag is empty is never dropped by it.
-  if (wanted.empty() || find_echo(s.db, s.current_echo, wanted.c_str()) != 0) return 0;
-  s.current_echo.deletion = today();
-  s.current_echo.ActiveStatus = kDeleted;
-  if (rewrite_current(s.db, s.current_echo) != 0) return 1;
-  if (int r = write_history(s.history_file, s.current_echo, "deleted", moderator_name(s.cfg));
+  v3echo e;
+  if (wanted.empty() || find_echo(s.db, e, wanted.c_str()) != 0) return 0;
+  e.deletion = today();
+  e.ActiveStatus = kDeleted;
+  if (rewrite_current(s.db, e) != 0) return 1;
+  if (int r = write_history(s.history_file, e, "deleted", moderator_name(s.cfg));
       base::ends_run(r))
     return r;
   int forward = ask("\nForward this submission (Y/n)? ", kYesNo);
   if (base::ends_run(forward)) return forward;
   if (forward != 2)
-    if (int r = submit_echo(s); base::ends_run(r)) return r;
+    if (int r = submit_echo(s, e); base::ends_run(r)) return r;
   return 0;
 }
 
 int update_echo(Session& s) {
   std::string a(s.arg(2));
   std::string switches(s.arg(3));
+  v3echo e;
   if (a.empty() || a[0] != '@') {
-    if (a.empty() || find_echo(s.db, s.current_echo, a.c_str()) != 0) return 1;  // no tag names no echo
-    return update_one(s, switches);
+    if (a.empty() || find_echo(s.db, e, a.c_str()) != 0) return 1;  // no tag names no echo
+    return update_one(s, e, switches);
   }
   std::string group = a.substr(1);
   long count = file_record_count(s.db);
   for (long n = 0; n < count; ++n) {
-    if (read_echo(s.db, s.current_echo, n) != 0) return 1;
-    std::string_view g_abbr = text(s.current_echo.group);
+    if (read_echo(s.db, e, n) != 0) return 1;
+    std::string_view g_abbr = text(e.group);
     if (g_abbr.size() != group.size() ||
         strncasecmp(g_abbr.data(), group.data(), group.size()) != 0)
       continue;
-    if (int r = update_one(s, switches); r != 0) return base::ends_run(r) ? r : 1;
+    if (int r = update_one(s, e, switches); r != 0) return base::ends_run(r) ? r : 1;
   }
   return 0;
 }
 
-int merge_update(Session& s) {
-  v3echo& e = s.current_echo;
-  const v3echo& in = s.working_echo;
+int merge_update(Session& s, v3echo& e, const v3echo& in) {
   std::string old_messenger(text(e.Msgr.name));
   std::string tag = tag_of(in);
   base::log_message("Updating echo %s", tag.c_str());
@@ -427,11 +418,11 @@ int merge_update(Session& s) {
   e.Msgr = in.Msgr;
   e.ActiveStatus = kActive;
   e.Warnings = 0;
-  if (rewrite_current(s.db, s.current_echo) != 0) return 1;
-  if (int r = write_history(s.history_file, s.current_echo, "updated", old_messenger);
+  if (rewrite_current(s.db, e) != 0) return 1;
+  if (int r = write_history(s.history_file, e, "updated", old_messenger);
       base::ends_run(r))
     return r;
-  if (s.cfg.defbit & kDefAnnounceMerge) mail::announce_echo(s);
+  if (s.cfg.defbit & kDefAnnounceMerge) mail::announce_echo(s, e);
   return 0;
 }
 

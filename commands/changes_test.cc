@@ -82,7 +82,7 @@ class ChangesTest : public ::testing::Test {
     for (const auto& r : records) bytes += db::encoded(r);
     p.fs.add_file("BRINDLE.DAT", bytes);
     session.db.open("BRINDLE.DAT", false);
-    ASSERT_EQ(db::build_index(session.db, session.current_echo), 0);
+    ASSERT_EQ(db::build_index(session.db, test_echo), 0);
     p.console.clear_output();
   }
   std::vector<v3echo> stored() {
@@ -283,19 +283,19 @@ TEST_F(ChangesTest, AddEchoStatusFollowsTheDefaults) {
     p.fs.files.clear();
     session.cfg.defbit = defbit;
     open_db({});
-    session.working_echo = echo("NEW");
-    session.working_echo.ActiveStatus = db::kDeleted;
-    session.working_echo.Warnings = 4;
-    ASSERT_EQ(commands::add_echo(session), 0);
+    test_echo = echo("NEW");
+    test_echo.ActiveStatus = db::kDeleted;
+    test_echo.Warnings = 4;
+    ASSERT_EQ(commands::add_echo(session, test_echo), 0);
     EXPECT_EQ(stored()[0].ActiveStatus, status);
     EXPECT_EQ(stored()[0].Warnings, 0);
   }
 }
 
-TEST_F(ChangesTest, AddEchoGrowsTheIndexAndLeavesTheRecordCurrent) {
+TEST_F(ChangesTest, AddEchoGrowsTheIndexAndLeavesTheRecordAsStored) {
   open_db({echo("AAA"), echo("BBB")});
-  session.working_echo = echo("foo");
-  ASSERT_EQ(commands::add_echo(session), 0);
+  test_echo = echo("foo");
+  ASSERT_EQ(commands::add_echo(session, test_echo), 0);
   EXPECT_EQ(session.db.size(), 3u);
   ASSERT_EQ(session.db.size(), 3u);
   EXPECT_EQ(session.db.tag(2), "foo");
@@ -306,24 +306,23 @@ TEST_F(ChangesTest, AddEchoGrowsTheIndexAndLeavesTheRecordCurrent) {
   EXPECT_EQ(session.db.mark(2), 0);
   EXPECT_NE(output().find("\nadd_echo check: Last echoes are AAA, BBB, foo\n"),
             std::string::npos);
-  // The working copy holds the record as stored, and the file stands just
+  // The record given holds the record as stored, and the file stands just
   // after it, so an edit saved next replaces it.
-  EXPECT_EQ(session.working_echo, stored()[2]);
-  EXPECT_EQ(session.current_echo, stored()[2]);
-  db::set_text(session.working_echo.ShortDesc, "edited");
-  ASSERT_EQ(db::save_working(session), 0);
+  EXPECT_EQ(test_echo, stored()[2]);
+  db::set_text(test_echo.ShortDesc, "edited");
+  ASSERT_EQ(db::rewrite_current(session.db, test_echo), 0);
   ASSERT_EQ(stored().size(), 3u);
   EXPECT_EQ(db::text(stored()[2].ShortDesc), "edited");
   // The index finds the new echo.
-  EXPECT_EQ(db::find_echo(session.db, session.current_echo, "FOO"), 0);
+  EXPECT_EQ(db::find_echo(session.db, test_echo, "FOO"), 0);
 }
 
 TEST_F(ChangesTest, AddEchoClearsAClashingRuleFile) {
   p.fs.add_file("RULES\\FOO.RUL", "rules");
   open_db({});
-  session.working_echo = echo("FOO");
-  db::set_text(session.working_echo.RuleFile, "FOO.RUL");
-  ASSERT_EQ(commands::add_echo(session), 0);
+  test_echo = echo("FOO");
+  db::set_text(test_echo.RuleFile, "FOO.RUL");
+  ASSERT_EQ(commands::add_echo(session, test_echo), 0);
   EXPECT_NE(output().find("\nError: FOO.RUL already exists"), std::string::npos);
   EXPECT_NE(log().find("Error: FOO.RUL already exists"), std::string::npos);
   EXPECT_EQ(db::text(stored()[0].RuleFile), "");
@@ -336,9 +335,9 @@ TEST_F(ChangesTest, AddEchoNeverLooksUpARuleFileOutsideTheRulesDirectory) {
   p.fs.add_file("RULES\\../x", "");
   open_db({});
   for (const char* name : {"../x", "..\\x"}) {
-    session.working_echo = echo("FOO");
-    db::set_text(session.working_echo.RuleFile, name);
-    ASSERT_EQ(commands::add_echo(session), 0);
+    test_echo = echo("FOO");
+    db::set_text(test_echo.RuleFile, name);
+    ASSERT_EQ(commands::add_echo(session, test_echo), 0);
     EXPECT_EQ(output().find("already exists"), std::string::npos) << name;
   }
 }
@@ -347,8 +346,8 @@ TEST_F(ChangesTest, AddOnAFullDiskLeavesTheDatabaseAsItWas) {
   open_db({echo("AAA"), echo("BBB")});
   const std::string before = *p.fs.contents("BRINDLE.DAT");
   p.fs.fail_writes_after(1000);  // part of a record fits
-  session.working_echo = echo("NEW");
-  EXPECT_EQ(commands::add_echo(session), 1);
+  test_echo = echo("NEW");
+  EXPECT_EQ(commands::add_echo(session, test_echo), 1);
   EXPECT_EQ(*p.fs.contents("BRINDLE.DAT"), before);
   EXPECT_EQ(session.db.size(), 2u);
   EXPECT_EQ(session.db.size(), 2u);
@@ -507,7 +506,6 @@ TEST_F(ChangesTest, UpdateFollowUpsFromSwitches) {
     p.fs.make_directory("MAIL");
     p.fs.make_directory("IN");
     open_db({echo("FOO")});
-    session.current_echo.Mod[0] = session.cfg.ListKeeper;
     session.set_arg(2, "FOO");
     session.set_arg(3, c.switches);
     EXPECT_EQ(commands::update_echo(session), 0);
@@ -545,9 +543,8 @@ TEST_F(ChangesTest, MergeCopiesWhatTheIncomingRecordHas) {
   in.traffic = 99;
   in.Warnings = 9;
 
-  ASSERT_EQ(db::find_echo(session.db, session.current_echo, "FOO"), 0);
-  session.working_echo = in;
-  ASSERT_EQ(commands::merge_update(session), 0);
+  ASSERT_EQ(db::find_echo(session.db, test_echo, "FOO"), 0);
+  ASSERT_EQ(commands::merge_update(session, test_echo, in), 0);
   v3echo e = stored()[1];
   EXPECT_EQ(db::text(e.ShortDesc), "New title");
   EXPECT_EQ(db::text(e.LongDesc), "short");  // none of the old text stays
@@ -589,10 +586,10 @@ TEST_F(ChangesTest, MergeFlagsAndModerators) {
     v3echo old = echo("FOO");
     old.RestFlag = c.old_flags;
     open_db({old});
-    ASSERT_EQ(db::find_echo(session.db, session.current_echo, "FOO"), 0);
-    session.working_echo = echo("FOO");
-    session.working_echo.RestFlag = c.incoming_flags;
-    ASSERT_EQ(commands::merge_update(session), 0);
+    ASSERT_EQ(db::find_echo(session.db, test_echo, "FOO"), 0);
+    v3echo incoming = echo("FOO");
+    incoming.RestFlag = c.incoming_flags;
+    ASSERT_EQ(commands::merge_update(session, test_echo, incoming), 0);
     EXPECT_EQ(stored()[0].RestFlag, c.expected) << int(c.incoming_flags);
   }
 
@@ -601,14 +598,14 @@ TEST_F(ChangesTest, MergeFlagsAndModerators) {
   v3echo old = echo("FOO");
   for (int i = 0; i < 5; ++i) db::set_text(old.Mod[i].name, "old");
   open_db({old});
-  ASSERT_EQ(db::find_echo(session.db, session.current_echo, "FOO"), 0);
-  session.working_echo = echo("FOO");
-  db::set_text(session.working_echo.Mod[0].name, "new");
-  session.working_echo.Mod[0].net = 5;
+  ASSERT_EQ(db::find_echo(session.db, test_echo, "FOO"), 0);
+  v3echo incoming = echo("FOO");
+  db::set_text(incoming.Mod[0].name, "new");
+  incoming.Mod[0].net = 5;
   session.rosta_mod_count = 1;
-  ASSERT_EQ(commands::merge_update(session), 0);
+  ASSERT_EQ(commands::merge_update(session, test_echo, incoming), 0);
   v3echo e = stored()[0];
-  EXPECT_EQ(e.Mod[0], session.working_echo.Mod[0]);
+  EXPECT_EQ(e.Mod[0], incoming.Mod[0]);
   EXPECT_EQ(e.Mod[1], db::Node());
   EXPECT_EQ(e.Mod[2], db::Node());
   EXPECT_EQ(db::text(e.Mod[3].name), "old");
@@ -617,10 +614,9 @@ TEST_F(ChangesTest, MergeFlagsAndModerators) {
 TEST_F(ChangesTest, MergeThatCannotWriteReportsIt) {
   open_db({echo("FOO")});
   const std::string before = *p.fs.contents("BRINDLE.DAT");
-  ASSERT_EQ(db::find_echo(session.db, session.current_echo, "FOO"), 0);
-  session.working_echo = echo("FOO");
+  ASSERT_EQ(db::find_echo(session.db, test_echo, "FOO"), 0);
   p.fs.fail_writes_after(0);
-  EXPECT_EQ(commands::merge_update(session), 1);
+  EXPECT_EQ(commands::merge_update(session, test_echo, echo("FOO")), 1);
   EXPECT_EQ(*p.fs.contents("BRINDLE.DAT"), before);
   EXPECT_FALSE(p.fs.contents("TALWORTH.HIS").has_value());
 }

@@ -70,14 +70,14 @@ void write_failure(CopyTarget& target, const std::string& tag, const char* datab
   base::set_write_failed(true);
 }
 
-// Marks the source record deleted (the record just copied, still in
-// s.current_echo, read from `source_record` of s.db). The record written back
-// is the record as copied, so a move without passwords leaves no password
-// behind in the source either. `original` is the record as it stood in the
-// source: it is put back when the write fails part-way.
-int mark_moved(db::Session& s, CopyTarget& target, long source_record,
+// Marks the source record deleted (the record just copied, `e`, read from
+// `source_record` of s.db). The record written back is the record as copied,
+// so a move without passwords leaves no password behind in the source
+// either; `e` then holds it as written. `original` is the record as it stood
+// in the source: it is put back when the write fails part-way.
+int mark_moved(db::Session& s, db::v3echo& e, CopyTarget& target, long source_record,
                const db::v3echo& original) {
-  db::v3echo moved = s.current_echo;
+  db::v3echo moved = e;
   moved.ActiveStatus = db::kDeleted;
   moved.deletion = db::today();
   if (!s.db.is_open() || !s.db.write(static_cast<uint32_t>(source_record), moved)) {
@@ -87,10 +87,10 @@ int mark_moved(db::Session& s, CopyTarget& target, long source_record,
     write_failure(target, tag_of(original), source.c_str(), s.db.last_error());
     return 1;
   }
-  s.current_echo = moved;
+  e = moved;
   const std::string tag = tag_of(moved);
   base::log_message("Moved echo %s to %s", tag.c_str(), target.name.c_str());
-  return db::write_history(s.history_file, s.current_echo, "deleted", "Talworth");
+  return db::write_history(s.history_file, e, "deleted", "Talworth");
 }
 
 // The run of one COPY command over the chosen records of the database of
@@ -101,11 +101,15 @@ struct CopyRun {
   db::Session& s;
   CopyOptions options;
   CopyTarget target;
+  // The source record the pass has read. A record copied more than once is
+  // copied as the copy before left it (its password cleared, or marked
+  // deleted by a move).
+  db::v3echo record;
 
   // Copies the record read from source record n; a result that ends the run
   // is kept in target.stop.
   void copy(long n) {
-    if (int r = copy_record(s, target, options, n); base::ends_run(r)) target.stop = r;
+    if (int r = copy_record(s, record, target, options, n); base::ends_run(r)) target.stop = r;
   }
 
   // Reads every source record in order and copies it as many times as
@@ -116,7 +120,7 @@ struct CopyRun {
     const uint32_t records = static_cast<uint32_t>(count);
     bool whole = records == 0 || s.db.scan(0, [&](uint32_t n, const uint8_t* rec) {
       if (platform::check_interrupt()) return false;  // Ctrl-C: stop between two records
-      db::decode(rec, s.current_echo);
+      db::decode(rec, record);
       s.db.set_current(n);
       for (int k = times(); k > 0 && !target.halted(); --k) copy(static_cast<long>(n));
       return n + 1 < records && !target.halted();
@@ -152,7 +156,7 @@ int select_node(CopyRun& run, std::string_view address) {
   file.close();
   for (size_t i = 0; i < linked.size() && !run.target.halted(); ++i) {
     const auto n = run.s.db.find(linked[i]);
-    if (n && db::read_echo(run.s.db, run.s.current_echo, *n) == 0) run.copy(*n);
+    if (n && db::read_echo(run.s.db, run.record, *n) == 0) run.copy(*n);
   }
   return run.target.write_failed ? 1 : 0;
 }
@@ -190,7 +194,7 @@ int select_areas_file(CopyRun& run, std::string_view word, long count) {
   out().put("\nreading talworth");
   // A tag collected twice copies its record twice.
   return run.each_record(count,
-                         [&] { return table.occurrences(db::text(run.s.current_echo.areatag)); });
+                         [&] { return table.occurrences(db::text(run.record.areatag)); });
 }
 
 }  // namespace
@@ -215,9 +219,9 @@ bool CopyTarget::flush() {
   return ok;
 }
 
-int copy_record(db::Session& s, CopyTarget& target, const CopyOptions& o, long source_record) {
-  const db::v3echo original = s.current_echo;
-  db::v3echo& e = s.current_echo;
+int copy_record(db::Session& s, db::v3echo& e, CopyTarget& target, const CopyOptions& o,
+                long source_record) {
+  const db::v3echo original = e;
   if (!o.copy_passwords) std::memset(e.password, 0, sizeof e.password);
   const std::string tag = tag_of(e);
   const char* dest = target.name.c_str();
@@ -243,7 +247,7 @@ int copy_record(db::Session& s, CopyTarget& target, const CopyOptions& o, long s
     base::log_message("Updating record %s in database %s", tag.c_str(), dest);
     print(out(), "\nUpdating record %s in database %s", tag.c_str(), dest);
     if (o.delete_after_copy)
-      if (int r = mark_moved(s, target, source_record, original); base::ends_run(r)) return r;
+      if (int r = mark_moved(s, e, target, source_record, original); base::ends_run(r)) return r;
     return 2;
   }
 
@@ -265,21 +269,20 @@ int copy_record(db::Session& s, CopyTarget& target, const CopyOptions& o, long s
   }
   base::log_message("Copied record %s to database %s", tag.c_str(), dest);
   print(out(), "\nCopied record %s to database %s", tag.c_str(), dest);
-  if (o.delete_after_copy) return mark_moved(s, target, source_record, original);
+  if (o.delete_after_copy) return mark_moved(s, e, target, source_record, original);
   return 0;
 }
 
 namespace {
 
-// The other selections, each deciding on the record in the session's current
-// echo.
+// The other selections, each deciding on the record the pass has read.
 int select_records(CopyRun& run, std::string word, long count) {
   const char* dest = run.target.name.c_str();
   auto when = [](bool chosen) { return chosen ? 1 : 0; };
   if (same_text(word, "DELETED")) {
     announce(platform::format("Copying deleted records to database %s", dest));
     return run.each_record(count,
-                           [&] { return when(run.s.current_echo.ActiveStatus == db::kDeleted); });
+                           [&] { return when(run.record.ActiveStatus == db::kDeleted); });
   }
   const char first = word.empty() ? '\0' : word[0];
   const std::string rest = word.empty() ? "" : word.substr(1);
@@ -287,7 +290,7 @@ int select_records(CopyRun& run, std::string word, long count) {
     case '@':
       announce(platform::format("Copying records in group %s to database %s", rest.c_str(), dest));
       return run.each_record(count, [&] {
-        return when(same_text(db::text(run.s.current_echo.group), rest));
+        return when(same_text(db::text(run.record.group), rest));
       });
     case '^':
     case '~': {
@@ -301,7 +304,7 @@ int select_records(CopyRun& run, std::string word, long count) {
                    : platform::format("Copying records for name \"%s\" to database %s",
                                       name.c_str(), dest));
       return run.each_record(count, [&] {
-        const db::Node& who = messenger ? run.s.current_echo.Msgr : run.s.current_echo.Mod[0];
+        const db::Node& who = messenger ? run.record.Msgr : run.record.Mod[0];
         return when(same_text(db::text(who.name), name));
       });
     }
@@ -321,7 +324,7 @@ int select_records(CopyRun& run, std::string word, long count) {
   run.s.set_arg(2, pattern);
   announce(platform::format("Copying records %s to database %s", pattern.c_str(), dest));
   return run.each_record(count, [&] {
-    return when(ui::wildcard_match(pattern.c_str(), tag_of(run.s.current_echo).c_str()) != 0);
+    return when(ui::wildcard_match(pattern.c_str(), tag_of(run.record).c_str()) != 0);
   });
 }
 

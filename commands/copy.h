@@ -49,14 +49,15 @@ struct CopyTarget {
   bool flush();
 };
 
-// Copies s.current_echo (read from record `source_record` of s.db) into the
-// destination under the options. 0 copied, 1 skipped or
-// failed, 2 updated, 99 when the destination cannot be positioned for an
-// update. A failed write sets target.write_failed. A record is marked deleted in the source only once its copy is
-// written whole. A question or history entry that ends the run returns its
-// result at once.
-[[nodiscard]] int copy_record(db::Session& s, CopyTarget& target, const CopyOptions& options,
-                long source_record);
+// Copies `e` (read from record `source_record` of s.db) into the destination
+// under the options; `e` is left as copied (no password unless passwords are
+// copied; marked deleted once moved). 0 copied, 1 skipped or failed, 2
+// updated, 99 when the destination cannot be positioned for an update. A
+// failed write sets target.write_failed. A record is marked deleted in the
+// source only once its copy is written whole. A question or history entry
+// that ends the run returns its result at once.
+[[nodiscard]] int copy_record(db::Session& s, db::v3echo& e, CopyTarget& target,
+                              const CopyOptions& options, long source_record);
 
 // The COPY command: slot 2 the selection, slot 3 the destination. 0; 1 when
 // an input is missing, the switches contradict each other, the destination

@@ -290,10 +290,10 @@ TEST_F(CopyTest, AFailedCopyNeverMovesNorLeavesHalfARecord) {
   target.name = "OUT.DAT";
   target.db.attach(std::make_unique<exchange::testing::HalfWriteFile>(p.fs.open("OUT.DAT", "r+b"), 1));
   ASSERT_TRUE(target.load_tags());
-  ASSERT_EQ(db::read_echo(session.db, session.current_echo, 2), 0);
+  ASSERT_EQ(db::read_echo(session.db, test_echo, 2), 0);
   CopyOptions o;
   o.auto_update = o.delete_after_copy = true;
-  EXPECT_EQ(copy_record(session, target, o, 2), 1);
+  EXPECT_EQ(copy_record(session, test_echo, target, o, 2), 1);
   EXPECT_EQ(*p.fs.contents("OUT.DAT"), one);
   EXPECT_EQ(*p.fs.contents("BRINDLE.DAT"), src);
 

@@ -147,22 +147,22 @@ class FirstLines : public platform::File {
   int seen_ = 0;
 };
 
+// One run of the editor: the session, the record being edited as the
+// database holds it (the caller's record, which follows PgUp/PgDn and every
+// save) and the working copy that the form changes.
+struct Editor {
+  db::Session& s;
+  db::v3echo& current;
+  db::v3echo working;
+};
+
 // The first lines of the working copy's long description, wrapped as the
-// displays wrap it (the shared wrap reads the current record, so the working
-// copy's text stands in for it meanwhile).
-void print_description(db::Session& s) {
-  if (s.working_echo.LongDesc[0] == '\0') return;
-  struct Swap {
-    db::v3echo& current;
-    db::v3echo& working;
-    Swap(db::v3echo& c, db::v3echo& w) : current(c), working(w) {
-      std::swap(current.LongDesc, working.LongDesc);
-    }
-    ~Swap() { std::swap(current.LongDesc, working.LongDesc); }
-  } swap(s.current_echo, s.working_echo);
+// displays wrap it.
+void print_description(const db::v3echo& working) {
+  if (working.LongDesc[0] == '\0') return;
   constexpr std::string_view kPrefix = "\n    ";
   FirstLines first(out(), kPrefix, kDescriptionRows);
-  listing::wrap_description(s.current_echo, first, kPrefix, 55, "");
+  listing::wrap_description(working, first, kPrefix, 55, "");
 }
 
 // --- the form ----------------------------------------------------------------
@@ -361,9 +361,8 @@ std::string shown_text(const Entry& f, Echo& e) {
   return "";
 }
 
-// Prints the whole form from the session's working copy.
-void draw_form(db::Session& s) {
-  db::v3echo& e = s.working_echo;
+// Prints the whole form from the editor's working copy.
+void draw_form(db::v3echo& e) {
   FirstRow row;
   row.move(kTagField.column);
   color(kTagField.color);
@@ -406,7 +405,7 @@ void draw_form(db::Session& s) {
   }
 
   color(kLongDescriptionColor);
-  print_description(s);
+  print_description(e);
 
   move_cursor(24, 1);
   color(kKeyBarColor);
@@ -486,39 +485,42 @@ int yes(const char* prompt) {
 
 std::string moderator_name(const db::Config& cfg) { return str(cfg.ListKeeper.name); }
 
-// Records "updated" for the session's current record: the log line and the
+// Records "updated" for the editor's current record: the log line and the
 // history entry, both under the tag the record has in the database. 0, or
 // the history's result that ends the run.
-int note_update(db::Session& s) {
-  base::log_message("Updating area %s", str(s.current_echo.areatag).c_str());
-  return db::write_history(s.history_file, s.current_echo, "updated", moderator_name(s.cfg));
+int note_update(Editor& ed) {
+  base::log_message("Updating area %s", str(ed.current.areatag).c_str());
+  return db::write_history(ed.s.history_file, ed.current, "updated", moderator_name(ed.s.cfg));
 }
 
 // Writes the working copy over the current record. The area index follows a
 // changed tag, so that later commands of the same run find the record under
 // the tag it now has (and not under the old one).
-int save_record(db::Session& s) { return db::save_working(s); }
+int save_record(Editor& ed) {
+  ed.current = ed.working;
+  return db::rewrite_current(ed.s.db, ed.current);
+}
 
-// Offers to save the session's working copy when it differs from the
+// Offers to save the editor's working copy when it differs from the
 // current record.
-int save_check(db::Session& s) {
-  if (db::encoded(s.working_echo) == db::encoded(s.current_echo)) return 0;
+int save_check(Editor& ed) {
+  if (db::encoded(ed.working) == db::encoded(ed.current)) return 0;
   color(kPromptColor);
   prompt_row();
   int save = yes("Save changes (Y/n)? ");
   if (base::ends_run(save)) return save;
   color(kNormalColor);
-  if (save && save_record(s) != 0)
-    base::log_message("Error saving echo %s", str(s.working_echo.areatag).c_str());
+  if (save && save_record(ed) != 0)
+    base::log_message("Error saving echo %s", str(ed.working.areatag).c_str());
   return 0;
 }
 
 // Reads the record of the session's database before (back) or after the
-// current one into the session's current record. On failure the current
+// current one into the editor's current record. On failure the current
 // record and the database position stay as they were.
-bool move_record(db::Session& s, bool back) {
-  if (!s.db.is_open()) return false;
-  const auto at = s.db.current();
+bool move_record(Editor& ed, bool back) {
+  if (!ed.s.db.is_open()) return false;
+  const auto at = ed.s.db.current();
   uint32_t n;
   if (back) {
     if (!at || *at == 0) return false;
@@ -527,62 +529,62 @@ bool move_record(db::Session& s, bool back) {
     n = at ? *at + 1 : 0;
   }
   db::v3echo rec;
-  if (!s.db.read(n, rec)) {
-    s.db.set_current(at);
+  if (!ed.s.db.read(n, rec)) {
+    ed.s.db.set_current(at);
     return false;
   }
-  s.current_echo = rec;
+  ed.current = rec;
   return true;
 }
 
-// Submits the session's current record to the list keeper and, when it
+// Submits the editor's current record to the list keeper and, when it
 // names a rule file, offers to send the rules after it.
-int submit_with_rules(db::Session& s) {
-  if (int r = mail::submit_echo(s); base::ends_run(r)) return r;
+int submit_with_rules(Editor& ed) {
+  if (int r = mail::submit_echo(ed.s, ed.current); base::ends_run(r)) return r;
   prompt_row();
-  if (s.current_echo.RuleFile[0] == '\0') return 0;
+  if (ed.current.RuleFile[0] == '\0') return 0;
   int rules = yes("Submit rules for this submission (Y/n)? ");
   if (base::ends_run(rules)) return rules;
-  if (rules) mail::submit_rules(s);
+  if (rules) mail::submit_rules(ed.s, ed.current);
   return 0;
 }
 
-int update_action(db::Session& s) {
+int update_action(Editor& ed) {
   color(kPromptColor);
   prompt_row();
   int update = yes("Update this entry (Y/n)?   ");
   if (base::ends_run(update)) return update;
   if (update) {
-    s.working_echo.update = db::today();
-    if (int r = note_update(s); base::ends_run(r)) return r;
-    s.working_echo.ActiveStatus = db::kActive;
-    save_record(s);
+    ed.working.update = db::today();
+    if (int r = note_update(ed); base::ends_run(r)) return r;
+    ed.working.ActiveStatus = db::kActive;
+    save_record(ed);
     prompt_row();
     int forward = yes("Forward this submission (Y/n)? ");
     if (base::ends_run(forward)) return forward;
     if (forward)
-      if (int r = submit_with_rules(s); base::ends_run(r)) return r;
+      if (int r = submit_with_rules(ed); base::ends_run(r)) return r;
   }
   color(kNormalColor);
   clear_screen();
   return 0;
 }
 
-int forward_action(db::Session& s) {
+int forward_action(Editor& ed) {
   prompt_row();
   int forward = yes("Forward this submission (Y/n)? ");
   if (base::ends_run(forward)) return forward;
   if (forward) {
-    save_record(s);
-    if (int r = submit_with_rules(s); base::ends_run(r)) return r;
+    save_record(ed);
+    if (int r = submit_with_rules(ed); base::ends_run(r)) return r;
     color(kPromptColor);
     prompt_row();
     int update = yes("Update this entry (Y/n)?   ");
     if (base::ends_run(update)) return update;
     if (update) {
       // Only in the working copy: the save check writes it.
-      s.working_echo.update = db::today();
-      if (int r = note_update(s); base::ends_run(r)) return r;
+      ed.working.update = db::today();
+      if (int r = note_update(ed); base::ends_run(r)) return r;
     }
   }
   color(kNormalColor);
@@ -591,12 +593,10 @@ int forward_action(db::Session& s) {
 }
 
 // Pages the rule file the working copy names, under the current record's tag.
-void rules_action(db::Session& s) {
-  char saved[sizeof s.current_echo.RuleFile];
-  std::memcpy(saved, s.current_echo.RuleFile, sizeof saved);
-  std::memcpy(s.current_echo.RuleFile, s.working_echo.RuleFile, sizeof saved);
-  listing::show_rules(s.cfg, s.current_echo, out());
-  std::memcpy(s.current_echo.RuleFile, saved, sizeof saved);
+void rules_action(const Editor& ed) {
+  db::v3echo shown = ed.current;
+  std::memcpy(shown.RuleFile, ed.working.RuleFile, sizeof shown.RuleFile);
+  listing::show_rules(ed.s.cfg, shown, out());
 }
 
 // Toggles one restriction flag of `e` (the working copy).
@@ -633,45 +633,45 @@ void wrap_field_index() {
 
 }  // namespace
 
-int edit_echo(db::Session& s) {
+int edit_echo(db::Session& s, db::v3echo& current) {
   FullScreen screen;
   if (!screen.ready()) return 0;  // the record stays as it is, as after Esc
   clear_screen();
   platform::console().flush_input();
   ui::screen_state.field_index = kFirstField;
-  s.working_echo = s.current_echo;
-  base::log_message("Editing echo %s", str(s.current_echo.areatag).c_str());
+  Editor ed{s, current, current};
+  base::log_message("Editing echo %s", str(current.areatag).c_str());
 
   for (int r = 0;; r = 0) {
-    draw_form(s);
+    draw_form(ed.working);
     move_cursor(2, 1);
     set_color(kNormalColor, 0);
-    int key = edit_field(s.cfg, s.working_echo, ui::screen_state.field_index);
+    int key = edit_field(s.cfg, ed.working, ui::screen_state.field_index);
     switch (key) {
       case kEsc:
       case scan::kPgUp:
       case scan::kPgDn:
-        if (int r = save_check(s); base::ends_run(r)) return r;
+        if (int r = save_check(ed); base::ends_run(r)) return r;
         if (key == kEsc) {
           clear_screen();
           return 0;
         }
-        if (!move_record(s, key == scan::kPgUp)) return 1;
-        s.working_echo = s.current_echo;
+        if (!move_record(ed, key == scan::kPgUp)) return 1;
+        ed.working = ed.current;
         clear_screen();
         break;
       case kF1:
-        edit(s.cfg, kTagField, s.working_echo);
+        edit(s.cfg, kTagField, ed.working);
         clear_screen();
         break;
-      case kF2: status_action(s.working_echo); break;
-      case kF3: r = update_action(s); break;
-      case kF4: edit_description(s.working_echo); break;
-      case kF5: rules_action(s); break;
-      case kF6: r = forward_action(s); break;
-      case kF7: r = flags_action(s.working_echo); break;
-      case kF8: r = pick_description_lines(s.working_echo); break;
-      case kF9: warnings_action(s.cfg, s.working_echo); break;
+      case kF2: status_action(ed.working); break;
+      case kF3: r = update_action(ed); break;
+      case kF4: edit_description(ed.working); break;
+      case kF5: rules_action(ed); break;
+      case kF6: r = forward_action(ed); break;
+      case kF7: r = flags_action(ed.working); break;
+      case kF8: r = pick_description_lines(ed.working); break;
+      case kF9: warnings_action(s.cfg, ed.working); break;
       default: break;
     }
     if (base::ends_run(r)) return r;

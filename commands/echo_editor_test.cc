@@ -85,7 +85,7 @@ class EchoEditorTest : public ::testing::Test {
     session.db.open("BRINDLE.DAT", true);
     ASSERT_TRUE(session.db.is_open());
     mail::highmail(session);
-    ASSERT_EQ(db::read_echo(session.db, session.current_echo, n), 0);
+    ASSERT_EQ(db::read_echo(session.db, test_echo, n), 0);
     p.console.clear_output();
   }
   db::v3echo stored(long n) {
@@ -165,7 +165,7 @@ TEST_F(EchoEditorTest, WalkingTheFieldsAndSaving) {
     SetUp();
     open();
     c.keys(p.console);
-    EXPECT_EQ(edit_echo(session), 0);
+    EXPECT_EQ(edit_echo(session, test_echo), 0);
     EXPECT_TRUE(p.console.keys.empty());
     c.check(stored(1));
     EXPECT_EQ(stored(0), records[0]);
@@ -176,7 +176,7 @@ TEST_F(EchoEditorTest, WalkingTheFieldsAndSaving) {
 TEST_F(EchoEditorTest, SaveCheckAsksOnlyWhenSomethingChanged) {
   open();
   p.console.type("\r\r\x1b");  // through two fields without a change
-  EXPECT_EQ(edit_echo(session), 0);
+  EXPECT_EQ(edit_echo(session, test_echo), 0);
   EXPECT_EQ(count(p.console.output(), "Save changes (Y/n)?"), 0u);
   EXPECT_EQ(p.fs.contents("BRINDLE.DAT"), db::encoded(records[0]) + db::encoded(records[1]) +
                                                 db::encoded(records[2]));
@@ -191,9 +191,9 @@ TEST_F(EchoEditorTest, PageKeysMoveThroughTheDatabase) {
   p.console.type("n");
   p.console.type_extended(scan::kPgUp);
   p.console.type("\x1b");
-  EXPECT_EQ(edit_echo(session), 0);
+  EXPECT_EQ(edit_echo(session, test_echo), 0);
   EXPECT_EQ(count(p.console.output(), "Save changes (Y/n)?"), 1u);
-  EXPECT_EQ(db::text(session.current_echo.areatag), "B");
+  EXPECT_EQ(db::text(test_echo.areatag), "B");
   EXPECT_EQ(stored(1), records[1]);
   // The position still stands just past the current record.
   EXPECT_EQ(session.db.position(), 2 * 2481);
@@ -202,7 +202,7 @@ TEST_F(EchoEditorTest, PageKeysMoveThroughTheDatabase) {
   p.console.type("\r!");
   p.console.type_extended(scan::kPgDn);
   p.console.type("y!\r\x1by");
-  EXPECT_EQ(edit_echo(session), 0);
+  EXPECT_EQ(edit_echo(session, test_echo), 0);
   EXPECT_EQ(db::text(stored(1).Mod[0].name), "Jo Bloggs!");
   EXPECT_EQ(db::text(stored(2).Mod[0].name), "Jo Bloggs!");
 }
@@ -220,11 +220,11 @@ TEST_F(EchoEditorTest, PageKeysAtTheEndsLeaveWithOne) {
     p.console.type("!");
     p.console.type_extended(c.key);
     p.console.type("y");
-    EXPECT_EQ(edit_echo(session), 1);
+    EXPECT_EQ(edit_echo(session, test_echo), 1);
     // The save check came first; the record and the position are kept.
     EXPECT_EQ(db::text(stored(c.record).ShortDesc),
               std::string(db::text(records[c.record].ShortDesc)) + "!");
-    EXPECT_EQ(db::text(session.current_echo.areatag), db::text(records[c.record].areatag));
+    EXPECT_EQ(db::text(test_echo.areatag), db::text(records[c.record].areatag));
     EXPECT_EQ(session.db.position(), (c.record + 1) * 2481);
   }
 }
@@ -234,7 +234,7 @@ TEST_F(EchoEditorTest, StatusCyclesAndStampsTheDeletion) {
   open();
   fkey(2);  // Deleted
   p.console.type("\x1by");
-  EXPECT_EQ(edit_echo(session), 0);
+  EXPECT_EQ(edit_echo(session, test_echo), 0);
   EXPECT_EQ(stored(1).ActiveStatus, db::kDeleted);
   EXPECT_EQ(stored(1).deletion, kToday);
   EXPECT_NE(p.console.output().find("  Deleted: "), std::string::npos);
@@ -242,12 +242,12 @@ TEST_F(EchoEditorTest, StatusCyclesAndStampsTheDeletion) {
 
   // Three presses come back to the start: nothing to save.
   p.console.clear_output();
-  ASSERT_EQ(db::read_echo(session.db, session.current_echo, 1), 0);
+  ASSERT_EQ(db::read_echo(session.db, test_echo, 1), 0);
   fkey(2);
   fkey(2);
   fkey(2);
   p.console.type("\x1b");
-  EXPECT_EQ(edit_echo(session), 0);
+  EXPECT_EQ(edit_echo(session, test_echo), 0);
   EXPECT_EQ(count(p.console.output(), "Save changes"), 0u);
   EXPECT_EQ(stored(1).ActiveStatus, db::kDeleted);
 }
@@ -297,7 +297,7 @@ TEST_F(EchoEditorTest, TheFirstRowFitsEightyColumns) {
     records[1].deletion = c.deletion;
     open();
     p.console.type("\x1b");
-    EXPECT_EQ(edit_echo(session), 0) << c.name;
+    EXPECT_EQ(edit_echo(session, test_echo), 0) << c.name;
     EXPECT_EQ(first_row(p.console.output()), c.row) << c.name;
   }
 }
@@ -308,18 +308,18 @@ TEST_F(EchoEditorTest, UpdateWritesAtOnce) {
   // N changes nothing.
   fkey(3);
   p.console.type("n\x1b");
-  EXPECT_EQ(edit_echo(session), 0);
+  EXPECT_EQ(edit_echo(session, test_echo), 0);
   EXPECT_EQ(stored(1), records[1]);
   EXPECT_TRUE(history().empty());
 
   // Y writes the record with status Active and today's date; a later N at
   // the save check drops only the later change.
   p.console.clear_output();
-  ASSERT_EQ(db::read_echo(session.db, session.current_echo, 1), 0);
+  ASSERT_EQ(db::read_echo(session.db, test_echo, 1), 0);
   p.console.type("!");
   fkey(3);
   p.console.type("yn?\x1bn");
-  EXPECT_EQ(edit_echo(session), 0);
+  EXPECT_EQ(edit_echo(session, test_echo), 0);
   db::v3echo s = stored(1);
   EXPECT_EQ(s.ActiveStatus, db::kActive);
   EXPECT_EQ(s.update, kToday);
@@ -351,7 +351,7 @@ TEST_F(EchoEditorTest, ForwardSubmitsAndLeavesTheNewDateToTheSaveCheck) {
     p.console.type("y");  // forward: the record is written first
     if (c.rules_asked) p.console.type("n");
     p.console.type("n\x1b");  // no update: nothing left to save
-    EXPECT_EQ(edit_echo(session), 0);
+    EXPECT_EQ(edit_echo(session, test_echo), 0);
     EXPECT_EQ(count(p.console.output(), "Submit rules for this submission (Y/n)?"),
               c.rules_asked ? 1u : 0u);
     EXPECT_EQ(count(p.console.output(), "Save changes (Y/n)?"), 0u);
@@ -364,16 +364,16 @@ TEST_F(EchoEditorTest, ForwardThenUpdateIsSavedByTheSaveCheck) {
   open();
   fkey(6);
   p.console.type("yy\x1bn");
-  EXPECT_EQ(edit_echo(session), 0);
+  EXPECT_EQ(edit_echo(session, test_echo), 0);
   EXPECT_EQ(count(p.console.output(), "Save changes (Y/n)?"), 1u);
   EXPECT_EQ(stored(1).update, records[1].update);  // N: the new date stays unsaved
   EXPECT_EQ(p.fs.find("MAIL/*.*").size(), 1u);      // the submission
   EXPECT_NE(log().find("Updating area B"), std::string::npos);
 
-  ASSERT_EQ(db::read_echo(session.db, session.current_echo, 1), 0);
+  ASSERT_EQ(db::read_echo(session.db, test_echo, 1), 0);
   fkey(6);
   p.console.type("yy\x1by");
-  EXPECT_EQ(edit_echo(session), 0);
+  EXPECT_EQ(edit_echo(session, test_echo), 0);
   EXPECT_EQ(stored(1).update, kToday);
 }
 
@@ -392,7 +392,7 @@ TEST_F(EchoEditorTest, FlagsToggleOneBitEach) {
     fkey(7);
     p.console.type_key(c.answer);
     p.console.type("\x1by");
-    EXPECT_EQ(edit_echo(session), 0);
+    EXPECT_EQ(edit_echo(session, test_echo), 0);
     EXPECT_EQ(stored(1).RestFlag, c.want);
   }
 }
@@ -426,7 +426,7 @@ TEST_F(EchoEditorTest, AddressFieldsAreParsedBack) {
       p.console.type_extended(scan::kUp);  // nothing else changed: no question
       p.console.type("\x1b");
     }
-    EXPECT_EQ(edit_echo(session), 0);
+    EXPECT_EQ(edit_echo(session, test_echo), 0);
     const db::Node& n = stored(1).Mod[0];
     EXPECT_EQ(n.zone, c.zone);
     EXPECT_EQ(n.net, c.net);
@@ -438,20 +438,20 @@ TEST_F(EchoEditorTest, AddressFieldsAreParsedBack) {
 
 TEST_F(EchoEditorTest, TagAndWarningsThroughFunctionKeys) {
   open();
-  ASSERT_EQ(db::build_index(session.db, session.current_echo), 0);
-  ASSERT_EQ(db::read_echo(session.db, session.current_echo, 1), 0);
+  ASSERT_EQ(db::build_index(session.db, test_echo), 0);
+  ASSERT_EQ(db::read_echo(session.db, test_echo, 1), 0);
   fkey(1);
   p.console.type("\x19NEWTAG\x1a");  // Ctrl-Z stores without moving
   fkey(9);
   p.console.type("12\x1a");
   p.console.type("\x1by");
-  EXPECT_EQ(edit_echo(session), 0);
+  EXPECT_EQ(edit_echo(session, test_echo), 0);
   EXPECT_EQ(db::text(stored(1).areatag), "NEWTAG");
   EXPECT_EQ(stored(1).Warnings, 12);
   EXPECT_NE(p.console.output().find("Warnings: "), std::string::npos);
   // Later commands find the record under its new tag only.
-  EXPECT_NE(db::find_echo(session.db, session.current_echo, "B"), 0);
-  ASSERT_EQ(db::find_echo(session.db, session.current_echo, "newtag"), 0);
+  EXPECT_NE(db::find_echo(session.db, test_echo, "B"), 0);
+  ASSERT_EQ(db::find_echo(session.db, test_echo, "newtag"), 0);
   EXPECT_EQ(session.db.position(), 2 * 2481);
   EXPECT_EQ(session.db.key_letter(1), 'N');
 }
@@ -467,12 +467,12 @@ TEST_F(EchoEditorTest, RulePagerShowsTheWorkingCopysFileAndKeysStayInIt) {
   fkey(5);
   p.console.type("\x1b");
   p.console.type("\x1bn");
-  EXPECT_EQ(edit_echo(session), 0);
+  EXPECT_EQ(edit_echo(session, test_echo), 0);
   std::string out = p.console.output();
   EXPECT_NE(out.find("Reading rule file \"NEW.RUL\" for area B"), std::string::npos);
   EXPECT_NE(out.find("Rule two."), std::string::npos);
   EXPECT_EQ(count(out, "Save changes (Y/n)?"), 1u);
-  EXPECT_EQ(db::text(session.current_echo.RuleFile), "OLD.RUL");
+  EXPECT_EQ(db::text(test_echo.RuleFile), "OLD.RUL");
 }
 
 TEST_F(EchoEditorTest, AFieldWithoutTerminatorOnDiskIsCutToItsWidth) {
@@ -483,7 +483,7 @@ TEST_F(EchoEditorTest, AFieldWithoutTerminatorOnDiskIsCutToItsWidth) {
   open();
   up();
   p.console.type("\r\x1by");
-  EXPECT_EQ(edit_echo(session), 0);
+  EXPECT_EQ(edit_echo(session, test_echo), 0);
   EXPECT_EQ(db::text(stored(1).RuleFile), std::string(13, 'R'));
 }
 
@@ -514,7 +514,7 @@ TEST_F(EchoEditorTest, AStopInAnActionEndsTheEditorThere) {
     p.console.type(c.typed);
     if (c.ctrl_c) p.console.type_key(platform::kCtrlC);
     if (c.history_fails) p.fs.specials.insert(db::kHistoryFile);
-    EXPECT_EQ(edit_echo(session), base::end_run(c.code));
+    EXPECT_EQ(edit_echo(session, test_echo), base::end_run(c.code));
     const std::string out = p.console.output();
     EXPECT_EQ(out.find(c.not_asked), std::string::npos) << out;
     if (c.history_fails) {
@@ -530,12 +530,12 @@ TEST_F(EchoEditorTest, EndOfInputEndsTheProgramWithoutSaving) {
   open();
   p.console.type("!\r");  // then input ends in the next field
   // The save check cannot be answered.
-  EXPECT_EQ(edit_echo(session), base::end_run(base::kExitNoAnswer));
+  EXPECT_EQ(edit_echo(session, test_echo), base::end_run(base::kExitNoAnswer));
   EXPECT_EQ(stored(1), records[1]);
 
   // With nothing changed the editor simply returns.
-  ASSERT_EQ(db::read_echo(session.db, session.current_echo, 1), 0);
-  EXPECT_EQ(edit_echo(session), 0);
+  ASSERT_EQ(db::read_echo(session.db, test_echo, 1), 0);
+  EXPECT_EQ(edit_echo(session, test_echo), 0);
 }
 
 TEST_F(EchoEditorTest, FormRowsAndColours) {
@@ -550,7 +550,7 @@ TEST_F(EchoEditorTest, FormRowsAndColours) {
   db::set_text(records[1].LongDesc, desc);
   open();
   p.console.type("\x1b");
-  EXPECT_EQ(edit_echo(session), 0);
+  EXPECT_EQ(edit_echo(session, test_echo), 0);
   std::string out = p.console.output();
   EXPECT_NE(out.find("9/9/1999 "), std::string::npos);
   EXPECT_NE(out.find("\x1b[1;61HWarnings: "), std::string::npos);

@@ -80,19 +80,20 @@ int run_fixes(db::Session& s) {
                   list_path.c_str());
   base::log_message("Running FIX: Creating list of rule files");
 
+  db::v3echo e;
   for (long n = 0; n < count; ++n) {
-    if (db::read_echo(s.db, s.current_echo, n) != 0) return 1;
-    repair_record(s.current_echo);
-    if (db::rewrite_current(s.db, s.current_echo) != 0) return 1;
+    if (db::read_echo(s.db, e, n) != 0) return 1;
+    repair_record(e);
+    if (db::rewrite_current(s.db, e) != 0) return 1;
     // The database keeps its index in step, so a trimmed tag is found under
     // its new form for the rest of this run too.
-    std::string_view rule = db::text(s.current_echo.RuleFile);
+    std::string_view rule = db::text(e.RuleFile);
     // A rule file is listed only under a plain file name: FILES.BBS offers
     // the files of the rules directory, never a path leading out of it.
     if (list && !rule.empty() && db::is_plain_file_name(rule)) {
       // One line per file: a control character in the tag (a line break
       // above all) is written as a blank, so no record adds lines of its own.
-      std::string tag(db::text(s.current_echo.areatag));
+      std::string tag(db::text(e.areatag));
       for (char& c : tag)
         if (static_cast<unsigned char>(c) < ' ' || c == '\x7f') c = ' ';
       platform::print(*list, "\n%-12.12s  Rules for %s echo", std::string(rule).c_str(),

@@ -46,7 +46,7 @@ class FixTest : public ::testing::Test {
     p.fs.add_file("BRINDLE.DAT", data);
     session.db.open("BRINDLE.DAT", true);
     ASSERT_TRUE(session.db.is_open());
-    ASSERT_EQ(db::build_index(session.db, session.current_echo), 0);
+    ASSERT_EQ(db::build_index(session.db, test_echo), 0);
   }
   db::v3echo stored(size_t n) {
     std::string data = *p.fs.contents("BRINDLE.DAT");
@@ -141,7 +141,7 @@ TEST_F(FixTest, RecordsAreTrimmedWidenedAndWarningsCleared) {
     EXPECT_EQ(db::text(e.ShortDesc), "Title");
   }
   // The trimmed tag is found at once, not only after the next start.
-  EXPECT_EQ(db::find_echo(session.db, session.current_echo, "foo"), 0);
+  EXPECT_EQ(db::find_echo(session.db, test_echo, "foo"), 0);
 }
 
 TEST_F(FixTest, RuleFilesAreListedOnEveryRun) {

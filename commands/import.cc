@@ -64,6 +64,8 @@ struct Import {
   }
 
   db::Session& s;
+  // The existing record an incoming one is merged into.
+  db::v3echo current;
   std::string source;
   bool auto_update = false;
   bool auto_skip = false;
@@ -94,14 +96,14 @@ struct Import {
 
   std::string moderator() const { return std::string(db::text(s.cfg.ListKeeper.name)); }
 
-  // Merges s.working_echo into the record in s.current_echo. A failed write
-  // leaves the old record in place (the database puts its bytes back).
-  bool merge() {
-    const db::v3echo old = s.current_echo;
-    const int r = commands::merge_update(s);
+  // Merges `in` into the existing record in `current`. A failed write leaves
+  // the old record in place (the database puts its bytes back).
+  bool merge(const db::v3echo& in) {
+    const db::v3echo old = current;
+    const int r = commands::merge_update(s, current, in);
     if (r == 0) return true;
     if (ends(r)) return false;
-    s.current_echo = old;
+    current = old;
     db::report_write_failure(s, db::text(old.areatag));
     return false;
   }
@@ -126,7 +128,7 @@ struct Import {
       for (uint32_t i = 0; i < whole; ++i) {
         const uint32_t size = grows ? index_before + i + 1 : s.db.size();
         if (ends(commands::report_addition(s, pending[i], first + i, size))) return false;
-        if (ends(db::write_history(s.history_file, s.current_echo, "added", moderator())))
+        if (ends(db::write_history(s.history_file, pending[i], "added", moderator())))
           return false;
       }
       if (const int r = batch.end(); r != 0) {
@@ -136,7 +138,6 @@ struct Import {
     }
     const bool ok = whole == n;
     if (!ok) {
-      s.current_echo = pending[whole];
       db::report_write_failure(s, db::text(pending[whole].areatag));
     }
     pending.clear();
@@ -151,9 +152,8 @@ struct Import {
            in.RuleFile[0] == '\0' && !pending_has(tag, hash) && !s.db.find(tag);
   }
 
-  // One incoming record, in s.working_echo; `number` counts from 1.
-  Step take(long number) {
-    db::v3echo& in = s.working_echo;
+  // One incoming record, `in`; `number` counts from 1.
+  Step take(long number, db::v3echo& in) {
     {
       // Every field of a record from someone else's file is cut to its width
       // (in the copy that waits to be written: `in` stays as it came).
@@ -170,11 +170,8 @@ struct Import {
       }
       pending.pop_back();
     }
-    // Whatever this record brings is shown after the additions before it
-    // (whose reports leave their own record in s.working_echo).
-    const db::v3echo incoming = in;
+    // Whatever this record brings is shown after the additions before it.
     if (!flush()) return Step::kFailed;
-    in = incoming;
     if (in.version != db::kRecordVersion && !s.skip_version) {
       print(out(), "\nSkipping record %ld of %s: not a version %d record", number,
             source.c_str(), db::kRecordVersion);
@@ -189,25 +186,25 @@ struct Import {
     }
     const auto n = s.db.find(tag);
     if (!n) {
-      if (const int r = commands::add_echo(s); r != 0) {
+      if (const int r = commands::add_echo(s, in); r != 0) {
         ends(r);
         return Step::kFailed;
       }
-      if (ends(db::write_history(s.history_file, s.current_echo, "added", moderator())))
+      if (ends(db::write_history(s.history_file, in, "added", moderator())))
         return Step::kFailed;
       return Step::kNext;
     }
-    if (db::read_echo(s.db, s.current_echo, *n) != 0) return Step::kFailed;
+    if (db::read_echo(s.db, current, *n) != 0) return Step::kFailed;
     const std::string path(db::text(s.cfg.database));
     print(out(), "\nArea %s already exists in database %s, ", tag.c_str(), path.c_str());
     if (auto_skip) return Step::kNext;
-    if (auto_update) return merge() ? Step::kNext : Step::kFailed;
+    if (auto_update) return merge(in) ? Step::kNext : Step::kFailed;
     const int answer = ui::ask("\nSkip/Update/Quit? (S/u/q)", "SUQ\r");
     if (ends(answer)) return Step::kFailed;
     switch (answer) {
       case 2:
-        if (!merge()) return Step::kFailed;
-        if (ends(db::write_history(s.history_file, s.current_echo, "updated", moderator())))
+        if (!merge(in)) return Step::kFailed;
+        if (ends(db::write_history(s.history_file, current, "updated", moderator())))
           return Step::kFailed;
         return Step::kNext;
       case 3:
@@ -253,7 +250,6 @@ int db_import(db::Session& s) {
     return 1;
   }
 
-  s.current_echo = db::v3echo{};
   db::Database source;
   const db::Database::Open opened = source.open_for_reading(run.source);
   if (opened == db::Database::Open::kNotRegular) {
@@ -281,13 +277,14 @@ int db_import(db::Session& s) {
   // Every incoming record in order; a short read ends the import quietly,
   // and what was read stays imported.
   Step last = Step::kNext;
+  db::v3echo incoming;  // each record decoded in turn (every field of it)
   source.scan(0, [&](uint32_t n, const uint8_t* rec) {
     if (platform::check_interrupt()) return false;  // Ctrl-C: stop between two records
     // The lookup of the tag waits for memory less when asked for early.
     const char* tag = reinterpret_cast<const char*>(rec + 1);
-    s.db.prefetch_find(std::string_view(tag, strnlen(tag, sizeof s.working_echo.areatag - 1)));
-    db::decode(rec, s.working_echo);
-    last = run.take(static_cast<long>(n) + 1);
+    s.db.prefetch_find(std::string_view(tag, strnlen(tag, sizeof incoming.areatag - 1)));
+    db::decode(rec, incoming);
+    last = run.take(static_cast<long>(n) + 1, incoming);
     return last == Step::kNext;
   });
   if (last != Step::kFailed && !run.flush()) last = Step::kFailed;

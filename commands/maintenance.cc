@@ -114,11 +114,12 @@ int switch_database(Session& s, std::string_view name) {
 // The common end of SORT and PACK on the session's database: the index is
 // rebuilt whenever the open file is another than the one it described.
 int finish(db::Session& s, Outcome r, bool switched) {
+  v3echo last;  // the index build reads every record; none is kept
   switch (r) {
     case Outcome::kReplaced:
-      return build_index(s.db, s.current_echo) == 0 ? 0 : 1;
+      return build_index(s.db, last) == 0 ? 0 : 1;
     case Outcome::kUnchanged:
-      if (switched || s.db.size() != s.db.file_records()) build_index(s.db, s.current_echo);
+      if (switched || s.db.size() != s.db.file_records()) build_index(s.db, last);
       return 1;
     case Outcome::kClosed:
       free_index(s.db);
@@ -336,11 +337,11 @@ Outcome pack_open_database(Session& s, int& stop) {
   if (r != Outcome::kReplaced) return r;
 
   for (const Burned& b : burned) {
-    s.current_echo = v3echo{};
-    std::memcpy(s.current_echo.areatag, b.tag, kTagBytes);
-    std::string tag(text(s.current_echo.areatag));
+    v3echo gone;
+    std::memcpy(gone.areatag, b.tag, kTagBytes);
+    std::string tag(text(gone.areatag));
     base::log_message("Burned echo %s", tag.c_str());
-    if (int h = write_history(s.history_file, s.current_echo, "burned", "Talworth");
+    if (int h = write_history(s.history_file, gone, "burned", "Talworth");
         base::ends_run(h)) {
       stop = h;
       return r;
@@ -404,15 +405,14 @@ int update_outdated(db::Session& s) {
   const date now = today();
   if (!at_start(s.db)) return 1;
   const long count = file_record_count(s.db);
+  v3echo e;
   for (long n = 0; n < count; ++n) {
     if (platform::check_interrupt()) return 0;  // Ctrl-C: stop between two records
-    if (read_echo(s.db, s.current_echo, n) != 0) {
+    if (read_echo(s.db, e, n) != 0) {
       report("Can't read area #%ld", n);
       return 1;
     }
-    v3echo& e = s.current_echo;
     if (e.ActiveStatus == kDeleted) continue;
-    const v3echo as_read = e;
     e.update.da_year = static_cast<int16_t>(normalise_year(e.update.da_year));
     // The reckoning of old: 365-day years and 30-day months in 16 bits; a
     // date after today wraps round to a very great age.
@@ -422,21 +422,20 @@ int update_outdated(db::Session& s) {
     if (age <= period) continue;
     e.update = now;
     std::string tag(text(e.areatag));
-    if (rewrite_current(s.db, s.current_echo) != 0) {
+    if (rewrite_current(s.db, e) != 0) {
       // The database puts the old bytes back, so a failed write changes
       // nothing.
-      s.current_echo = as_read;
       report("Can't write area %s", tag.c_str());
       return 1;
     }
     base::log_message("Auto updated echo %s", tag.c_str());
     print(out(), "\nAuto updated echo %s", tag.c_str());
-    if (int r = write_history(s.history_file, s.current_echo, "updated", base::kProgramName);
+    if (int r = write_history(s.history_file, e, "updated", base::kProgramName);
         base::ends_run(r))
       return r;
-    if (int r = mail::submit_echo(s); base::ends_run(r)) return r;
+    if (int r = mail::submit_echo(s, e); base::ends_run(r)) return r;
     // The notification is wrapped in the texts loaded last in this run.
-    mail::notify_primary(s, "Auto update notification", {s.hdr_text, s.ftr_text});
+    mail::notify_primary(s, e, "Auto update notification", {s.hdr_text, s.ftr_text});
   }
   return 0;
 }

@@ -166,7 +166,7 @@ class MaintenanceTest : public ::testing::Test {
     fs.add_file(path, bytes_of(records));
     db::set_text(session.cfg.database, path);
     session.db.open(path, false);
-    ASSERT_EQ(db::build_index(session.db, session.current_echo), 0);
+    ASSERT_EQ(db::build_index(session.db, test_echo), 0);
   }
 
   std::string db_bytes() { return fs.contents(std::string(db::text(session.cfg.database))).value_or("<none>"); }
@@ -183,9 +183,9 @@ class MaintenanceTest : public ::testing::Test {
     for (size_t i = 0; i < tags.size(); ++i) EXPECT_EQ(std::string(session.db.tag(i)), tags[i]);
     EXPECT_EQ(session.db.file_bytes(), static_cast<int64_t>(db_bytes().size()));
     if (!tags.empty()) {
-      EXPECT_EQ(db::find_echo(session.db, session.current_echo, tags.back().c_str()), 0);
-      ASSERT_EQ(db::read_echo(session.db, session.current_echo, static_cast<long>(tags.size()) - 1), 0);
-      EXPECT_EQ(db::text(session.current_echo.areatag), tags.back());
+      EXPECT_EQ(db::find_echo(session.db, test_echo, tags.back().c_str()), 0);
+      ASSERT_EQ(db::read_echo(session.db, test_echo, static_cast<long>(tags.size()) - 1), 0);
+      EXPECT_EQ(db::text(test_echo.areatag), tags.back());
     }
   }
 
@@ -313,7 +313,7 @@ class RewriteFailureTest : public MaintenanceTest {
       if (fs.read_budget >= 0) {  // what is read from now on reads well again
         fs.read_budget = -1;
         session.db.open("BRINDLE.DAT", false);
-        ASSERT_EQ(db::build_index(session.db, session.current_echo), 0);
+        ASSERT_EQ(db::build_index(session.db, test_echo), 0);
       }
       EXPECT_EQ(db_bytes(), before);
       EXPECT_FALSE(fs.exists(work));
@@ -629,7 +629,6 @@ TEST_F(MaintenanceTest, AutoReportsAFailedWrite) {
     fs.fail_writes_after(-1);
     EXPECT_NE(output().find("Can't write area OLD"), std::string::npos);
     EXPECT_EQ(db_bytes(), before);
-    EXPECT_EQ(session.current_echo, e);
     EXPECT_TRUE(history(fs).empty());
     EXPECT_EQ(messages(), 0u);
   }

@@ -93,16 +93,17 @@ class DatabaseAside {
   db::Database saved_;
 };
 
-// Lets the user edit the entry in s.current_echo with the echo editor. The
-// editor sees a database of this one record: what it saves stays with the
-// entry, and the session's database is neither written nor read meanwhile.
-int edit_entry(db::Session& s) {
-  auto sandbox = std::make_unique<OneRecordFile>(s.current_echo);
-  OneRecordFile* entry = sandbox.get();
+// Lets the user edit `entry` with the echo editor. The editor sees a
+// database of this one record: what it saves stays with the entry, and the
+// session's database is neither written nor read meanwhile.
+int edit_entry(db::Session& s, db::v3echo& entry) {
+  auto sandbox = std::make_unique<OneRecordFile>(entry);
+  OneRecordFile* file = sandbox.get();
   {
     DatabaseAside aside(s.db, std::move(sandbox));
-    if (int r = edit_echo(s); base::ends_run(r)) return r;
-    s.current_echo = entry->record();
+    db::v3echo current = entry;
+    if (int r = edit_echo(s, current); base::ends_run(r)) return r;
+    entry = file->record();
   }
   return 0;
 }
@@ -174,12 +175,13 @@ int import_rosta(db::Session& s, const std::string& path, bool ask_questions) {
           if (skip_next) in.raw_line(line);
         }
 
-        while (read_rosta_entry(s.cfg, s.current_echo, in, s.rosta_mod_count) == 0) {
+        db::v3echo entry;
+        while (read_rosta_entry(s.cfg, entry, in, s.rosta_mod_count) == 0) {
           if (platform::check_interrupt()) break;  // Ctrl-C: stop between two entries
           if (!ask_questions) {
-            platform::print(out(), "\n%s", std::string(db::text(s.current_echo.areatag)).c_str());
+            platform::print(out(), "\n%s", std::string(db::text(entry.areatag)).c_str());
           } else {
-            listing::show_long(s.current_echo, out());
+            listing::show_long(entry, out());
             const int answer = ui::ask("\nSkip/Edit/Next/Quit? (s/e/N/q)", "SENQ\r");
             if (base::ends_run(answer)) {
               stopped = answer;
@@ -188,18 +190,18 @@ int import_rosta(db::Session& s, const std::string& path, bool ask_questions) {
             if (answer == 1) continue;
             if (answer == 4) break;
             if (answer == 2) {
-              if (int r = edit_entry(s); base::ends_run(r)) {
+              if (int r = edit_entry(s, entry); base::ends_run(r)) {
                 stopped = r;
                 return false;
               }
             }
           }
-          s.current_echo.version = db::kRecordVersion;
+          entry.version = db::kRecordVersion;
           // A record that cannot be written is taken back whole; the records
           // before it are the import's result, as far as it went.
           const size_t at = pending.size();
           pending.resize(at + kRecLen);
-          db::encode(s.current_echo, reinterpret_cast<uint8_t*>(pending.data() + at));
+          db::encode(entry, reinterpret_cast<uint8_t*>(pending.data() + at));
           if (pending.size() >= kRecordsPerWrite * kRecLen && !write_pending(converts)) break;
         }
         write_pending(converts);

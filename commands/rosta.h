@@ -13,7 +13,7 @@ namespace commands {
 int rosta_command(db::Session& s);
 
 // The import of the echo list `path` into CONVERTS.DAT, each entry read into
-// s.current_echo (and edited there on request). 0, or 1 when CONVERTS.DAT
+// a record of the import (and edited there on request). 0, or 1 when CONVERTS.DAT
 // cannot be written (the message says so). A list that cannot be opened, or
 // CONVERTS.DAT that cannot be created, ends the run with 0 (base::end_run).
 // A question that ends the run ends the import as Quit does and its result

@@ -90,7 +90,7 @@ TEST_F(RostaImportTest, EditedEntryGoesToConvertsNotToTheDatabase) {
   std::string db_bytes = db::encoded(existing) + db::encoded(existing);
   p.fs.add_file("BRINDLE.DAT", db_bytes);
   session.db.open("BRINDLE.DAT", true);
-  ASSERT_EQ(db::build_index(session.db, session.current_echo), 0);
+  ASSERT_EQ(db::build_index(session.db, test_echo), 0);
   session.db.set_current(0);  // standing just past the first record
 
   p.fs.add_file("ROSTA.CUT", entry("A K") + entry("B K"));
@@ -115,7 +115,7 @@ TEST_F(RostaImportTest, EditedEntryGoesToConvertsNotToTheDatabase) {
   EXPECT_EQ(*p.fs.contents("BRINDLE.DAT"), db_bytes);
   EXPECT_EQ(session.db.position(), static_cast<int64_t>(kRec));
   EXPECT_EQ(session.db.size(), 2u);
-  EXPECT_EQ(db::find_echo(session.db, session.current_echo, "A"), 0);
+  EXPECT_EQ(db::find_echo(session.db, test_echo, "A"), 0);
 }
 
 TEST_F(RostaImportTest, ImportFailures) {

@@ -107,18 +107,17 @@ int traffic_import(db::Session& s) {
     print(out(), "\n%s got %d messages", tag, entry->count);
     const auto found = s.db.find(entry->tag);
     const long n = found ? static_cast<long>(*found) : -1;
-    if (n < 0 || db::read_echo(s.db, s.current_echo, n) != 0) continue;
-    const db::v3echo old = s.current_echo;
-    s.current_echo.traffic = static_cast<int32_t>(static_cast<uint16_t>(entry->count));
+    db::v3echo e;
+    if (n < 0 || db::read_echo(s.db, e, n) != 0) continue;
+    e.traffic = static_cast<int32_t>(static_cast<uint16_t>(entry->count));
     base::log_message("Updating traffic count (%d) for area %s", entry->count, tag);
     print(out(), "\nUpdating traffic count (%d) for area %s", entry->count, tag);
-    if (!s.db.write(static_cast<uint32_t>(n), s.current_echo)) {
-      s.current_echo = old;
+    if (!s.db.write(static_cast<uint32_t>(n), e)) {
       print(out(), "\nCan't write area %s to the database", tag);
       base::log_message("Can't write area %s to the database", tag);
       return 1;
     }
-    if (int r = db::write_history(s.history_file, s.current_echo, "counted", "Talworth");
+    if (int r = db::write_history(s.history_file, e, "counted", "Talworth");
         base::ends_run(r))
       return r;
   }

@@ -483,7 +483,7 @@ std::string Database::last_error() const { return platform::fs().last_error(); }
 
 bool check_version(Session& s) {
   if (s.skip_version) return true;
-  if (s.db.version_ok(&s.current_echo)) return true;
+  if (s.db.version_ok()) return true;
   platform::print(platform::out(), "This is not a version %d database", kRecordVersion);
   platform::out().put("You need to update files with upgrade3\n");
   return false;
@@ -534,11 +534,6 @@ int read_echo(Database& db, v3echo& echo, long n) {
 int rewrite_current(Database& db, const v3echo& echo) {
   if (!db.is_open() || !db.current()) return 1;
   return db.write(*db.current(), echo) ? 0 : 1;
-}
-
-int save_working(Session& s) {
-  s.current_echo = s.working_echo;
-  return rewrite_current(s.db, s.current_echo);
 }
 
 void report_write_failure(const Session& s, std::string_view tag) {

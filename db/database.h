@@ -198,7 +198,7 @@ struct Session;
 
 // The version check of the session's database. Prints the two-part message
 // and gives false for a wrong version, unless "/T" set the session's
-// skip-version flag. The first record is read into s.current_echo.
+// skip-version flag.
 bool check_version(Session& s);
 
 // The same for the commands that switch databases: 0, or for a wrong
@@ -227,8 +227,6 @@ int find_echo(Database& db, v3echo& echo, const char* tag);
 int read_echo(Database& db, v3echo& echo, long n);
 // Writes `echo` over the record of `db` last read (or appended).
 int rewrite_current(Database& db, const v3echo& echo);
-// Copies s.working_echo over s.current_echo and rewrites it.
-int save_working(Session& s);
 // Appends `echo` at the end of `db`, growing the index. A failed append
 // leaves the file as it was.
 int append_current(Database& db, const v3echo& echo);

@@ -31,15 +31,15 @@ TEST_F(DatabaseOnDisk, AppendOnAFullDiskLeavesTheFileAsItWas) {
   reset_state();
   session.db.attach(fs.open_random("BRINDLE.DAT", true), "BRINDLE.DAT");
   ASSERT_TRUE(session.db.is_open());
-  db::set_text(session.current_echo.areatag, "THREE");
-  session.current_echo.version = 3;
+  db::set_text(test_echo.areatag, "THREE");
+  test_echo.version = 3;
 
   // The file may grow by 1000 bytes only: less than one record.
   int result;
   {
     platform::testing::FileSizeLimit limit(before.size() + 1000);
     ASSERT_TRUE(limit.ok());
-    result = db::append_current(session.db, session.current_echo);
+    result = db::append_current(session.db, test_echo);
   }
 
   EXPECT_NE(result, 0);
@@ -48,7 +48,7 @@ TEST_F(DatabaseOnDisk, AppendOnAFullDiskLeavesTheFileAsItWas) {
 
   // With room, the record lands on the record boundary.
   session.db.attach(fs.open_random("BRINDLE.DAT", true), "BRINDLE.DAT");
-  EXPECT_EQ(db::append_current(session.db, session.current_echo), 0);
+  EXPECT_EQ(db::append_current(session.db, test_echo), 0);
   session.db.close();
   std::string after = read_file("BRINDLE.DAT");
   EXPECT_EQ(after.size(), 3 * db::v3echo::kEncodedLength);

@@ -61,7 +61,7 @@ TEST_F(DatabaseTest, EmptyFilePassesAndWaitsForAKey) {
   open("");
   EXPECT_EQ(version_exit(), -1);
   p.console.type("xy");
-  EXPECT_EQ(build_index(session.db, session.current_echo), 0);
+  EXPECT_EQ(build_index(session.db, test_echo), 0);
   EXPECT_EQ(p.console.output(), "\nNo entries in selected database");
   EXPECT_EQ(p.console.keys.size(), 1u);  // one key was taken
   EXPECT_EQ(session.db.size(), 0u);
@@ -70,13 +70,13 @@ TEST_F(DatabaseTest, EmptyFilePassesAndWaitsForAKey) {
   p.console.keys.clear();
   p.console.type_extended(80);
   p.console.type("y");
-  EXPECT_EQ(build_index(session.db, session.current_echo), 0);
+  EXPECT_EQ(build_index(session.db, test_echo), 0);
   ASSERT_EQ(p.console.keys.size(), 1u);
   EXPECT_EQ(p.console.keys.front(), 'y');
   // Without keys (input at its end) the wait ends too.
   p.console.keys.clear();
-  EXPECT_EQ(build_index(session.db, session.current_echo), 0);
-  EXPECT_EQ(find_echo(session.db, session.current_echo, "ANY"), 1);
+  EXPECT_EQ(build_index(session.db, test_echo), 0);
+  EXPECT_EQ(find_echo(session.db, test_echo, "ANY"), 1);
 }
 
 TEST_F(DatabaseTest, WrongVersionEndsTheProgramWith13) {
@@ -91,10 +91,10 @@ TEST_F(DatabaseTest, WrongVersionEndsTheProgramWith13) {
   session.skip_version = true;
   session.db.open("BRINDLE.DAT", true);
   EXPECT_EQ(version_exit(), -1);
-  EXPECT_EQ(build_index(session.db, session.current_echo), 0);
+  EXPECT_EQ(build_index(session.db, test_echo), 0);
   EXPECT_EQ(session.db.size(), 2u);
-  EXPECT_EQ(find_echo(session.db, session.current_echo, "old"), 0);
-  EXPECT_EQ(session.current_echo.version, 2);
+  EXPECT_EQ(find_echo(session.db, test_echo, "old"), 0);
+  EXPECT_EQ(test_echo.version, 2);
 }
 
 TEST_F(DatabaseTest, VersionIsJudgedAlsoInAFileShorterThanARecord) {
@@ -112,7 +112,7 @@ TEST_F(DatabaseTest, PartialRecordAtTheEndIsNotCounted) {
   EXPECT_EQ(version_exit(), -1);
   EXPECT_EQ(session.db.position(), 0);
   EXPECT_EQ(file_record_count(session.db), 3);
-  EXPECT_EQ(build_index(session.db, session.current_echo), 0);
+  EXPECT_EQ(build_index(session.db, test_echo), 0);
   EXPECT_EQ(p.console.output(), "\nAllocating index space for 3 entries in selected database");
   EXPECT_EQ(session.db.size(), 3u);
   ASSERT_EQ((session.db.size() + 1), 4u);
@@ -122,7 +122,7 @@ TEST_F(DatabaseTest, PartialRecordAtTheEndIsNotCounted) {
     EXPECT_EQ(session.db.mark(n), 0);
   }
   EXPECT_EQ(keys, std::string("ABC\0", 4));
-  EXPECT_EQ(text(session.current_echo.areatag), "C");  // the last record read
+  EXPECT_EQ(text(test_echo.areatag), "C");  // the last record read
   EXPECT_EQ(session.db.position(), static_cast<int64_t>(3 * kRec));
 }
 
@@ -136,8 +136,8 @@ TEST_F(DatabaseTest, IndexReadLaterIsTheSameIndex) {
   for (auto way : ways) {
     reset_state();
     open(data);
-    ASSERT_EQ(build_index(session.db, session.current_echo), 0) << way;
-    EXPECT_EQ(text(session.current_echo.areatag), "D") << way;  // read at once
+    ASSERT_EQ(build_index(session.db, test_echo), 0) << way;
+    EXPECT_EQ(text(test_echo.areatag), "D") << way;  // read at once
     std::string seen;
     auto visit = [&](uint32_t n, const uint8_t* rec) {
       seen.push_back(static_cast<char>(rec[1]));
@@ -153,9 +153,9 @@ TEST_F(DatabaseTest, IndexReadLaterIsTheSameIndex) {
     EXPECT_EQ(tags, "ABCD") << way;
     EXPECT_EQ(session.db.find("c"), 2u) << way;
     // A record appended after it lands behind the others.
-    session.current_echo = v3echo();
-    set_text(session.current_echo.areatag, "E");
-    ASSERT_EQ(append_current(session.db, session.current_echo), 0) << way;
+    test_echo = v3echo();
+    set_text(test_echo.areatag, "E");
+    ASSERT_EQ(append_current(session.db, test_echo), 0) << way;
     EXPECT_EQ(session.db.size(), 5u) << way;
     EXPECT_EQ(session.db.find("E"), 4u) << way;
   }
@@ -164,7 +164,7 @@ TEST_F(DatabaseTest, IndexReadLaterIsTheSameIndex) {
 TEST_F(DatabaseTest, FindMatchesTheWholeTagIgnoringCase) {
   open(record("ECHO", 3, "first") + record("ECHOES") + record(" SPACED") +
        record("echo", 3, "second"));
-  ASSERT_EQ(build_index(session.db, session.current_echo), 0);
+  ASSERT_EQ(build_index(session.db, test_echo), 0);
   struct Case {
     const char* tag;
     int result;
@@ -181,12 +181,12 @@ TEST_F(DatabaseTest, FindMatchesTheWholeTagIgnoringCase) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.tag);
-    EXPECT_EQ(find_echo(session.db, session.current_echo, c.tag), c.result);
+    EXPECT_EQ(find_echo(session.db, test_echo, c.tag), c.result);
     if (c.title) {
-      EXPECT_EQ(text(session.current_echo.ShortDesc), c.title);
+      EXPECT_EQ(text(test_echo.ShortDesc), c.title);
     }
   }
-  EXPECT_EQ(find_echo(session.db, session.current_echo, "ECHOES"), 0);
+  EXPECT_EQ(find_echo(session.db, test_echo, "ECHOES"), 0);
   EXPECT_EQ(session.db.position(), static_cast<int64_t>(2 * kRec));  // just past it
 }
 
@@ -196,7 +196,7 @@ TEST_F(DatabaseTest, FindAgreesWithAScanThroughAppendsAndChangedTags) {
   std::string data;
   for (int i = 0; i < 300; ++i) data += record(("T" + std::to_string(i % 250)).c_str());
   open(data);
-  ASSERT_EQ(build_index(session.db, session.current_echo), 0);
+  ASSERT_EQ(build_index(session.db, test_echo), 0);
   auto scan = [](std::string_view wanted) -> std::optional<uint32_t> {
     for (uint32_t n = 0; n < session.db.size(); ++n) {
       std::string_view t = session.db.tag(n);
@@ -238,25 +238,23 @@ TEST_F(DatabaseTest, FindAgreesWithAScanThroughAppendsAndChangedTags) {
 TEST_F(DatabaseTest, RewriteGoesBackOverTheRecordFound) {
   std::string data = record("A") + record("B") + record("C");
   open(data);
-  ASSERT_EQ(build_index(session.db, session.current_echo), 0);
-  ASSERT_EQ(find_echo(session.db, session.current_echo, "b"), 0);
-  set_text(session.current_echo.ShortDesc, "changed");
-  EXPECT_EQ(rewrite_current(session.db, session.current_echo), 0);
+  ASSERT_EQ(build_index(session.db, test_echo), 0);
+  ASSERT_EQ(find_echo(session.db, test_echo, "b"), 0);
+  set_text(test_echo.ShortDesc, "changed");
+  EXPECT_EQ(rewrite_current(session.db, test_echo), 0);
   std::string want = record("A") + record("B", 3, "changed") + record("C");
   EXPECT_EQ(file(), want);
 
-  // save_working copies the working record over the current one first.
-  ASSERT_EQ(read_echo(session.db, session.current_echo, 2), 0);
-  session.working_echo = session.current_echo;
-  set_text(session.working_echo.ShortDesc, "saved");
-  EXPECT_EQ(save_working(session), 0);
-  EXPECT_EQ(text(session.current_echo.ShortDesc), "saved");
+  // A record read by number is the one rewritten.
+  ASSERT_EQ(read_echo(session.db, test_echo, 2), 0);
+  set_text(test_echo.ShortDesc, "saved");
+  EXPECT_EQ(rewrite_current(session.db, test_echo), 0);
   EXPECT_EQ(file().substr(2 * kRec), record("C", 3, "saved"));
 
-  EXPECT_NE(read_echo(session.db, session.current_echo, 3), 0);   // past the end
-  EXPECT_NE(read_echo(session.db, session.current_echo, -1), 0);
+  EXPECT_NE(read_echo(session.db, test_echo, 3), 0);   // past the end
+  EXPECT_NE(read_echo(session.db, test_echo, -1), 0);
   session.db.set_current(std::nullopt);
-  EXPECT_NE(rewrite_current(session.db, session.current_echo), 0);  // nothing before the position
+  EXPECT_NE(rewrite_current(session.db, test_echo), 0);  // nothing before the position
   EXPECT_EQ(file().size(), 3 * kRec);
 }
 
@@ -266,14 +264,14 @@ TEST_F(DatabaseTest, AppendOnAFullDiskLeavesTheFileAsBefore) {
     reset_state();
     std::string before = record("A") + tail;
     open(before);
-    set_text(session.current_echo.areatag, "NEW");
+    set_text(test_echo.areatag, "NEW");
     p.fs.fail_writes_after(1000);
-    EXPECT_NE(append_current(session.db, session.current_echo), 0);
+    EXPECT_NE(append_current(session.db, test_echo), 0);
     p.fs.fail_writes_after(-1);
     EXPECT_TRUE(file() == before);
     // With room again the record lands on the record boundary.
-    EXPECT_EQ(append_current(session.db, session.current_echo), 0);
-    EXPECT_EQ(file(), record("A") + encoded(session.current_echo));
+    EXPECT_EQ(append_current(session.db, test_echo), 0);
+    EXPECT_EQ(file(), record("A") + encoded(test_echo));
   }
 }
 
@@ -290,11 +288,11 @@ TEST_F(DatabaseTest, MoreRecordsThanSixteenBitsCount) {
   p.fs.files[platform::FakeFileSystem::key("BIG.DAT")].data = std::move(data);
   p.fs.files[platform::FakeFileSystem::key("BIG.DAT")].name = "BIG.DAT";
   session.db.open("BIG.DAT", true);
-  ASSERT_EQ(build_index(session.db, session.current_echo), 0);
+  ASSERT_EQ(build_index(session.db, test_echo), 0);
   EXPECT_EQ(session.db.size(), kCount);
-  EXPECT_EQ(find_echo(session.db, session.current_echo, "e65539"), 0);
-  EXPECT_EQ(text(session.current_echo.areatag), "E65539");
-  EXPECT_EQ(find_echo(session.db, session.current_echo, "E3"), 0);
+  EXPECT_EQ(find_echo(session.db, test_echo, "e65539"), 0);
+  EXPECT_EQ(text(test_echo.areatag), "E65539");
+  EXPECT_EQ(find_echo(session.db, test_echo, "E3"), 0);
   EXPECT_EQ(session.db.position(), static_cast<int64_t>(4 * kRec));
 }
 

@@ -66,15 +66,15 @@ TEST_F(HistoryTest, EntryLayout) {
 }
 
 TEST_F(HistoryTest, FirstWriteCreatesTheFileWithItsCreationEntry) {
-  db::set_text(session.current_echo.areatag, "FOO");
-  ASSERT_EQ(db::write_history(session.history_file, session.current_echo, "submit-forwarded", "Jo"), 0);
+  db::set_text(test_echo.areatag, "FOO");
+  ASSERT_EQ(db::write_history(session.history_file, test_echo, "submit-forwarded", "Jo"), 0);
   auto v = entries_of(*p.fs.contents("TALWORTH.HIS"));
   ASSERT_EQ(v.size(), 2u);
   EXPECT_EQ(v[0], entry(2026, 12, 23, "History file", "created", "Talworth"));
   // The action word keeps 9 characters.
   EXPECT_EQ(v[1], entry(2026, 12, 23, "FOO", "submit-fo", "Jo"));
 
-  ASSERT_EQ(db::write_history(session.history_file, session.current_echo, "deleted", "Jo"), 0);
+  ASSERT_EQ(db::write_history(session.history_file, test_echo, "deleted", "Jo"), 0);
   v = entries_of(*p.fs.contents("TALWORTH.HIS"));
   ASSERT_EQ(v.size(), 3u);
   EXPECT_EQ(v[2], entry(2026, 12, 23, "FOO", "deleted", "Jo"));
@@ -83,35 +83,35 @@ TEST_F(HistoryTest, FirstWriteCreatesTheFileWithItsCreationEntry) {
 TEST_F(HistoryTest, WriteFailures) {
   // Every failure ends the run, after its report.
   constexpr int kFailed = base::end_run(base::kExitWriteFailed);
-  db::set_text(session.current_echo.areatag, "FOO");
+  db::set_text(test_echo.areatag, "FOO");
   p.fs.deny_open("TALWORTH.HIS");
-  EXPECT_EQ(db::write_history(session.history_file, session.current_echo, "added", "Jo"), kFailed);
+  EXPECT_EQ(db::write_history(session.history_file, test_echo, "added", "Jo"), kFailed);
 
   // A write that stops part-way leaves no half entry behind.
   p.fs = platform::FakeFileSystem();
   std::string before = bytes_of({entry(2026, 1, 1, "History file", "created", "Talworth")});
   p.fs.add_file("TALWORTH.HIS", before);
   p.fs.fail_writes_after(50);
-  EXPECT_EQ(db::write_history(session.history_file, session.current_echo, "added", "Jo"), kFailed);
+  EXPECT_EQ(db::write_history(session.history_file, test_echo, "added", "Jo"), kFailed);
   EXPECT_EQ(*p.fs.contents("TALWORTH.HIS"), before);
 
   // A first write that failed leaves an empty file; the next write still
   // begins it with the creation entry.
   p.fs.files.clear();
   p.fs.fail_writes_after(10);
-  EXPECT_EQ(db::write_history(session.history_file, session.current_echo, "added", "Jo"), kFailed);
+  EXPECT_EQ(db::write_history(session.history_file, test_echo, "added", "Jo"), kFailed);
   p.fs.fail_writes_after(-1);
-  EXPECT_EQ(db::write_history(session.history_file, session.current_echo, "added", "Jo"), 0);
+  EXPECT_EQ(db::write_history(session.history_file, test_echo, "added", "Jo"), 0);
   auto v = entries_of(*p.fs.contents("TALWORTH.HIS"));
   ASSERT_EQ(v.size(), 2u);
   EXPECT_EQ(db::text(v[0].action), "created");
 }
 
 TEST_F(HistoryTest, APieceOfAnEntryAtTheEndIsDroppedBeforeWriting) {
-  db::set_text(session.current_echo.areatag, "FOO");
+  db::set_text(test_echo.areatag, "FOO");
   const std::string whole = bytes_of({entry(2026, 1, 1, "History file", "created", "Talworth")});
   p.fs.add_file("TALWORTH.HIS", whole + std::string(40, 'x'));
-  ASSERT_EQ(db::write_history(session.history_file, session.current_echo, "added", "Jo"), 0);
+  ASSERT_EQ(db::write_history(session.history_file, test_echo, "added", "Jo"), 0);
   auto v = entries_of(*p.fs.contents("TALWORTH.HIS"));
   ASSERT_EQ(p.fs.contents("TALWORTH.HIS")->size(), 2 * 86u);
   EXPECT_EQ(v[1], entry(2026, 12, 23, "FOO", "added", "Jo"));
@@ -234,7 +234,7 @@ TEST_F(HistoryTest, PlantedNamesAreNeverFollowed) {
     EXPECT_EQ(p.console.output(), "\nReading history from 6/1/3"
                                   "\nCan't use TALWORTH.HIS: it is not a regular file");
     p.console.clear_output();
-    EXPECT_EQ(db::write_history(session.history_file, session.current_echo, "added", "Jo"),
+    EXPECT_EQ(db::write_history(session.history_file, test_echo, "added", "Jo"),
               base::end_run(base::kExitWriteFailed));
     EXPECT_EQ(p.console.output(), "\nCan't write TALWORTH.HIS: it is not a regular file");
     EXPECT_FALSE(p.fs.contents("TALWORTH.HIS"));
@@ -247,15 +247,15 @@ TEST_F(HistoryTest, PlantedNamesAreNeverFollowed) {
 // failed entry is reported with the reason and returns the result that ends
 // the run.
 TEST_F(HistoryTest, AFailedEntryIsReportedAndStopsTheCommand) {
-  db::set_text(session.current_echo.areatag, "FOO");
-  ASSERT_EQ(db::write_history(session.history_file, session.current_echo, "added", "Jo"), 0);
+  db::set_text(test_echo.areatag, "FOO");
+  ASSERT_EQ(db::write_history(session.history_file, test_echo, "added", "Jo"), 0);
   const platform::File* open = session.history_file.get();
-  ASSERT_EQ(db::write_history(session.history_file, session.current_echo, "updated", "Jo"), 0);
+  ASSERT_EQ(db::write_history(session.history_file, test_echo, "updated", "Jo"), 0);
   EXPECT_EQ(session.history_file.get(), open);
   const std::string before = *p.fs.contents("TALWORTH.HIS");
 
   p.fs.fail_writes_after(40);
-  EXPECT_EQ(db::write_history(session.history_file, session.current_echo, "deleted", "Jo"),
+  EXPECT_EQ(db::write_history(session.history_file, test_echo, "deleted", "Jo"),
             base::end_run(base::kExitWriteFailed));
   EXPECT_EQ(*p.fs.contents("TALWORTH.HIS"), before);
   EXPECT_EQ(p.console.output(), "\nCan't write TALWORTH.HIS: No space left on device");
@@ -277,19 +277,19 @@ TEST_F(HistoryTest, ABatchWhoseEndFailsEndsTheRun) {
     SCOPED_TRACE(std::string(c.gone) + (c.in_batch ? " in a batch" : " alone"));
     SetUp();
     ASSERT_EQ(base::open_log("BRINDLE.LOG"), 0);
-    db::set_text(session.current_echo.areatag, "FOO");
-    ASSERT_EQ(db::write_history(session.history_file, session.current_echo, "added", "Jo"), 0);
+    db::set_text(test_echo.areatag, "FOO");
+    ASSERT_EQ(db::write_history(session.history_file, test_echo, "added", "Jo"), 0);
     p.console.clear_output();
     base::log_message("Updating area FOO");
     int result;
     if (c.in_batch) {
       db::HistoryBatch batch(session.history_file);
-      ASSERT_EQ(db::write_history(session.history_file, session.current_echo, "updated", "Jo"), 0);
+      ASSERT_EQ(db::write_history(session.history_file, test_echo, "updated", "Jo"), 0);
       p.fs.remove(c.gone);
       result = batch.end();
     } else {
       p.fs.remove(c.gone);
-      result = db::write_history(session.history_file, session.current_echo, "updated", "Jo");
+      result = db::write_history(session.history_file, test_echo, "updated", "Jo");
     }
     EXPECT_EQ(result, base::end_run(base::kExitWriteFailed));
     EXPECT_EQ(p.console.output().rfind(std::string("\nCan't write ") + c.gone + ": ", 0), 0u)

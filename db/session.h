@@ -21,10 +21,6 @@
 namespace db {
 
 struct Session {
-  // --- the record a command works on, and the editor's working copy ---
-  v3echo current_echo;
-  v3echo working_echo;
-
   // --- the open database with its record count and index ---
   Database db;
 

@@ -9,6 +9,10 @@
 
 extern db::Session session;
 
-// A fresh session, a fresh screen state and no logs: the state of a freshly
+// A record for a test to fill, read into and hand to the code under test
+// (the program's commands and editor hold their own records).
+extern db::v3echo test_echo;
+
+// A fresh session, a fresh test record, a fresh screen state and no logs: the state of a freshly
 // started program (closing any files the old session held).
 void reset_state();

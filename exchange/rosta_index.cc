@@ -244,11 +244,13 @@ struct Browse {
   RostaReader* in = nullptr;
   std::vector<std::string> tags;
   std::vector<uint32_t> positions;
+  // The entry last read, and the copy of it that the screen shows.
+  db::v3echo entry;
+  db::v3echo shown;
 
-  // Reads entry k of the list into the session's current_echo; false when it
-  // cannot.
+  // Reads entry k of the list into `entry`; false when it cannot.
   bool load(size_t k) {
-    return in->seek(positions[k]) && read_rosta_entry(s.cfg, s.current_echo, *in, mod_count) == 0;
+    return in->seek(positions[k]) && read_rosta_entry(s.cfg, entry, *in, mod_count) == 0;
   }
 
   // The full-screen view of the entry just read (entry k).
@@ -258,10 +260,10 @@ struct Browse {
     ui::clear_screen();
     ui::set_color(7, 0);
     ui::screen_state.field_index = 2;
-    s.working_echo = s.current_echo;
+    shown = entry;
     auto& con = platform::console();
     for (;;) {
-      show_rosta_entry(s.working_echo);
+      show_rosta_entry(shown);
       int key = con.read_key();
       if (key == platform::kEndOfInput || key == 27) return;
       if (key != 0) continue;
@@ -272,9 +274,9 @@ struct Browse {
         size_t next = scan == kScanPgUp ? (k > 0 ? k - 1 : 0) : k + 1;
         if (next >= positions.size() || !load(next)) return;
         k = next;
-        s.working_echo = s.current_echo;
+        shown = entry;
       } else if (scan == kScanF1) {
-        listing::show_rules(s.cfg, s.current_echo, out());
+        listing::show_rules(s.cfg, entry, out());
       }
       ui::clear_screen();
     }

@@ -38,10 +38,8 @@ int build_rosta_index(const db::Config& cfg, const std::string& path);
 
 // ROSTA BROWSE (title "BROWSE") and BROWSE ROSTA (title ""): 0, or 1 when the
 // index cannot be read. A missing index is reported, result 0; an echo list
-// that cannot be opened ends the run with 0 (base::end_run). Every entry
-// shown is read into the session's current_echo (and copied to its
-// working_echo for the screen); `mod_count` is set by every entry read, as
-// read_rosta_entry sets it.
+// that cannot be opened ends the run with 0 (base::end_run). `mod_count` is
+// set by every entry read, as read_rosta_entry sets it.
 int browse_rosta(db::Session& s, std::string_view title, int& mod_count);
 
 // Draws the entry `echo` on the screen.

@@ -163,7 +163,6 @@ TEST_F(RostaIndexTest, BrowsePagesThroughTheEntries) {
     seen.push_back(shown.substr(start + 1, at - start - 1));
   }
   EXPECT_EQ(seen, want);
-  EXPECT_EQ(db::text(session.working_echo.areatag), "BETA");
   EXPECT_EQ(mod_count, 1);
 }
 
@@ -202,7 +201,7 @@ TEST_F(RostaIndexTest, ControlCharactersOfAnIndexNeverReachTheTerminal) {
 }
 
 TEST_F(RostaIndexTest, EntryScreen) {
-  db::v3echo& e = session.working_echo;
+  db::v3echo& e = test_echo;
   db::set_text(e.areatag, "FOO_ECHO");
   db::set_text(e.ShortDesc, "The Foo echo");
   db::set_text(e.Mod[0].name, "Jo Mod");
@@ -217,7 +216,7 @@ TEST_F(RostaIndexTest, EntryScreen) {
   std::string desc;
   for (int i = 0; i < 100; ++i) desc += "word" + std::to_string(i) + " ";
   db::set_text(e.LongDesc, desc);
-  show_rosta_entry(session.working_echo);
+  show_rosta_entry(test_echo);
   std::string shown = p.console.output();
   for (const char* part :
        {"\nFOO_ECHO                       \n    The Foo echo",

@@ -78,7 +78,7 @@ class ExchangeTest : public ::testing::Test {
     p.fs.add_file("BRINDLE.DAT", bytes_of(records));
     session.db.open("BRINDLE.DAT", false);
     ASSERT_TRUE(session.db.is_open());
-    ASSERT_EQ(db::build_index(session.db, session.current_echo), 0);
+    ASSERT_EQ(db::build_index(session.db, test_echo), 0);
     p.console.clear_output();
   }
 

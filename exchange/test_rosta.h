@@ -51,15 +51,15 @@ class RostaFixture : public ::testing::Test {
   }
   ~RostaFixture() override { reset_state(); }
 
-  // Reads the first entry of `text` into session.current_echo and its moderator
+  // Reads the first entry of `text` into test_echo and its moderator
   // count into mod_count; the result of read_rosta_entry.
   int read_one(const std::string& text) {
     p.fs.add_file("LIST.TXT", text);
     file = platform::fs().open("LIST.TXT", "rb");
     reader = std::make_unique<RostaReader>(*file);
-    return read_rosta_entry(session.cfg, session.current_echo, *reader, mod_count);
+    return read_rosta_entry(session.cfg, test_echo, *reader, mod_count);
   }
-  int read_next() { return read_rosta_entry(session.cfg, session.current_echo, *reader, mod_count); }
+  int read_next() { return read_rosta_entry(session.cfg, test_echo, *reader, mod_count); }
 
   std::vector<db::v3echo> converts() {
     std::vector<db::v3echo> v;
@@ -72,7 +72,7 @@ class RostaFixture : public ::testing::Test {
     }
     return v;
   }
-  const db::v3echo& e() { return session.current_echo; }
+  const db::v3echo& e() { return test_echo; }
 
   platform::FakePlatform p;
   std::unique_ptr<platform::File> file;

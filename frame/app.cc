@@ -229,9 +229,6 @@ int start(db::Session& s, int argc, const char* const* argv) {
     return base::exit_code_of(r);
   if (int r = base::open_error_log(); base::ends_run(r)) return base::exit_code_of(r);
 
-  s.current_echo = db::v3echo();
-  s.working_echo = db::v3echo();
-
   if (db::text(s.cfg.database).empty()) {
     out().put("\nNo database file specified: running CONFIG");
     base::log_message("No database file specified: running CONFIG");
@@ -262,7 +259,10 @@ int start(db::Session& s, int argc, const char* const* argv) {
   // before its command starts.
   const bool only_lists = s.arg_count > 1 && word_matches("LIST", s.arg(1));
   const db::IndexRead when = only_lists ? db::IndexRead::kWithFirstPass : db::IndexRead::kNow;
-  if (db::build_index(s.db, s.current_echo, when) != 0) return 1;
+  // The index build reads every record; the last one read is kept by no
+  // command: each command reads the records it works on itself.
+  db::v3echo last;
+  if (db::build_index(s.db, last, when) != 0) return 1;
 
   if (int r = run_front_end(s); base::ends_run(r)) return base::exit_code_of(r);
   // The tags left for later could not be read: the run fails as a start-up
@@ -363,19 +363,23 @@ int run_option(db::Session& s, int letter, const char* argument) {
     case 'd':
       if (int r = commands::drop_echo(s, argument); base::ends_run(r)) return r;
       break;
-    case 'f':
-      if (db::find_echo(s.db, s.current_echo, argument) != 0)
+    case 'f': {
+      db::v3echo e;
+      if (db::find_echo(s.db, e, argument) != 0)
         out().put("Can't find area\n");
       else
-        listing::show_short(s.current_echo, out());
+        listing::show_short(e, out());
       break;
-    case 'e':
-      if (db::find_echo(s.db, s.current_echo, argument) != 0)
+    }
+    case 'e': {
+      db::v3echo e;
+      if (db::find_echo(s.db, e, argument) != 0)
         out().put("Can't find area; get short list and retry\n");
       else
-        if (int r = commands::edit_echo(s); base::ends_run(r)) return r;
+        if (int r = commands::edit_echo(s, e); base::ends_run(r)) return r;
       if (int r = ui::wait_key_timeout(); base::ends_run(r)) return r;
       break;
+    }
     case 'l':
       if (listing::list_long(s) != 0) return 1;
       if (int r = ui::wait_key_timeout(); base::ends_run(r)) return r;

@@ -343,6 +343,23 @@ TEST_F(StartupTest, SingleLetterOptions) {
   EXPECT_NE(log().find("Executing command line options fnone\r\n"), std::string::npos);
 }
 
+// The options of one run each look their echo up afresh: an echo not found
+// shows nothing, neither the last record the start-up's index build read
+// (TWO) nor the one an earlier option found.
+TEST_F(StartupTest, EachOptionLooksUpItsOwnEcho) {
+  prepare();
+  EXPECT_EQ(run({"-fnone", "-fONE", "-fnone"}), 0);
+  const std::string o = out();
+  EXPECT_EQ(o.find("TWO"), std::string::npos) << o;
+  const size_t one = o.find("\nONE");
+  ASSERT_NE(one, std::string::npos) << o;
+  EXPECT_EQ(o.find("ONE", one + 4), std::string::npos) << o;
+  const size_t first_miss = o.find("Can't find area\n");
+  ASSERT_NE(first_miss, std::string::npos) << o;
+  EXPECT_LT(first_miss, one);
+  EXPECT_NE(o.find("Can't find area\n", one), std::string::npos) << o;
+}
+
 // The option scanner alone, over prepared argument tables.
 TEST(NextOption, Scanning) {
   struct Case {

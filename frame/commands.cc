@@ -48,10 +48,11 @@ int config_command([[maybe_unused]] db::Session& s) { return ui::edit_config(s);
 
 int edit_command(db::Session& s) {
   std::string tag(s.arg(2));
-  if (db::find_echo(s.db, s.current_echo, tag.c_str()) != 0) {
+  db::v3echo e;
+  if (db::find_echo(s.db, e, tag.c_str()) != 0) {
     platform::print(out(), "Can't find area %s; get short list and retry\n", tag.c_str());
   } else {
-    if (int r = commands::edit_echo(s); base::ends_run(r)) return r;
+    if (int r = commands::edit_echo(s, e); base::ends_run(r)) return r;
   }
   out().put("\n - any key - ");
   // an extended key whole, scan code included

@@ -60,7 +60,8 @@ int change_database(db::Session& s) {
     return 13;
   }
   s.db = std::move(next);
-  db::build_index(s.db, s.current_echo);
+  db::v3echo last;  // the index build reads every record; none is kept
+  db::build_index(s.db, last);
   return 0;
 }
 
@@ -117,18 +118,22 @@ int mainmenu(db::Session& s) {
       case 'D':
         if (int r = commands::drop_echo(s, nullptr); base::ends_run(r)) return r;
         break;
-      case 'E':
-        if (ui::find_typed_echo(s) != 0)
+      case 'E': {
+        db::v3echo e;
+        if (ui::find_typed_echo(s, e) != 0)
           out().put("Can't find area; get short list and retry\n");
         else
-          if (int r = commands::edit_echo(s); base::ends_run(r)) return r;
+          if (int r = commands::edit_echo(s, e); base::ends_run(r)) return r;
         break;
-      case 'F':
-        if (ui::find_typed_echo(s) != 0)
+      }
+      case 'F': {
+        db::v3echo e;
+        if (ui::find_typed_echo(s, e) != 0)
           out().put("Can't find area\n");
         else
-          listing::show_long(s.current_echo, out());
+          listing::show_long(e, out());
         break;
+      }
       case 'G':
         if (int r = commands::sort_database_named(s, ""); base::ends_run(r)) return r;
         break;

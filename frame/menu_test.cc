@@ -52,7 +52,7 @@ class MenuTest : public ::testing::Test {
     ASSERT_EQ(base::open_log(db::text(session.cfg.logfile)), 0);
     p.fs.add_file("BRINDLE.DAT", echo_record("HOME") + echo_record("GARDEN"));
     session.db.open("BRINDLE.DAT", false);
-    ASSERT_EQ(db::build_index(session.db, session.current_echo), 0);
+    ASSERT_EQ(db::build_index(session.db, test_echo), 0);
     p.console.clear_output();
   }
   void TearDown() override { reset_state(); }
@@ -171,7 +171,7 @@ TEST_F(MenuTest, ChangeDatabaseOpensTheChosenFile) {
   EXPECT_EQ(db::text(session.cfg.database), "OTHER.DAT");
   EXPECT_EQ(session.db.size(), 1u);
   EXPECT_NE(out().find("C - Change database (OTHER.DAT)"), std::string::npos);
-  EXPECT_EQ(db::find_echo(session.db, session.current_echo, "AWAY"), 0);
+  EXPECT_EQ(db::find_echo(session.db, test_echo, "AWAY"), 0);
 }
 
 TEST_F(MenuTest, ADatabaseThatCannotBeOpenedAgainEndsTheMenu) {

@@ -4,9 +4,11 @@
 #include "ui/screen_state.h"
 
 db::Session session;
+db::v3echo test_echo;
 
 void reset_state() {
   session = db::Session();
+  test_echo = db::v3echo();
   ui::reset_screen_state();
   base::reset_logs();
 }

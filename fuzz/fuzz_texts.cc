@@ -37,11 +37,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The notification and the announcement, as the record changes send them.
   reset_state();
   session.cfg = fuzz::standard_config();
-  session.current_echo = fuzz::standard_echo("ALPHA");
+  const db::v3echo echo = fuzz::standard_echo("ALPHA");
   session.msg_counter = 2;
-  mail::notify_moderator(session);
+  mail::notify_moderator(session, echo);
   mail::init_packet_headers(session.cfg);
-  mail::announce_echo(session);
+  mail::announce_echo(session, echo);
   reset_state();
   return 0;
 }

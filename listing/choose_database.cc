@@ -56,7 +56,8 @@ int choose_database(db::Session& s) {
 int database_command(db::Session& s) {
   int result = choose_database(s);
   if (base::ends_run(result)) return result;
-  db::build_index(s.db, s.current_echo);
+  db::v3echo last;  // the index build reads every record; none is kept
+  db::build_index(s.db, last);
   return result;
 }
 

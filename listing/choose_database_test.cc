@@ -29,7 +29,7 @@ class ChooseDatabaseTest : public ::testing::Test {
     p.fs.make_directory("OLD");
     p.fs.add_file("OLD/ARCHIVE.DAT", db::encoded(echo("BYGONE")));
     session.db.open("BRINDLE.DAT", false);
-    ASSERT_EQ(db::build_index(session.db, session.current_echo), 0);
+    ASSERT_EQ(db::build_index(session.db, test_echo), 0);
     p.console.clear_output();
   }
   void TearDown() override { reset_state(); }
@@ -50,7 +50,7 @@ TEST_F(ChooseDatabaseTest, TheChosenFileBecomesTheOpenAndConfiguredDatabase) {
   EXPECT_EQ(listing::database_command(session), 0);
   EXPECT_EQ(db::text(session.cfg.database), "OTHER.DAT");
   EXPECT_EQ(session.db.size(), 2u);
-  EXPECT_EQ(db::find_echo(session.db, session.current_echo, "ABROAD"), 0);
+  EXPECT_EQ(db::find_echo(session.db, test_echo, "ABROAD"), 0);
   EXPECT_NE(p.console.output().find("Files: "), std::string::npos);
 }
 
@@ -62,7 +62,7 @@ TEST_F(ChooseDatabaseTest, AFileFromTheMasksDirectoryIsOpenedThere) {
   p.console.type("\r");
   EXPECT_EQ(listing::database_command(session), 0);
   EXPECT_EQ(db::text(session.cfg.database), "OLD\\ARCHIVE.DAT");
-  EXPECT_EQ(db::find_echo(session.db, session.current_echo, "BYGONE"), 0);
+  EXPECT_EQ(db::find_echo(session.db, test_echo, "BYGONE"), 0);
 }
 
 TEST_F(ChooseDatabaseTest, NothingChosenKeepsTheOpenDatabase) {
@@ -80,7 +80,7 @@ TEST_F(ChooseDatabaseTest, NothingChosenKeepsTheOpenDatabase) {
     p.console.type(c.list_keys);
     EXPECT_EQ(listing::database_command(session), 0) << c.what;
     EXPECT_EQ(db::text(session.cfg.database), "BRINDLE.DAT") << c.what;
-    EXPECT_EQ(db::find_echo(session.db, session.current_echo, "HOME"), 0) << c.what;
+    EXPECT_EQ(db::find_echo(session.db, test_echo, "HOME"), 0) << c.what;
     EXPECT_TRUE(p.console.keys.empty()) << c.what;
   }
 }
@@ -95,7 +95,7 @@ TEST_F(ChooseDatabaseTest, AFileThatCannotBeOpenedLeavesTheOldOneInUse) {
             std::string::npos);
   EXPECT_EQ(db::text(session.cfg.database), "BRINDLE.DAT");
   ASSERT_TRUE(session.db.is_open());
-  EXPECT_EQ(db::find_echo(session.db, session.current_echo, "HOME"), 0);
+  EXPECT_EQ(db::find_echo(session.db, test_echo, "HOME"), 0);
 }
 
 }  // namespace

@@ -39,25 +39,25 @@ class DisplayTest : public ::testing::Test {
   }
   std::string render_long() {
     p.console.clear_output();
-    listing::show_long(session.current_echo, platform::out());
+    listing::show_long(test_echo, platform::out());
     return p.console.output();
   }
   std::string render_short() {
     p.console.clear_output();
-    listing::show_short(session.current_echo, platform::out());
+    listing::show_short(test_echo, platform::out());
     return p.console.output();
   }
   std::string wrapped(std::string_view desc, std::string_view separator) {
-    set_text(session.current_echo.LongDesc, desc);
+    set_text(test_echo.LongDesc, desc);
     p.console.clear_output();
-    listing::wrap_description(session.current_echo, platform::out(), "|", 55, separator);
+    listing::wrap_description(test_echo, platform::out(), "|", 55, separator);
     return p.console.output();
   }
   platform::FakePlatform p;
 };
 
 TEST_F(DisplayTest, LongDisplayOfAFullRecord) {
-  db::v3echo& e = session.current_echo;
+  db::v3echo& e = test_echo;
   set_text(e.areatag, "FIDO_TEST_AREA_WITH_LONG_TAG");
   set_text(e.ShortDesc, "A test echo");
   set_text(e.LongDesc, "Talk about tests, 100% of the time.");
@@ -142,7 +142,7 @@ TEST_F(DisplayTest, StatusOutsideTheKnownValuesShowsNothing) {
     const char* text;
   } cases[] = {{0, "Active  "}, {1, "Unlisted"}, {2, "Deleted "}, {3, ""}, {-1, ""}, {100, ""}};
   for (const Case& c : cases) {
-    session.current_echo.ActiveStatus = c.status;
+    test_echo.ActiveStatus = c.status;
     std::string out = render_long();
     EXPECT_NE(out.find(std::string("Status: ") + c.text + "\n     Origin:"), std::string::npos)
         << int(c.status);
@@ -161,8 +161,8 @@ TEST_F(DisplayTest, CountsAreUnsignedAndInFull) {
        "# Nodes: 4294967295          Volume: 3000000000/mo        Rules"},
   };
   for (const Case& c : cases) {
-    session.current_echo.nodes = c.nodes;
-    session.current_echo.traffic = c.traffic;
+    test_echo.nodes = c.nodes;
+    test_echo.traffic = c.traffic;
     EXPECT_NE(render_long().find(c.text), std::string::npos) << c.text;
   }
 }
@@ -191,8 +191,8 @@ TEST_F(DisplayTest, ModeratorAndMessengerJoining) {
       {"no name", node("", 1, 2, 3, 0, "", ""), ", 1:2/3", "1:2/3"},
   };
   for (const Case& c : cases) {
-    session.current_echo.Mod[0] = c.n;
-    session.current_echo.Msgr = c.n;
+    test_echo.Mod[0] = c.n;
+    test_echo.Msgr = c.n;
     std::string out = render_long();
     EXPECT_EQ(between(out, "Moderators:   ", "\n     Last"), c.as_moderator) << c.what;
     EXPECT_EQ(between(out, " by ", ""), c.as_messenger) << c.what;
@@ -200,7 +200,7 @@ TEST_F(DisplayTest, ModeratorAndMessengerJoining) {
 }
 
 TEST_F(DisplayTest, CoModeratorWithoutNameStillShowsEmail) {
-  session.current_echo.Mod[0] = node("A", 1, 1, 1, 0, "", "");
+  test_echo.Mod[0] = node("A", 1, 1, 1, 0, "", "");
   struct Case {
     db::Node second;
     const char* text;
@@ -209,19 +209,19 @@ TEST_F(DisplayTest, CoModeratorWithoutNameStillShowsEmail) {
       {node("", 2, 2, 2, 0, "dom", "e2@x"), "A, 1:1/1, e2@x"},
   };
   for (const Case& c : cases) {
-    session.current_echo.Mod[1] = c.second;
+    test_echo.Mod[1] = c.second;
     EXPECT_EQ(between(render_long(), "Moderators:   ", "\n     Last"), c.text);
   }
   // A third moderator's e-mail joins the line before it the same way.
-  session.current_echo.Mod[1] = node("B", 0, 0, 0, 0, "", "");
-  session.current_echo.Mod[2] = node("", 0, 0, 0, 0, "", "e3@x");
+  test_echo.Mod[1] = node("B", 0, 0, 0, 0, "", "");
+  test_echo.Mod[2] = node("", 0, 0, 0, 0, "", "e3@x");
   EXPECT_EQ(between(render_long(), "Moderators:   ", "\n     Last"),
             "A, 1:1/1\n                   B, e3@x");
 }
 
 TEST_F(DisplayTest, MonthOutsideTheTableHasNoName) {
   for (int8_t mon : {0, 13, -3}) {
-    session.current_echo.update = db::date{1995, 9, mon};
+    test_echo.update = db::date{1995, 9, mon};
     EXPECT_NE(render_long().find("Last changed: 9--1995 by "), std::string::npos) << int(mon);
   }
   EXPECT_EQ(listing::month_name(12), "Dec");
@@ -230,14 +230,14 @@ TEST_F(DisplayTest, MonthOutsideTheTableHasNoName) {
 
 TEST_F(DisplayTest, ShortLineWithAndWithoutGroup) {
   const std::string title(60, 't');
-  set_text(session.current_echo.areatag, "A_TAG_LONGER_THAN_TWENTY");
-  set_text(session.current_echo.ShortDesc, title);
+  set_text(test_echo.areatag, "A_TAG_LONGER_THAN_TWENTY");
+  set_text(test_echo.ShortDesc, title);
   EXPECT_EQ(render_short(), "\nA_TAG_LONGER_THAN_TW" + title.substr(0, 55));
-  set_text(session.current_echo.group, "FIDOX");
+  set_text(test_echo.group, "FIDOX");
   EXPECT_EQ(render_short(), "\nA_TAG_LONGER_THAN_TW(FIDOX) " + title.substr(0, 52));
-  set_text(session.current_echo.areatag, "T");
-  set_text(session.current_echo.group, "FN");
-  set_text(session.current_echo.ShortDesc, "Short");
+  set_text(test_echo.areatag, "T");
+  set_text(test_echo.group, "FN");
+  set_text(test_echo.ShortDesc, "Short");
   EXPECT_EQ(render_short(), "\n" + pad("T", 20) + "(FN) Short");
 }
 
@@ -254,8 +254,8 @@ class RulePagerTest : public DisplayTest {
   void SetUp() override {
     DisplayTest::SetUp();
     set_text(session.cfg.rulepath, "RULES\\");
-    set_text(session.current_echo.areatag, "TEST");
-    set_text(session.current_echo.RuleFile, "TEST.RUL");
+    set_text(test_echo.areatag, "TEST");
+    set_text(test_echo.RuleFile, "TEST.RUL");
   }
   // Lines "line 1" to "line n".
   static std::string numbered(int n) {
@@ -265,7 +265,7 @@ class RulePagerTest : public DisplayTest {
   }
   std::string page() {
     p.console.clear_output();
-    listing::show_rules(session.cfg, session.current_echo, platform::out());
+    listing::show_rules(session.cfg, test_echo, platform::out());
     return p.console.output();
   }
   const std::string header = "\nReading rule file \"TEST.RUL\" for area TEST \n";
@@ -310,7 +310,7 @@ TEST_F(RulePagerTest, MissingOrUnsafeRuleFileShowsNothing) {
   p.fs.add_file("RULES/TEST.RUL", "rules\r\n");
   p.fs.add_file("SECRET.TXT", "secret\r\n");
   for (const char* name : {"NONE.RUL", "..\\SECRET.TXT", "", "C:SECRET.TXT"}) {
-    set_text(session.current_echo.RuleFile, name);
+    set_text(test_echo.RuleFile, name);
     int clears = p.console.clear_count;
     EXPECT_EQ(page(), "") << name;
     EXPECT_EQ(p.console.clear_count, clears + 2) << name;
@@ -341,7 +341,7 @@ class DisplayCommandTest : public DisplayTest {
     p.fs.add_file("BRINDLE.DAT", data);
     session.db.open("BRINDLE.DAT", true);
     ASSERT_TRUE(session.db.is_open());
-    ASSERT_EQ(db::build_index(session.db, session.current_echo), 0);
+    ASSERT_EQ(db::build_index(session.db, test_echo), 0);
   }
   int display(std::initializer_list<const char*> words) {
     int n = 1;

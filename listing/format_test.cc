@@ -16,7 +16,7 @@ class FormatTest : public ::testing::Test {
   void SetUp() override {
     reset_state();
     p.console.out_is_terminal = false;
-    db::v3echo& e = session.current_echo;
+    db::v3echo& e = test_echo;
     set_text(e.areatag, "FIDO_TEST");
     set_text(e.ShortDesc, "Test title");
     set_text(e.LongDesc, "One two three four five six seven eight nine ten");
@@ -53,7 +53,7 @@ class FormatTest : public ::testing::Test {
     p.fs.add_file("T.FMT", tmpl);
     EXPECT_EQ(listing::load_format("T.FMT"), 0);
     p.console.clear_output();
-    listing::show_format(session.current_echo, session.show_passwords, platform::out());
+    listing::show_format(test_echo, session.show_passwords, platform::out());
     return p.console.output();
   }
   platform::FakePlatform p;
@@ -138,7 +138,7 @@ TEST_F(FormatTest, Widths) {
 }
 
 TEST_F(FormatTest, EmptyDescriptionLine) {
-  set_text(session.current_echo.LongDesc, "");
+  set_text(test_echo.LongDesc, "");
   EXPECT_EQ(render("[%Desc]"), "[       No Description given\n]");
 }
 
@@ -148,7 +148,7 @@ TEST_F(FormatTest, PasswordOnlyWhenSwitchedOn) {
 }
 
 TEST_F(FormatTest, PercentSignsAndOpenCorners) {
-  set_text(session.current_echo.ShortDesc, "50% %Tag %%");
+  set_text(test_echo.ShortDesc, "50% %Tag %%");
   struct Case {
     const char* tmpl;
     std::string expected;
@@ -198,13 +198,13 @@ TEST_F(FormatTest, LoadingRetriesWithFmtAndRefusesEmptyFiles) {
   EXPECT_EQ(listing::load_format("EMPTY"), 1);
   // After a failed load nothing is rendered.
   p.console.clear_output();
-  listing::show_format(session.current_echo, session.show_passwords, platform::out());
+  listing::show_format(test_echo, session.show_passwords, platform::out());
   EXPECT_EQ(p.console.output(), "");
   // The file is read as text: CR LF becomes a newline, Ctrl-Z ends it.
   p.fs.add_file("CARD.FMT", "%Tag\r\n%Group\r\n\x1aignored %Titl");
   EXPECT_EQ(listing::load_format("CARD.FMT"), 0);
   p.console.clear_output();
-  listing::show_format(session.current_echo, session.show_passwords, platform::out());
+  listing::show_format(test_echo, session.show_passwords, platform::out());
   EXPECT_EQ(p.console.output(), "FIDO_TEST\nFN\n");
 }
 

@@ -19,7 +19,7 @@ class HtmlTest : public ::testing::Test {
   }
   std::string render() {
     p.console.clear_output();
-    listing::show_html(session.current_echo, platform::out());
+    listing::show_html(test_echo, platform::out());
     return p.console.output();
   }
   platform::FakePlatform p;
@@ -37,7 +37,7 @@ void set_node(db::Node& n, const char* name, uint16_t net, uint16_t point, const
 }
 
 TEST_F(HtmlTest, FullRecord) {
-  db::v3echo& e = session.current_echo;
+  db::v3echo& e = test_echo;
   set_text(e.areatag, "FIDO_TEST");
   set_text(e.ShortDesc, "A test echo");
   const std::string desc = std::string(55, 'a') + " second line";
@@ -100,13 +100,13 @@ TEST_F(HtmlTest, AnchorNameOfTagsThatDoNotBeginWithALetter) {
     const char* anchor;
   } cases[] = {{"123ECHO", "d123ECHO"}, {"_UNDER", "d_UNDER"}, {"zeta", "zeta"}, {"A1", "A1"}};
   for (const Case& c : cases) {
-    set_text(session.current_echo.areatag, c.tag);
+    set_text(test_echo.areatag, c.tag);
     EXPECT_EQ(render().rfind(std::string("\n<p>\n<a name=\"") + c.anchor + "\">", 0), 0u) << c.tag;
   }
 }
 
 TEST_F(HtmlTest, RecordTextIsEscaped) {
-  db::v3echo& e = session.current_echo;
+  db::v3echo& e = test_echo;
   set_text(e.areatag, "X\"><script>");
   set_text(e.ShortDesc, "<script>alert(1)</script> & \"more\"");
   set_text(e.LongDesc, "Fish & <b>chips</b>");
@@ -132,9 +132,9 @@ TEST_F(HtmlTest, RecordTextIsEscaped) {
 }
 
 TEST_F(HtmlTest, DomainWithoutAddressIsLeftOut) {
-  set_node(session.current_echo.Mod[0], "N", 0, 0, "dom", "");
+  set_node(test_echo.Mod[0], "N", 0, 0, "dom", "");
   EXPECT_NE(render().find("Moderator:  N</td><td></td></tr>"), std::string::npos);
-  set_node(session.current_echo.Mod[0], "N", 3, 0, "", "");
+  set_node(test_echo.Mod[0], "N", 3, 0, "", "");
   EXPECT_NE(render().find("Moderator:  N</td><td>2:3/7</td></tr>"), std::string::npos);
 }
 

@@ -1,6 +1,6 @@
 // LIST and its selections (see list.h). Every lister makes one sequential
 // pass over the session's database, a block of records at a time, decoding
-// each record into its current_echo; output is collected in large pieces
+// each record into the pass's own record; output is collected in large pieces
 // before it goes to standard output, so a long listing costs neither a seek
 // per record nor a write call per field.
 #include "listing/list.h"
@@ -63,16 +63,16 @@ class ListingOut : public File {
 
 enum class Kind { kShort, kLong, kFormat };
 
-void show(const db::Session& s, Kind kind, File& out) {
+void show(const db::Session& s, const db::v3echo& e, Kind kind, File& out) {
   switch (kind) {
     case Kind::kShort:
-      show_short(s.current_echo, out);
+      show_short(e, out);
       break;
     case Kind::kLong:
-      show_long(s.current_echo, out);
+      show_long(e, out);
       break;
     case Kind::kFormat:
-      show_format(s.current_echo, s.show_passwords, out);
+      show_format(e, s.show_passwords, out);
       break;
   }
 }
@@ -95,31 +95,27 @@ struct Pause {
 };
 
 // Reads every whole record of the session's database from the first, in
-// order, into its current_echo and calls visit() for each. 1 when the file cannot be
-// positioned at its start or a record cannot be read whole (the records
-// before it have been visited), else 0. With `summary`, visit() sees only
-// the fields of db::decode_summary; the last record visited is then read
-// whole at the end, so that the current_echo is left as by a full pass.
+// order, into `e` (the pass's record) and calls visit() for each. 1 when the
+// file cannot be positioned at its start or a record cannot be read whole (the
+// records before it have been visited), else 0. With `summary`, visit() sees
+// only the fields of db::decode_summary in `e`.
 template <class Visit>
-int for_each_record(db::Session& s, Visit visit, bool summary = false) {
+int for_each_record(db::Session& s, db::v3echo& e, Visit visit, bool summary = false) {
   if (!s.db.is_open()) return 1;
   bool interrupted = false;
-  std::optional<uint32_t> last;
   const bool whole = s.db.scan(0, [&](uint32_t n, const uint8_t* rec) {
     if (platform::check_interrupt()) {  // Ctrl-C: the listing stops here
       interrupted = true;
       return false;
     }
     if (summary)
-      db::decode_summary(rec, s.current_echo);
+      db::decode_summary(rec, e);
     else
-      db::decode(rec, s.current_echo);
+      db::decode(rec, e);
     s.db.set_current(n);
-    last = n;
     visit();
     return true;
   });
-  if (summary && last) s.db.read(*last, s.current_echo);
   return whole || interrupted ? 0 : 1;
 }
 
@@ -129,11 +125,12 @@ template <class Filter>
 int list_all(db::Session& s, Kind kind, Filter take, bool summary = false) {
   ListingOut out(platform::out());
   Pause pause{out};
+  db::v3echo e;
   return for_each_record(
-      s,
+      s, e,
       [&] {
-        if (!take()) return;
-        show(s, kind, out);
+        if (!take(e)) return;
+        show(s, e, kind, out);
         pause.check();
       },
       summary);
@@ -174,10 +171,11 @@ bool outdated(const db::Config& cfg, db::v3echo& e, const Today& now) {
 // collected, deleted records left out.
 int show_collected(db::Session& s, const TagTable& table, Kind kind, File& out) {
   out.put("\nreading talworth");
-  return for_each_record(s, [&] {
-    if (deleted(s.current_echo)) return;
-    int n = table.occurrences(db::text(s.current_echo.areatag));
-    for (int i = 0; i < n; ++i) show(s, kind, out);
+  db::v3echo e;
+  return for_each_record(s, e, [&] {
+    if (deleted(e)) return;
+    int n = table.occurrences(db::text(e.areatag));
+    for (int i = 0; i < n; ++i) show(s, e, kind, out);
   });
 }
 
@@ -234,12 +232,12 @@ int select_areas_file(db::Session& s, std::string_view name, Kind kind) {
 
 // The selections that test each record on its own.
 template <class Filter>
-int select_each(db::Session& s, Kind kind, Filter take) {
+int select_each(db::Session& s, db::v3echo& e, Kind kind, Filter take) {
   ListingOut out(platform::out());
   Pause pause{out};
-  return for_each_record(s, [&] {
+  return for_each_record(s, e, [&] {
     pause.check();
-    if (take()) show(s, kind, out);
+    if (take()) show(s, e, kind, out);
   });
 }
 
@@ -265,16 +263,16 @@ bool listing_pause() {
 
 int list_short(db::Session& s) {
   // The short line shows only the tag, the group and the title.
-  return list_all(s, Kind::kShort, [&s] { return !deleted(s.current_echo); }, true);
+  return list_all(s, Kind::kShort, [](const db::v3echo& e) { return !deleted(e); }, true);
 }
 
 int list_long(db::Session& s) {
-  return list_all(s, Kind::kLong, [] { return true; });
+  return list_all(s, Kind::kLong, [](const db::v3echo&) { return true; });
 }
 
 int list_format(db::Session& s, std::string_view format_file) {
   if (load_format(format_file) != 0) return 1;
-  return list_all(s, Kind::kFormat, [&s] { return !deleted(s.current_echo); });
+  return list_all(s, Kind::kFormat, [](const db::v3echo& e) { return !deleted(e); });
 }
 
 int list_selection(db::Session& s, std::string_view word) {
@@ -285,17 +283,18 @@ int list_selection(db::Session& s, std::string_view word) {
     kind = Kind::kFormat;
     if (load_format(s.arg(4)) != 0) return 1;
   }
-  const db::v3echo& e = s.current_echo;
+  // The pass's record, which the selection tests.
+  db::v3echo e;
   auto status_is = [&s, &e, kind](int8_t status) {
-    return select_each(s, kind, [&e, status] { return e.ActiveStatus == status; });
+    return select_each(s, e, kind, [&e, status] { return e.ActiveStatus == status; });
   };
   if (same_text(word, "DELETED")) return status_is(db::kDeleted);
   if (same_text(word, "UNLISTED")) return status_is(db::kUnlisted);
   if (same_text(word, "ACTIVE")) return status_is(db::kActive);
   if (same_text(word, "OUTDATED")) {
     const Today now = today();
-    return select_each(s, kind, [&s, &now] {
-      return !deleted(s.current_echo) && outdated(s.cfg, s.current_echo, now);
+    return select_each(s, e, kind, [&s, &e, &now] {
+      return !deleted(e) && outdated(s.cfg, e, now);
     });
   }
   const char first = word.empty() ? '\0' : word[0];
@@ -304,7 +303,7 @@ int list_selection(db::Session& s, std::string_view word) {
     // characters of the group are compared.
     const std::string group(word.substr(1, std::min<size_t>(word.size(), 5) - 1));
     return select_each(
-        s, kind, [&e, &group] { return !deleted(e) && same_text(db::text(e.group), group); });
+        s, e, kind, [&e, &group] { return !deleted(e) && same_text(db::text(e.group), group); });
   }
   if (first == '#') return select_node(s, word.substr(1), kind);
   if (first == '!') return select_areas_file(s, word.substr(1), kind);
@@ -312,13 +311,13 @@ int list_selection(db::Session& s, std::string_view word) {
     std::string name(word.substr(1));
     for (char& c : name)
       if (c == '_') c = ' ';
-    return select_each(s, kind, [&e, &name] {
+    return select_each(s, e, kind, [&e, &name] {
       return !deleted(e) && same_text(db::text(e.Mod[0].name), name);
     });
   }
   const std::string pattern(word);
   std::string tag;
-  return select_each(s, kind, [&] {
+  return select_each(s, e, kind, [&] {
     if (deleted(e)) return false;
     tag = db::text(e.areatag);
     return ui::wildcard_match(pattern.c_str(), tag.c_str()) == 1;

@@ -2,8 +2,8 @@
 // output, all of them or those a selection picks (by status, age, group,
 // moderator, the areas file of a mail tosser, or a tag pattern), each as a
 // short entry line, a long display or through a format file. Every lister
-// reads the records into the session's current_echo, which afterwards holds
-// the last record read.
+// reads the records into a record of its own pass; the database is left
+// positioned after the last record read.
 #pragma once
 
 #include "db/session.h"

@@ -306,8 +306,7 @@ int close_packet_message(const db::Config& cfg, PacketMessage& msg) {
   return 0;
 }
 
-int announce_echo(db::Session& s) {
-  const db::v3echo& e = s.current_echo;
+int announce_echo(db::Session& s, const db::v3echo& e) {
   std::string tag(db::text(e.areatag));
   std::string area(db::text(s.cfg.ann_areatag));
   if (area.empty()) area = tag;

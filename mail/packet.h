@@ -77,12 +77,12 @@ int close_packet_message(const db::Config& cfg, PacketMessage& msg);
 // tosser never sees half a message.
 void abandon_packet_message(PacketMessage& msg);
 
-// Announces the session's current_echo in the announcement area (ann_areatag,
+// Announces the record `e` in the announcement area (ann_areatag,
 // else the echo's own area), from AnnounceFrom (else the moderator's name),
 // wrapped in the ANNOUNCE header and footer texts. 0 when written, and also
 // when the packet cannot be opened; 1 when a header or the body cannot be
 // written (the packet is rolled back). A message not written is reported (see
 // open_packet_message).
-int announce_echo(db::Session& s);
+int announce_echo(db::Session& s, const db::v3echo& e);
 
 }  // namespace mail

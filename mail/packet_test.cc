@@ -101,7 +101,7 @@ class PacketTest : public ::testing::Test {
     set_text(c.AnnounceFrom, "Echo Announcer");
     set_text(c.ann_areatag, "ANNOUNCE");
     set_text(c.originline, "100% %s pure");
-    db::v3echo& e = session.current_echo;
+    db::v3echo& e = test_echo;
     set_text(e.areatag, "MYECHO");
     set_text(e.ShortDesc, "My own echo");
     set_text(e.Mod[0].name, "Some One");
@@ -110,7 +110,7 @@ class PacketTest : public ::testing::Test {
   // The long display of the current echo as it lands in a packet.
   std::string long_display() {
     p.console.clear_output();
-    listing::show_long(session.current_echo, platform::out());
+    listing::show_long(test_echo, platform::out());
     std::string text = crlf(p.console.output());
     p.console.clear_output();
     return text;
@@ -122,7 +122,7 @@ TEST_F(PacketTest, FirstAnnouncementCreatesThePacketWithItsHeader) {
   p.fs.add_file("ANNOUNCE.HDR", "Header 50%d off\n");
   p.fs.add_file("ANNOUNCE.FTR", "Footer\n");
   std::string display = long_display();
-  ASSERT_EQ(mail::announce_echo(session), 0);
+  ASSERT_EQ(mail::announce_echo(session, test_echo), 0);
 
   std::string pkt = packet();
   std::string header;
@@ -172,7 +172,7 @@ TEST_F(PacketTest, ANewPacketAppearsOnlyWhenWhole) {
   EXPECT_FALSE(p.fs.exists(std::string(kPacket) + ".tmp"));
   // Each message syncs the packet and the file of the last MSGID serial.
   EXPECT_EQ(p.fs.syncs, 2);
-  ASSERT_EQ(mail::announce_echo(session), 0);
+  ASSERT_EQ(mail::announce_echo(session, test_echo), 0);
   EXPECT_EQ(parse(packet()).size(), 2u);
   EXPECT_EQ(p.fs.syncs, 4);
 
@@ -187,23 +187,23 @@ TEST_F(PacketTest, ANewPacketAppearsOnlyWhenWhole) {
 // no tosser reads it (with or without its own end): the next message cuts it
 // off and takes its place, so it is seen.
 TEST_F(PacketTest, AnUnfinishedAppendIsCutOffByTheNextMessage) {
-  ASSERT_EQ(mail::announce_echo(session), 0);
+  ASSERT_EQ(mail::announce_echo(session, test_echo), 0);
   const std::string first = packet();
   for (std::string left : {std::string("\x64\0\x64\0partial"),
                            std::string("\x64\0date\0All\0Me\0Subj\0text\0\0\0", 27)}) {
     p.fs.add_file(kPacket, first + left);
-    ASSERT_EQ(mail::announce_echo(session), 0);
+    ASSERT_EQ(mail::announce_echo(session, test_echo), 0);
     EXPECT_EQ(packet().substr(0, first.size() - 2), first.substr(0, first.size() - 2));
     EXPECT_EQ(parse(packet()).size(), 2u);
   }
 }
 
 TEST_F(PacketTest, SecondAnnouncementIsAppendedBehindTheFirst) {
-  ASSERT_EQ(mail::announce_echo(session), 0);
+  ASSERT_EQ(mail::announce_echo(session, test_echo), 0);
   std::string first = packet();
   p.clock.set(2027, 1, 2, 3, 4, 5);
-  set_text(session.current_echo.areatag, "OTHER");
-  ASSERT_EQ(mail::announce_echo(session), 0);
+  set_text(test_echo.areatag, "OTHER");
+  ASSERT_EQ(mail::announce_echo(session, test_echo), 0);
   std::string both = packet();
 
   ASSERT_GT(both.size(), first.size());
@@ -235,9 +235,9 @@ TEST_F(PacketTest, BodyAndAreaFollowTheStatusAndConfiguration) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.status);
     p.fs.remove(kPacket);
-    session.current_echo.ActiveStatus = c.status;
+    test_echo.ActiveStatus = c.status;
     set_text(session.cfg.ann_areatag, c.ann_area);
-    ASSERT_EQ(mail::announce_echo(session), 0);
+    ASSERT_EQ(mail::announce_echo(session, test_echo), 0);
     auto msgs = parse(packet());
     ASSERT_EQ(msgs.size(), 1u);
     const std::string& text = msgs[0].text;
@@ -267,7 +267,7 @@ TEST_F(PacketTest, IdentityPointAndDomainInKludgesOriginAndSeenBy) {
     p.fs.remove(kPacket);
     session.cfg.ListKeeper.point = c.point;
     set_text(session.cfg.ListKeeper.domain, c.domain);
-    ASSERT_EQ(mail::announce_echo(session), 0);
+    ASSERT_EQ(mail::announce_echo(session, test_echo), 0);
     std::string pkt = packet();
     EXPECT_EQ(u16(pkt, 50), c.point);
     EXPECT_EQ(u16(pkt, 52), c.point);
@@ -279,7 +279,7 @@ TEST_F(PacketTest, IdentityPointAndDomainInKludgesOriginAndSeenBy) {
 
 TEST_F(PacketTest, AnnouncementsWithoutASenderNameComeFromTheModerator) {
   set_text(session.cfg.AnnounceFrom, "");
-  ASSERT_EQ(mail::announce_echo(session), 0);
+  ASSERT_EQ(mail::announce_echo(session, test_echo), 0);
   auto msgs = parse(packet());
   ASSERT_EQ(msgs.size(), 1u);
   EXPECT_EQ(msgs[0].from, "Moder Ator");
@@ -289,8 +289,8 @@ TEST_F(PacketTest, SerialsFollowOnFromNetmailAndEarlierRuns) {
   // A serial an earlier run handed out at a later clock reading (the clock
   // has since been set back) is never reached again.
   p.fs.add_file(mail::kSerialFile, "6b2b8f00");
-  ASSERT_EQ(mail::announce_echo(session), 0);
-  ASSERT_EQ(mail::announce_echo(session), 0);
+  ASSERT_EQ(mail::announce_echo(session, test_echo), 0);
+  ASSERT_EQ(mail::announce_echo(session, test_echo), 0);
   std::string pkt = packet();
   EXPECT_NE(pkt.find("fidonet 6b2b8f01\r\n"), std::string::npos);
   EXPECT_NE(pkt.find("fidonet 6b2b8f02\r\n"), std::string::npos);
@@ -299,7 +299,7 @@ TEST_F(PacketTest, SerialsFollowOnFromNetmailAndEarlierRuns) {
 
 TEST_F(PacketTest, ZeroBytesInHeaderTextCannotSplitTheMessage) {
   p.fs.add_file("ANNOUNCE.HDR", std::string("bad\0text\n", 9));
-  ASSERT_EQ(mail::announce_echo(session), 0);
+  ASSERT_EQ(mail::announce_echo(session, test_echo), 0);
   auto msgs = parse(packet());
   ASSERT_EQ(msgs.size(), 1u);
   EXPECT_NE(msgs[0].text.find("badtext\r\n"), std::string::npos);
@@ -308,7 +308,7 @@ TEST_F(PacketTest, ZeroBytesInHeaderTextCannotSplitTheMessage) {
 // A message that cannot be written whole is taken back, wherever the write
 // stops: the packet is byte for byte what it was, or gone if it was new.
 TEST_F(PacketTest, FailedMessageRollsThePacketBack) {
-  ASSERT_EQ(mail::announce_echo(session), 0);
+  ASSERT_EQ(mail::announce_echo(session, test_echo), 0);
   const std::string before = packet();
   const size_t message = before.size() - 60;  // one message plus its end
   for (int64_t budget : {int64_t{0}, int64_t{10}, int64_t{80}, int64_t{300},
@@ -317,7 +317,7 @@ TEST_F(PacketTest, FailedMessageRollsThePacketBack) {
     SCOPED_TRACE(budget);
     p.console.clear_output();
     p.fs.fail_writes_after(budget);
-    EXPECT_EQ(mail::announce_echo(session), 1);
+    EXPECT_EQ(mail::announce_echo(session, test_echo), 1);
     p.fs.fail_writes_after(-1);
     EXPECT_EQ(packet(), before);
     // Reported once, wherever the write stopped.
@@ -327,7 +327,7 @@ TEST_F(PacketTest, FailedMessageRollsThePacketBack) {
     EXPECT_EQ(out.find("Can't", at + 2), std::string::npos) << out;
   }
   // The same message with room enough is written as before.
-  ASSERT_EQ(mail::announce_echo(session), 0);
+  ASSERT_EQ(mail::announce_echo(session, test_echo), 0);
   EXPECT_EQ(parse(packet()).size(), 2u);
 
   for (int64_t budget : {int64_t{0}, int64_t{30}, int64_t{100}}) {
@@ -335,7 +335,7 @@ TEST_F(PacketTest, FailedMessageRollsThePacketBack) {
     p.fs.remove(kPacket);
     p.console.clear_output();
     p.fs.fail_writes_after(budget);
-    EXPECT_EQ(mail::announce_echo(session), 1);
+    EXPECT_EQ(mail::announce_echo(session, test_echo), 1);
     p.fs.fail_writes_after(-1);
     EXPECT_FALSE(p.fs.contents(kPacket).has_value());
     EXPECT_NE(p.console.output().find("\nCan't write SECURE\\00fa0064.PKT"), std::string::npos);
@@ -371,7 +371,7 @@ TEST_F(PacketTest, PacketThatCannotTakeTheMessageIsLeftAloneAndReported) {
     const auto before = p.fs.contents(kPacket);
     p.console.clear_output();
     base::system_log_file()->truncate(0);
-    EXPECT_EQ(mail::announce_echo(session), 0);
+    EXPECT_EQ(mail::announce_echo(session, test_echo), 0);
     EXPECT_EQ(p.fs.contents(kPacket), before);
     const std::string out = p.console.output();
     EXPECT_EQ(out.substr(out.find("MYECHO") + 6), "\n" + c.report);

@@ -129,12 +129,12 @@ void touch_rulefile(std::string_view path) {
 int post_command(db::Session& s) {
   if (strcasecmp(str(s.arg(2)).c_str(), "RULES") != 0) return 0;
   std::string tag(s.arg(3));
-  if (db::find_echo(s.db, s.current_echo, tag.c_str()) == 0) post_rules(s);
+  db::v3echo e;
+  if (db::find_echo(s.db, e, tag.c_str()) == 0) post_rules(s, e);
   return 0;
 }
 
-int post_rules(db::Session& s) {
-  const db::v3echo& e = s.current_echo;
+int post_rules(db::Session& s, const db::v3echo& e) {
   std::string tag(db::text(e.areatag));
   auto path = existing_rule_file(s.cfg, e);
   if (!path) {
@@ -171,8 +171,7 @@ int post_rules(db::Session& s) {
   return close_packet_message(s.cfg, msg);
 }
 
-int submit_rules(db::Session& s) {
-  const db::v3echo& e = s.current_echo;
+int submit_rules(db::Session& s, const db::v3echo& e) {
   std::string tag(db::text(e.areatag));
   print(out(), "\nSending rules for echo %s", tag.c_str());
   base::log_message("Sending rules for echo %s", tag.c_str());

@@ -45,7 +45,7 @@ class RulesTest : public ::testing::Test {
     c.OtherListKeeper.net = 2;
     c.OtherListKeeper.node = 1;
     set_text(c.originline, "Our place");
-    db::v3echo& e = session.current_echo;
+    db::v3echo& e = test_echo;
     set_text(e.areatag, "MYECHO");
     set_text(e.RuleFile, "MYECHO.RUL");
     set_text(e.password, "secret");
@@ -66,8 +66,8 @@ class RulesTest : public ::testing::Test {
   void store_echo() {
     session.db.open("BRINDLE.DAT", true);
     ASSERT_TRUE(session.db.is_open());
-    ASSERT_EQ(db::append_current(session.db, session.current_echo), 0);
-    ASSERT_EQ(db::build_index(session.db, session.current_echo), 0);
+    ASSERT_EQ(db::append_current(session.db, test_echo), 0);
+    ASSERT_EQ(db::build_index(session.db, test_echo), 0);
   }
   platform::FakePlatform p;
 };
@@ -79,7 +79,7 @@ TEST_F(RulesTest, FileAttachNamesTheRuleFileByItsAbsolutePath) {
     session.msg_counter = 2;
     session.cfg.ruletype = type;
     session.cfg.replybit = db::kReplyPrivate | db::kReplyCrash | db::kReplyKillSent | db::kReplyHold;
-    ASSERT_EQ(mail::submit_rules(session), 0);
+    ASSERT_EQ(mail::submit_rules(session, test_echo), 0);
     std::string msg = message();
     EXPECT_EQ(subject(msg), "/fake/RULES/MYECHO.RUL");
     EXPECT_EQ(u16(msg, 186), 0x0110u);
@@ -93,8 +93,8 @@ TEST_F(RulesTest, FileAttachNamesTheRuleFileByItsAbsolutePath) {
   // Without a password the body is the TAG line alone.
   p.fs.remove(kMessage);
   session.msg_counter = 2;
-  set_text(session.current_echo.password, "");
-  ASSERT_EQ(mail::submit_rules(session), 0);
+  set_text(test_echo.password, "");
+  ASSERT_EQ(mail::submit_rules(session, test_echo), 0);
   EXPECT_EQ(body(message()), std::string("\r\nTAG MYECHO\r--- Brindle 3.31\r") + std::string(2, '\0'));
 }
 
@@ -103,11 +103,11 @@ TEST_F(RulesTest, TouchRuleFilesSetsTheDateOnlyWhenAttaching) {
   p.clock.set(2026, 12, 23);
   session.cfg.otherbit = db::kTouchRuleFiles;
   session.cfg.ruletype = 2;
-  ASSERT_EQ(mail::submit_rules(session), 0);
+  ASSERT_EQ(mail::submit_rules(session, test_echo), 0);
   EXPECT_EQ(p.fs.stat("RULES/MYECHO.RUL")->mtime, 1000);
 
   session.cfg.ruletype = 1;
-  ASSERT_EQ(mail::submit_rules(session), 0);
+  ASSERT_EQ(mail::submit_rules(session, test_echo), 0);
   std::tm when = p.clock.local_time(p.fs.stat("RULES/MYECHO.RUL")->mtime);
   EXPECT_EQ(when.tm_year + 1900, 2026);
   EXPECT_EQ(when.tm_mon + 1, 12);
@@ -117,7 +117,7 @@ TEST_F(RulesTest, TouchRuleFilesSetsTheDateOnlyWhenAttaching) {
 TEST_F(RulesTest, PastedRuleTextCannotEndTheMessage) {
   session.cfg.ruletype = 2;
   session.cfg.replybit = db::kReplyCrash;
-  ASSERT_EQ(mail::submit_rules(session), 0);
+  ASSERT_EQ(mail::submit_rules(session, test_echo), 0);
   std::string msg = message();
   EXPECT_EQ(subject(msg), "MOD RUL");
   EXPECT_EQ(u16(msg, 186), 0x0102u);
@@ -153,7 +153,7 @@ TEST_F(RulesTest, TearLineGuardCases) {
     p.fs.remove(kMessage);
     session.msg_counter = 2;
     p.fs.add_file("RULES/MYECHO.RUL", c.rules);
-    ASSERT_EQ(mail::submit_rules(session), 0);
+    ASSERT_EQ(mail::submit_rules(session, test_echo), 0);
     std::string b = body(message());
     const std::string lead = "RULEText Rules for area MYECHO \r\n";
     size_t at = b.find(lead);
@@ -169,7 +169,7 @@ TEST_F(RulesTest, AttachPathTooLongForTheSubjectIsNotSent) {
   p.fs.make_directory("RULES/a-rather-long-directory-name/and-another-level-below-it");
   const std::string rel = "RULES/a-rather-long-directory-name/and-another-level-below-it/MYECHO.RUL";
   p.fs.add_file(rel, "rules\n");
-  EXPECT_EQ(mail::submit_rules(session), 1);
+  EXPECT_EQ(mail::submit_rules(session, test_echo), 1);
   EXPECT_EQ(mail_files(), 0u);
   EXPECT_EQ(session.msg_counter, 2);
   const std::string line = "Can't attach /fake/" + rel + ": path too long";
@@ -181,15 +181,15 @@ TEST_F(RulesTest, MissingOrRefusedRuleFileSendsNothing) {
   for (const char* name : {"NOSUCH.RUL", "..\\SECRET.TXT", "R\\MYECHO.RUL", ""}) {
     SCOPED_TRACE(name);
     p.console.clear_output();
-    set_text(session.current_echo.RuleFile, name);
-    EXPECT_EQ(mail::submit_rules(session), 1);
+    set_text(test_echo.RuleFile, name);
+    EXPECT_EQ(mail::submit_rules(session, test_echo), 1);
     EXPECT_EQ(mail_files(), 0u);
     EXPECT_NE(p.console.output().find(std::string("\nCan't find ") + name + " to submit"),
               std::string::npos);
   }
   p.fs.add_file("SECRET.TXT", "not for mail\n");
-  set_text(session.current_echo.RuleFile, "..\\SECRET.TXT");
-  EXPECT_EQ(mail::post_rules(session), 1);
+  set_text(test_echo.RuleFile, "..\\SECRET.TXT");
+  EXPECT_EQ(mail::post_rules(session, test_echo), 1);
   EXPECT_FALSE(p.fs.contents(kPacket).has_value());
 }
 
@@ -212,7 +212,7 @@ TEST_F(RulesTest, ToWordsChooseTheRecipient) {
     session.msg_counter = 2;
     session.arg_count = static_cast<int>(c.words.size()) + 1;
     for (size_t i = 0; i < c.words.size(); ++i) session.set_arg(static_cast<int>(i) + 1, c.words[i]);
-    EXPECT_EQ(mail::submit_rules(session), c.result);
+    EXPECT_EQ(mail::submit_rules(session, test_echo), c.result);
     if (!c.to) {
       EXPECT_EQ(mail_files(), 0u);
       EXPECT_EQ(session.msg_counter, 2);
@@ -235,7 +235,7 @@ TEST_F(RulesTest, UnwritableMessageIsAbandoned) {
     // The bytes a whole run writes, the log lines included (the budget
     // counts every file).
     const size_t logged = log().size();
-    ASSERT_EQ(mail::submit_rules(session), 0);
+    ASSERT_EQ(mail::submit_rules(session, test_echo), 0);
     const int64_t size = static_cast<int64_t>(message().size() + log().size() - logged);
     p.fs.remove(kMessage);
     session.msg_counter = 2;
@@ -244,7 +244,7 @@ TEST_F(RulesTest, UnwritableMessageIsAbandoned) {
       SCOPED_TRACE(testing::Message() << "ruletype " << type << ", budget " << budget);
       p.console.clear_output();
       p.fs.fail_writes_after(budget);
-      EXPECT_EQ(mail::submit_rules(session), 1);
+      EXPECT_EQ(mail::submit_rules(session, test_echo), 1);
       p.fs.fail_writes_after(-1);
       EXPECT_EQ(mail_files(), 0u);
       EXPECT_EQ(session.msg_counter, 2);
@@ -261,20 +261,20 @@ TEST_F(RulesTest, UnwritableMessageIsAbandoned) {
 // 0 for the posting).
 TEST_F(RulesTest, MessageOrPacketThatCannotBeCreatedIsReported) {
   set_text(session.cfg.mailpath, "NOWHERE\\");
-  EXPECT_EQ(mail::submit_rules(session), 3);
+  EXPECT_EQ(mail::submit_rules(session, test_echo), 3);
   EXPECT_EQ(p.console.output(), "\nSending rules for echo MYECHO\nCan't create NOWHERE\\2.msg");
   EXPECT_NE(log().find("  Can't create NOWHERE\\2.msg\r\n"), std::string::npos);
 
   p.console.clear_output();
   set_text(session.cfg.secure, "NOWHERE\\");
-  EXPECT_EQ(mail::post_rules(session), 0);
+  EXPECT_EQ(mail::post_rules(session, test_echo), 0);
   EXPECT_EQ(p.console.output(), "\nCan't create NOWHERE\\00fa0064.PKT");
   EXPECT_NE(log().find("  Can't create NOWHERE\\00fa0064.PKT\r\n"), std::string::npos);
 }
 
 TEST_F(RulesTest, PostRulesWritesTheRuleFileIntoTheEcho) {
   store_echo();
-  session.current_echo = db::v3echo();
+  test_echo = db::v3echo();
   session.arg_count = 4;
   session.set_arg(1, "POST");
   session.set_arg(2, "rules");
@@ -309,15 +309,15 @@ TEST_F(RulesTest, PostDoesNothingForOtherWordsOrUnknownAreas) {
 
 TEST_F(RulesTest, PostRulesFailuresLeaveNoPacket) {
   // No rule file named: reported as missing.
-  set_text(session.current_echo.RuleFile, "");
-  EXPECT_EQ(mail::post_rules(session), 1);
+  set_text(test_echo.RuleFile, "");
+  EXPECT_EQ(mail::post_rules(session, test_echo), 1);
   EXPECT_NE(p.console.output().find("\nError: RULES\\ missing"), std::string::npos);
   EXPECT_NE(log().find("Error: RULES\\ missing"), std::string::npos);
 
   // A rule file that cannot be opened is found out before the packet is touched.
-  set_text(session.current_echo.RuleFile, "MYECHO.RUL");
+  set_text(test_echo.RuleFile, "MYECHO.RUL");
   p.fs.deny_open("RULES/MYECHO.RUL");
-  EXPECT_EQ(mail::post_rules(session), 3);
+  EXPECT_EQ(mail::post_rules(session, test_echo), 3);
   EXPECT_FALSE(p.fs.contents(kPacket).has_value());
   EXPECT_NE(p.console.output().find("\nCan't read RULES\\MYECHO.RUL"), std::string::npos);
   EXPECT_NE(log().find("  Can't read RULES\\MYECHO.RUL\r\n"), std::string::npos);

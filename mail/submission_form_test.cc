@@ -30,10 +30,10 @@ class SubmissionFormTest : public ::testing::Test {
     db::set_text(e().areatag, "MYECHO");
     db::set_text(e().ShortDesc, "My echo");
   }
-  static db::v3echo& e() { return session.current_echo; }
+  static db::v3echo& e() { return test_echo; }
   std::string form() {
     p.console.clear_output();
-    EXPECT_EQ(write_submission_form(session.current_echo, platform::out()), 0);
+    EXPECT_EQ(write_submission_form(test_echo, platform::out()), 0);
     return p.console.output();
   }
   platform::FakePlatform p;
@@ -108,7 +108,7 @@ TEST_F(SubmissionFormTest, EdgeCases) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     SetUp();
-    session.current_echo = db::v3echo();
+    test_echo = db::v3echo();
     db::set_text(e().areatag, "MYECHO");
     db::set_text(e().ShortDesc, "My echo");
     c.setup();

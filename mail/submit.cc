@@ -127,25 +127,24 @@ int submit_matching(db::Session& s, const char* pattern) {
 
   if (!s.db.is_open()) return 1;
   long count = db::file_record_count(s.db);
+  db::v3echo e;
   for (long i = 0; i < count; ++i) {
-    if (db::read_echo(s.db, s.current_echo, i) != 0) return 1;
+    if (db::read_echo(s.db, e, i) != 0) return 1;
     if (int stop = stop_requested(); stop != 0) {
       if (base::ends_run(stop)) return stop;
       break;
     }
-    const db::v3echo& e = s.current_echo;
     bool match = !pat.empty() && pat[0] == '@'
                      ? equal_no_case(std::string_view(pat).substr(1), db::text(e.group))
                      : ui::wildcard_match(pat.c_str(), str(db::text(e.areatag)).c_str()) == 1;
     if (!match) continue;
-    if (int r = submit_echo(s); base::ends_run(r)) return r;
-    if (!db::text(s.current_echo.RuleFile).empty()) submit_rules(s);
+    if (int r = submit_echo(s, e); base::ends_run(r)) return r;
+    if (!db::text(e.RuleFile).empty()) submit_rules(s, e);
   }
   return 0;
 }
 
-int submit_echo(db::Session& s) {
-  const db::v3echo& e = s.current_echo;
+int submit_echo(db::Session& s, const db::v3echo& e) {
   set_subject(s.netmail_header,
               e.ActiveStatus == db::kDeleted ? "MODerator DELetion" : "MODerator UPDate");
   netmail_attribute(s);
@@ -176,7 +175,7 @@ int submit_echo(db::Session& s) {
         to_name.c_str(), address.c_str(), tag.c_str());
   base::log_message("Submitting message (%s) to %s at %s for area %s.", name.c_str(),
                      to_name.c_str(), address.c_str(), tag.c_str());
-  if (int r = db::write_history(s.history_file, s.current_echo, "submit-forwarded",
+  if (int r = db::write_history(s.history_file, e, "submit-forwarded",
                                 db::text(s.cfg.ListKeeper.name));
       base::ends_run(r))
     return r;
@@ -192,8 +191,8 @@ int submit_echo(db::Session& s) {
   return 0;
 }
 
-int notify_primary(db::Session& s, const char* subject, const HeaderFooter& texts) {
-  const db::v3echo& e = s.current_echo;
+int notify_primary(db::Session& s, const db::v3echo& e, const char* subject,
+                   const HeaderFooter& texts) {
   set_subject(s.netmail_header, subject ? subject : "");
   netmail_attribute(s);
 
@@ -241,20 +240,20 @@ int notify_primary(db::Session& s, const char* subject, const HeaderFooter& text
   }
   bool ok = true;
   if (texts.header) ok = body->put(*texts.header) && ok;
-  listing::show_long(s.current_echo, *body);
+  listing::show_long(e, *body);
   ok = body->put("\n") && ok;
   if (texts.footer) ok = body->put(*texts.footer) && ok;
   if (close_netmail(body) != 0 || !ok) return cannot_write(s, body, path);
   return 0;
 }
 
-int notify_moderator(db::Session& s) {
-  std::string tag(db::text(s.current_echo.areatag));
+int notify_moderator(db::Session& s, const db::v3echo& e) {
+  std::string tag(db::text(e.areatag));
   out().put("\n");
   ui::clear_to_eol();
   print(out(), "  Sending notification to the moderator of echo %s", tag.c_str());
   base::log_message("Sending notification to the moderator of echo %s", tag.c_str());
-  notify_primary(s, "Fernholm notification", load_hdrftr(s, "NOTIFY"));
+  notify_primary(s, e, "Fernholm notification", load_hdrftr(s, "NOTIFY"));
   return 0;
 }
 
@@ -270,13 +269,13 @@ int notify_matching(db::Session& s, const char* tag) {
   long count = db::file_record_count(s.db);
   std::string_view rest = std::string_view(pat).substr(pat.empty() ? 0 : 1);
   std::string name_rest = blanks_for_underscores(rest);
+  db::v3echo e;
   for (long i = 0; i < count; ++i) {
-    if (db::read_echo(s.db, s.current_echo, i) != 0) return 1;
+    if (db::read_echo(s.db, e, i) != 0) return 1;
     if (int stop = stop_requested(); stop != 0) {
       if (base::ends_run(stop)) return stop;
       break;
     }
-    const db::v3echo& e = s.current_echo;
     bool match;
     switch (pat.empty() ? '\0' : pat[0]) {
       case '@': match = equal_no_case(rest, db::text(e.group)); break;
@@ -284,7 +283,7 @@ int notify_matching(db::Session& s, const char* tag) {
       case '~': match = equal_no_case(name_rest, db::text(e.Msgr.name)); break;
       default: match = ui::wildcard_match(pat.c_str(), str(db::text(e.areatag)).c_str()) == 1;
     }
-    if (match) notify_primary(s, "Fernholm notification", texts);
+    if (match) notify_primary(s, e, "Fernholm notification", texts);
   }
   return 0;
 }

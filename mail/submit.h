@@ -16,25 +16,26 @@ namespace mail {
 // The SUBMIT handler of the command table: submit_matching of word 2.
 [[nodiscard]] int submit_command(db::Session& s);
 
-// Sends one submission of the session's current_echo to the list keeper, or
+// Sends one submission of the record `e` to the list keeper, or
 // to the address after "TO" in command words 3 to 5. 0 when sent; 1 when the TO
 // words are unusable or the message cannot be written; 3 when the message
 // file cannot be created. A message that cannot be created or written is
 // reported on the console and in the log ("Can't create %s", "Can't write
 // %s"). A failed history entry returns its result, which ends the run
 // (db::write_history), and the message is left as it stands.
-[[nodiscard]] int submit_echo(db::Session& s);
+[[nodiscard]] int submit_echo(db::Session& s, const db::v3echo& e);
 
 // Loads the NOTIFY header and footer and notifies the moderator of the
-// session's current_echo ("Fernholm notification"). Returns 0.
-int notify_moderator(db::Session& s);
-// Notifies the moderator (else the messenger) of the session's current_echo
-// with the subject, the body wrapped in the header and footer texts (each
+// record `e` ("Fernholm notification"). Returns 0.
+int notify_moderator(db::Session& s, const db::v3echo& e);
+// Notifies the moderator (else the messenger) of the record `e` with the
+// subject, the body wrapped in the header and footer texts (each
 // left out when absent). 0 when sent, 1 when nobody can be notified or the
 // message cannot be written, 3 when the message file cannot be created
 // ("Can't open file %s for writing" with the system's reason, on the console
 // and in the log).
-int notify_primary(db::Session& s, const char* subject, const HeaderFooter& texts);
+int notify_primary(db::Session& s, const db::v3echo& e, const char* subject,
+                   const HeaderFooter& texts);
 // Notifies the moderator of every record whose tag matches; "@group",
 // "^moderator" and "~messenger" select by those fields ("_" for a blank).
 // 0, or 1 when a record cannot be read; a question that ends the run returns

@@ -54,7 +54,7 @@ class SubmitTest : public ::testing::Test {
     p.fs.add_file("BRINDLE.DAT", data);
     session.db.open("BRINDLE.DAT", true);
     ASSERT_TRUE(session.db.is_open());
-    ASSERT_EQ(db::build_index(session.db, session.current_echo), 0);
+    ASSERT_EQ(db::build_index(session.db, test_echo), 0);
     highmail(session);
     p.console.clear_output();
   }
@@ -212,8 +212,8 @@ TEST_F(SubmitTest, ToFormsChooseTheRecipient) {
     p.fs.files.erase(p.fs.files.lower_bound("MAIL/"), p.fs.files.lower_bound("MAIL0"));
     highmail(session);
     command(c.words);
-    ASSERT_EQ(db::find_echo(session.db, session.current_echo, "MYECHO"), 0);
-    EXPECT_EQ(submit_echo(session), c.result);
+    ASSERT_EQ(db::find_echo(session.db, test_echo, "MYECHO"), 0);
+    EXPECT_EQ(submit_echo(session, test_echo), c.result);
     if (!c.to_name) {
       EXPECT_TRUE(mail_files().empty());
       EXPECT_EQ(session.msg_counter, 2);  // the number was given back
@@ -228,17 +228,17 @@ TEST_F(SubmitTest, ToFormsChooseTheRecipient) {
 
 TEST_F(SubmitTest, AFailedHeaderLeavesNoFileAndKeepsTheNumber) {
   database({echo("MYECHO")});
-  ASSERT_EQ(db::find_echo(session.db, session.current_echo, "MYECHO"), 0);
+  ASSERT_EQ(db::find_echo(session.db, test_echo, "MYECHO"), 0);
   p.fs.fail_writes_after(50);
-  EXPECT_EQ(submit_echo(session), 1);
+  EXPECT_EQ(submit_echo(session, test_echo), 1);
   p.fs.fail_writes_after(-1);
   EXPECT_TRUE(mail_files().empty());
   EXPECT_NE(p.console.output().find("\nCan't write MAIL\\2.msg"), std::string::npos);
-  EXPECT_EQ(submit_echo(session), 0);
+  EXPECT_EQ(submit_echo(session, test_echo), 0);
   EXPECT_EQ(mail_files(), std::vector<std::string>{"2.msg"});
   // A mail directory that is not there: the file cannot be created.
   db::set_text(session.cfg.mailpath, "NOWHERE\\");
-  EXPECT_EQ(submit_echo(session), 3);
+  EXPECT_EQ(submit_echo(session, test_echo), 3);
 }
 
 // A message file that cannot be created is reported once, on the console and
@@ -246,7 +246,7 @@ TEST_F(SubmitTest, AFailedHeaderLeavesNoFileAndKeepsTheNumber) {
 // is refused, or the message numbers are used up.
 TEST_F(SubmitTest, AMessageThatCannotBeCreatedIsReported) {
   database({echo("MYECHO")});
-  ASSERT_EQ(db::find_echo(session.db, session.current_echo, "MYECHO"), 0);
+  ASSERT_EQ(db::find_echo(session.db, test_echo, "MYECHO"), 0);
   base::use_system_log(p.fs.open("BRINDLE.LOG", "w+b"));
   struct Case {
     const char* name;
@@ -272,13 +272,13 @@ TEST_F(SubmitTest, AMessageThatCannotBeCreatedIsReported) {
       base::system_log_file()->truncate(0);
     };
     prepare();
-    EXPECT_EQ(submit_echo(session), 3);
+    EXPECT_EQ(submit_echo(session, test_echo), 3);
     EXPECT_EQ(p.console.output(), "\n" + c.submission);
     EXPECT_NE(p.fs.contents("BRINDLE.LOG").value_or("").find("  " + c.submission + "\r\n"),
               std::string::npos);
 
     prepare();
-    EXPECT_EQ(notify_primary(session, "Fernholm notification", {}), 3);
+    EXPECT_EQ(notify_primary(session, test_echo, "Fernholm notification", {}), 3);
     EXPECT_EQ(p.console.output(), "\n" + c.notification);
     EXPECT_NE(p.fs.contents("BRINDLE.LOG").value_or("").find("  " + c.notification + "\r\n"),
               std::string::npos);
@@ -301,11 +301,11 @@ TEST_F(SubmitTest, AScanWithoutAMailDirectoryReportsEveryRecord) {
 
 TEST_F(SubmitTest, ABodyThatCannotBeWrittenIsNotLeftForTheMailProcessor) {
   database({echo("MYECHO")});
-  ASSERT_EQ(db::find_echo(session.db, session.current_echo, "MYECHO"), 0);
+  ASSERT_EQ(db::find_echo(session.db, test_echo, "MYECHO"), 0);
   // Enough for the header and kludges and the history's first two entries
   // (which come between them and the body), not for the closing.
   p.fs.fail_writes_after(190 + 80 + 2 * db::HistoryEntry::kEncodedLength);
-  EXPECT_EQ(submit_echo(session), 1);
+  EXPECT_EQ(submit_echo(session, test_echo), 1);
   p.fs.fail_writes_after(-1);
   EXPECT_TRUE(mail_files().empty());
   EXPECT_EQ(session.msg_counter, 2);
@@ -315,9 +315,9 @@ TEST_F(SubmitTest, ABodyThatCannotBeWrittenIsNotLeftForTheMailProcessor) {
 // comes back and nothing more of the message is written.
 TEST_F(SubmitTest, AFailedHistoryEntryEndsTheRunBeforeTheBody) {
   database({echo("MYECHO")});
-  ASSERT_EQ(db::find_echo(session.db, session.current_echo, "MYECHO"), 0);
+  ASSERT_EQ(db::find_echo(session.db, test_echo, "MYECHO"), 0);
   p.fs.fail_writes_after(190 + 80);
-  EXPECT_EQ(submit_echo(session), base::end_run(base::kExitWriteFailed));
+  EXPECT_EQ(submit_echo(session, test_echo), base::end_run(base::kExitWriteFailed));
   p.fs.fail_writes_after(-1);
   const std::string out = p.console.output();
   EXPECT_NE(out.find("\nCan't write TALWORTH.HIS: "), std::string::npos) << out;
@@ -367,9 +367,9 @@ TEST_F(SubmitTest, NotificationRecipients) {
     c.setup(e);
     session.cfg.InternetGateway = c.gateway ? gate : db::Node();
     database({e});
-    ASSERT_EQ(db::find_echo(session.db, session.current_echo, "MYECHO"), 0);
+    ASSERT_EQ(db::find_echo(session.db, test_echo, "MYECHO"), 0);
     p.console.clear_output();
-    EXPECT_EQ(notify_primary(session, "Fernholm notification", {}), 0);
+    EXPECT_EQ(notify_primary(session, test_echo, "Fernholm notification", {}), 0);
     std::string m = mail("2.msg");
     ASSERT_FALSE(m.empty());
     EXPECT_EQ(std::string(m.c_str() + 72), "Fernholm notification");
@@ -388,8 +388,8 @@ TEST_F(SubmitTest, NobodyToNotifyLeavesNoFile) {
   set_node(e.Mod[0], "Jo Bloggs", 0, 0, 0);  // a name but no address
   set_node(e.Msgr, "", 2, 250, 3);           // an address but no name
   database({e});
-  ASSERT_EQ(db::find_echo(session.db, session.current_echo, "MYECHO"), 0);
-  EXPECT_EQ(notify_primary(session, "Fernholm notification", {}), 1);
+  ASSERT_EQ(db::find_echo(session.db, test_echo, "MYECHO"), 0);
+  EXPECT_EQ(notify_primary(session, test_echo, "Fernholm notification", {}), 1);
   EXPECT_EQ(p.console.output(), "\nDon't know who to notify for MYECHO");
   EXPECT_TRUE(mail_files().empty());
   EXPECT_EQ(session.msg_counter, 2);
@@ -399,8 +399,8 @@ TEST_F(SubmitTest, NotificationBodyIsWrappedInTheNotifyTexts) {
   p.fs.add_file("NOTIFY.HDR", "Dear moderator,\r\n");
   p.fs.add_file("NOTIFY.FTR", "Regards\r\n");
   database({echo("MYECHO")});
-  ASSERT_EQ(db::find_echo(session.db, session.current_echo, "MYECHO"), 0);
-  EXPECT_EQ(notify_moderator(session), 0);
+  ASSERT_EQ(db::find_echo(session.db, test_echo, "MYECHO"), 0);
+  EXPECT_EQ(notify_moderator(session, test_echo), 0);
   std::string m = mail("2.msg");
   std::string body = m.substr(m.find("3.31\r\n") + 6);
   EXPECT_EQ(body.substr(0, 19), "Dear moderator,\r\n\r\n");

@@ -323,7 +323,8 @@ int edit_config(db::Session& s) {
   }
   if (was_open) {
     if (int r = db::check_version_or_end(s); r != 0) return r;
-    db::build_index(s.db, s.current_echo);
+    db::v3echo last;  // the index build reads every record; none is kept
+    db::build_index(s.db, last);
   }
   return 0;
 }

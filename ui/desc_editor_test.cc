@@ -109,20 +109,20 @@ TEST(JoinDescription, EmptyLinesAreSkippedAndTheJoinStopsAt896) {
 class DescEditorTest : public ::testing::Test {
  protected:
   void SetUp() override { reset_state(); }
-  void set_desc(const std::string& d) { db::set_text(session.working_echo.LongDesc, d); }
-  std::string desc() { return std::string(db::text(session.working_echo.LongDesc)); }
+  void set_desc(const std::string& d) { db::set_text(test_echo.LongDesc, d); }
+  std::string desc() { return std::string(db::text(test_echo.LongDesc)); }
   void f4() { p.console.type_extended(scan::kF1 + 3); }
   platform::FakePlatform p;
 };
 
 TEST_F(DescEditorTest, F4AtOnceGivesTheSameDescription) {
   set_desc(kShortWords);
-  session.working_echo.LongDesc[1050] = 'Z';  // past the rebuilt part
+  test_echo.LongDesc[1050] = 'Z';  // past the rebuilt part
   ui::screen_state.field_index = 7;
   f4();
-  edit_description(session.working_echo);
+  edit_description(test_echo);
   EXPECT_EQ(desc(), kShortWords);
-  EXPECT_EQ(session.working_echo.LongDesc[1050], 'Z');
+  EXPECT_EQ(test_echo.LongDesc[1050], 'Z');
   EXPECT_EQ(ui::screen_state.field_index, 7);
   std::string out = p.console.output();
   EXPECT_NE(out.find("\x1b[8;1H(F4 to end description edit)        \n"), std::string::npos);
@@ -156,7 +156,7 @@ TEST_F(DescEditorTest, KeysMoveThroughTheLines) {
         p.console.type_key(k);
     }
     f4();
-    edit_description(session.working_echo);
+    edit_description(test_echo);
     EXPECT_EQ(desc(), c.want);
     EXPECT_TRUE(p.console.keys.empty());
   }
@@ -166,7 +166,7 @@ TEST_F(DescEditorTest, EndOfInputEndsTheLineEditor) {
   set_desc("first");
   ui::screen_state.field_index = 9;
   p.console.type("\rsecond");  // then input ends, in the middle of line 2
-  edit_description(session.working_echo);
+  edit_description(test_echo);
   EXPECT_EQ(desc(), "first");
   EXPECT_EQ(ui::screen_state.field_index, 9);
   // The installed console is the fake one again.
@@ -221,7 +221,7 @@ TEST_F(ImportTest, KeptLinesMakeTheDescription) {
     p.fs.add_file("DESC.TXT", c.file);
     start();
     p.console.type(c.answers);
-    EXPECT_EQ(pick_description_lines(session.working_echo), 0);
+    EXPECT_EQ(pick_description_lines(test_echo), 0);
     EXPECT_EQ(desc(), c.want);
     EXPECT_EQ(count(p.console.output(), "Keep/discard line (K/d)? "), c.offered);
     EXPECT_TRUE(p.console.keys.empty());
@@ -247,7 +247,7 @@ TEST_F(ImportTest, NothingIsImportedWithoutAFileAndAYes) {
     p.console.keys.clear();
     set_desc("old description");
     p.console.type(c.keys);
-    EXPECT_EQ(pick_description_lines(session.working_echo), 0);
+    EXPECT_EQ(pick_description_lines(test_echo), 0);
     EXPECT_EQ(desc(), "old description");
     EXPECT_EQ(count(p.console.output(), "Keep/discard"), 0u);
     EXPECT_TRUE(p.console.keys.empty());
@@ -268,7 +268,7 @@ TEST_F(ImportTest, AMaskOffersTheMatchingFiles) {
   p.console.type("TEXTS\\*.TXT\r");
   p.console.type_extended(scan::kDown);
   p.console.type("\ryk");
-  EXPECT_EQ(pick_description_lines(session.working_echo), 0);
+  EXPECT_EQ(pick_description_lines(test_echo), 0);
   // The second file of the list, opened in the mask's directory.
   EXPECT_EQ(desc(), " from b");
   EXPECT_TRUE(p.console.keys.empty());

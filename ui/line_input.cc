@@ -50,11 +50,11 @@ std::string read_line(size_t max, bool* ended) {
   return line;
 }
 
-int find_typed_echo(db::Session& s) {
+int find_typed_echo(db::Session& s, db::v3echo& echo) {
   if (s.menu_flag == 0) return 1;
   platform::out().put("\nEnter areatag to find : ");
   std::string wanted = read_line(39);
-  return db::find_echo(s.db, s.current_echo, wanted.c_str());
+  return db::find_echo(s.db, echo, wanted.c_str());
 }
 
 }  // namespace ui

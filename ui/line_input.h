@@ -17,9 +17,9 @@ namespace ui {
 std::string read_line(size_t max, bool* ended = nullptr);
 
 // Asks for an areatag ("Enter areatag to find : ") while the session's main
-// menu runs and reads the echo of that tag from its database into its current
-// echo (db::find_echo): 0, or 1 when there is none (and always outside the
-// menu, where nobody is asked).
-int find_typed_echo(db::Session& s);
+// menu runs and reads the echo of that tag from its database into `echo`
+// (db::find_echo): 0, or 1 when there is none (and always outside the menu,
+// where nobody is asked).
+int find_typed_echo(db::Session& s, db::v3echo& echo);
 
 }  // namespace ui

@@ -59,15 +59,15 @@ TEST(FindTypedEchoTest, AsksOnlyWhileTheMenuRuns) {
   p.fs.add_file("BRINDLE.DAT", data);
   session.db.open("BRINDLE.DAT", true);
   ASSERT_TRUE(session.db.is_open());
-  ASSERT_EQ(db::build_index(session.db, session.current_echo), 0);
+  ASSERT_EQ(db::build_index(session.db, test_echo), 0);
   p.console.type("two\r");
-  EXPECT_EQ(find_typed_echo(session), 1);  // outside the menu: no question
+  EXPECT_EQ(find_typed_echo(session, test_echo), 1);  // outside the menu: no question
   EXPECT_EQ(p.console.keys.size(), 4u);
   session.menu_flag = 1;
   p.console.clear_output();
-  EXPECT_EQ(find_typed_echo(session), 0);
+  EXPECT_EQ(find_typed_echo(session, test_echo), 0);
   EXPECT_EQ(p.console.output().substr(0, 25), "\nEnter areatag to find : ");
-  EXPECT_EQ(db::text(session.current_echo.areatag), "TWO");
+  EXPECT_EQ(db::text(test_echo.areatag), "TWO");
   reset_state();
 }
 
