@@ -9,8 +9,10 @@
 #include "commands/echo_editor.h"
 #include "commands/fix.h"
 #include "commands/import.h"
+#include "commands/listings.h"
 #include "commands/maintenance.h"
 #include "commands/rosta.h"
+#include "commands/submissions.h"
 #include "commands/traffic.h"
 #include "db/database.h"
 #include "exchange/rosta.h"
@@ -87,13 +89,13 @@ const Command kCommands[] = {
     {"ADD", commands::add_command, "ADD = add an echo to the database.\n"},
     {"DROP", commands::drop_command, "DROP <areatag> = delete an echo from the database.\n"},
     {"EDIT", edit_command, "EDIT <areatag> = edit echo.\n"},
-    {"DISPLAY", listing::display_echo, "DISPLAY <areatag> [LIKE <format file>|MODUPD|RULES].\n"},
+    {"DISPLAY", commands::display_echo, "DISPLAY <areatag> [LIKE <format file>|MODUPD|RULES].\n"},
     {"NOTIFY", not_available, "NOTIFY function only valid in TALWORTH.\n"},
     {"ANNOUNCE", not_available, "ANNOUNCE function only valid in TALWORTH.\n"},
     {"SORT", commands::sort_database, "SORT  = sort talworth.\n"},
     {"DELETE", not_available, "DELETE function only valid in TALWORTH.\n"},
     {"PACK", commands::pack_database, "PACK  = pack talworth.\n"},
-    {"LIST", listing::list_echoes,
+    {"LIST", commands::list_echoes,
      "LIST <SHORT|LONG|LIKE <format file>|OUTDATED|DELETED|ACTIVE.\n\t  "
      "|UNLISTED|@<group>|![areafile]|#<node>|^<moderator> >"},
     {"PUBLISH", not_available, "PUBLISH function only valid in TALWORTH.\n"},
@@ -107,12 +109,12 @@ const Command kCommands[] = {
     {"FIX", commands::run_fixes, "FIX function only valid in TALWORTH.\n"},
     {"HISTORY", commands::history_command, "HISTORY = display history of talworth activity.\n"},
     {"BROWSE", commands::browse_command, "BROWSE [database] = browse and edit.\n"},
-    {"SUBMIT", mail::submit_command, "SUBMIT <areatag> [TO <address>] = submit to FERNHOLM.\n"},
+    {"SUBMIT", commands::submit_command, "SUBMIT <areatag> [TO <address>] = submit to FERNHOLM.\n"},
     {"WARNINGS", not_available, "WARNINGS function only valid in TALWORTH.\n"},
     {"TXTFILES", not_available, "TXTFILES function only valid in TALWORTH.\n"},
     {"CONVERT", convert_command, "CONVERT unused.\n"},
     {"TRAFFIC", commands::traffic_import, "TRAFFIC <filespec> = import traffic count .\n"},
-    {"POST", mail::post_command, "POST <RULES> <areatag> = post rules for areatag.\n"},
+    {"POST", commands::post_command, "POST <RULES> <areatag> = post rules for areatag.\n"},
     {"ROSTA", commands::rosta_command,
      "ROSTA [filespec|INDEX <filespec>|BROWSE] =\n\t\tconverts <filespec) to CONVERTS.DAT, or "
      "index/browse.\n"},
@@ -128,7 +130,7 @@ static_assert(sizeof kCommands / sizeof kCommands[0] == 34);
 
 const Command kSecondary[] = {
     {"CLS", cls_command, nullptr},
-    {"DATABASE", listing::database_command, nullptr},
+    {"DATABASE", commands::database_command, nullptr},
     {"PASSWORDS", passwords_command, nullptr},
 };
 const int kSecondaryCount = sizeof kSecondary / sizeof kSecondary[0];

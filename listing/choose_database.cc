@@ -53,12 +53,4 @@ int choose_database(db::Session& s) {
   return db::check_version_or_end(s);
 }
 
-int database_command(db::Session& s) {
-  int result = choose_database(s);
-  if (base::ends_run(result)) return result;
-  db::v3echo last;  // the index build reads every record; none is kept
-  db::build_index(s.db, last);
-  return result;
-}
-
 }  // namespace listing

@@ -17,8 +17,4 @@ namespace listing {
 // a fatal error of the file list (ui::pick_file): the result is returned.
 int choose_database(db::Session& s);
 
-// The DATABASE command: choose_database, then the area index of the open
-// database is built again (unless the run ends).
-int database_command(db::Session& s);
-
 }  // namespace listing

@@ -47,7 +47,8 @@ TEST_F(ChooseDatabaseTest, TheChosenFileBecomesTheOpenAndConfiguredDatabase) {
   p.console.type("\r");  // the preset mask
   p.console.type_extended(platform::scan::kDown);
   p.console.type("\r");  // BRINDLE.DAT, OTHER.DAT: the second
-  EXPECT_EQ(listing::database_command(session), 0);
+  EXPECT_EQ(listing::choose_database(session), 0);
+  ASSERT_EQ(db::build_index(session.db, test_echo), 0);  // as DATABASE does next
   EXPECT_EQ(db::text(session.cfg.database), "OTHER.DAT");
   EXPECT_EQ(session.db.size(), 2u);
   EXPECT_EQ(db::find_echo(session.db, test_echo, "ABROAD"), 0);
@@ -60,7 +61,8 @@ TEST_F(ChooseDatabaseTest, AFileFromTheMasksDirectoryIsOpenedThere) {
   p.fs.add_file("ARCHIVE.DAT", db::encoded(echo("WRONG")));
   type_mask("OLD\\*.DAT");
   p.console.type("\r");
-  EXPECT_EQ(listing::database_command(session), 0);
+  EXPECT_EQ(listing::choose_database(session), 0);
+  ASSERT_EQ(db::build_index(session.db, test_echo), 0);  // as DATABASE does next
   EXPECT_EQ(db::text(session.cfg.database), "OLD\\ARCHIVE.DAT");
   EXPECT_EQ(db::find_echo(session.db, test_echo, "BYGONE"), 0);
 }
@@ -78,7 +80,7 @@ TEST_F(ChooseDatabaseTest, NothingChosenKeepsTheOpenDatabase) {
   for (const Case& c : cases) {
     type_mask(c.mask);
     p.console.type(c.list_keys);
-    EXPECT_EQ(listing::database_command(session), 0) << c.what;
+    EXPECT_EQ(listing::choose_database(session), 0) << c.what;
     EXPECT_EQ(db::text(session.cfg.database), "BRINDLE.DAT") << c.what;
     EXPECT_EQ(db::find_echo(session.db, test_echo, "HOME"), 0) << c.what;
     EXPECT_TRUE(p.console.keys.empty()) << c.what;
@@ -90,7 +92,7 @@ TEST_F(ChooseDatabaseTest, AFileThatCannotBeOpenedLeavesTheOldOneInUse) {
   p.console.type("\r");
   p.console.type_extended(platform::scan::kDown);
   p.console.type("\r");
-  EXPECT_EQ(listing::database_command(session), 13);
+  EXPECT_EQ(listing::choose_database(session), 13);
   EXPECT_NE(p.console.output().find("Error encountered while opening OTHER.DAT"),
             std::string::npos);
   EXPECT_EQ(db::text(session.cfg.database), "BRINDLE.DAT");

@@ -362,27 +362,4 @@ void show_rules(const db::Config& cfg, const db::v3echo& e, File& out) {
   ui::clear_screen();
 }
 
-int display_echo(db::Session& s) {
-  std::string tag(s.arg(2));
-  base::log_message("Displaying echo %s", tag.c_str());
-  db::v3echo e;
-  if ((tag.empty() ? ui::find_typed_echo(s, e) : db::find_echo(s.db, e, tag.c_str())) != 0) return 1;
-  std::string word(s.arg(3));
-  File& out = platform::out();
-  if (strcasecmp(word.c_str(), "LIKE") == 0) {
-    if (s.arg_count < 5) return 1;
-    if (load_format(s.arg(4)) != 0) return 1;
-    show_format(e, s.show_passwords, out);
-  } else if (strcasecmp(word.c_str(), "MODUPD") == 0) {
-    mail::write_submission_form(e, out);
-  } else if (strcasecmp(word.c_str(), "HTML") == 0) {
-    show_html(e, out);
-  } else if (strcasecmp(word.c_str(), "RULES") == 0) {
-    show_rules(s.cfg, e, out);
-  } else {
-    show_long(e, out);
-  }
-  return 0;
-}
-
 }  // namespace listing

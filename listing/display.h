@@ -1,7 +1,6 @@
 // The text renderings of one echo record: the long display and the one-line
 // short entry (reused by listings and message bodies), the word-completing
-// wrap of the long description, the rule-file pager, and the DISPLAY command
-// that chooses among them and the format, HTML and submission renderings.
+// wrap of the long description and the rule-file pager.
 #pragma once
 
 #include "db/session.h"
@@ -41,10 +40,5 @@ void wrap_description(const db::v3echo& echo, std::string& out, std::string_view
 // Pages the rule file of `echo` (from the rules directory of `cfg`) on the
 // console, writing to `out`. A missing or unusable rule file shows nothing.
 void show_rules(const db::Config& cfg, const db::v3echo& echo, platform::File& out);
-
-// The DISPLAY command: slot 2 the area tag, slot 3 an option word (LIKE,
-// MODUPD, HTML, RULES), slot 4 the format file for LIKE. 0 on success; 1 when
-// the area is not found or LIKE lacks its file or the file cannot be loaded.
-int display_echo(db::Session& s);
 
 }  // namespace listing

@@ -324,17 +324,4 @@ int list_selection(db::Session& s, std::string_view word) {
   });
 }
 
-int list_echoes(db::Session& s) {
-  if (s.arg_count < 3) return list_short(s);
-  const std::string_view word = s.arg(2);
-  if (same_text(word, "LONG")) return list_long(s);
-  if (same_text(word, "SHORT") || same_text(word, "ALL")) return list_short(s);
-  if (same_text(word, "LIKE")) {
-    if (s.arg_count < 4) return 1;
-    list_format(s, s.arg(3));
-    return 0;
-  }
-  return list_selection(s, word) == 0 ? 0 : 1;
-}
-
 }  // namespace listing

@@ -1,4 +1,4 @@
-// The LIST command: the records of the open database written to standard
+// The listings of LIST: the records of the open database written to standard
 // output, all of them or those a selection picks (by status, age, group,
 // moderator, the areas file of a mail tosser, or a tag pattern), each as a
 // short entry line, a long display or through a format file. Every lister
@@ -10,11 +10,6 @@
 #include <string_view>
 
 namespace listing {
-
-// LIST: dispatches on argument slot 2 (none, SHORT or ALL: short list; LONG;
-// LIKE with a format file in slot 3; anything else a selection). 0, or 1 on
-// failure.
-int list_echoes(db::Session& s);
 
 // Every record that is not deleted, as short entry lines. 0, 1 when the
 // database cannot be read.

@@ -126,14 +126,6 @@ void touch_rulefile(std::string_view path) {
   fs.set_file_time(path, platform::clock().now());
 }
 
-int post_command(db::Session& s) {
-  if (strcasecmp(str(s.arg(2)).c_str(), "RULES") != 0) return 0;
-  std::string tag(s.arg(3));
-  db::v3echo e;
-  if (db::find_echo(s.db, e, tag.c_str()) == 0) post_rules(s, e);
-  return 0;
-}
-
 int post_rules(db::Session& s, const db::v3echo& e) {
   std::string tag(db::text(e.areatag));
   auto path = existing_rule_file(s.cfg, e);

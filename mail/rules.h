@@ -8,11 +8,6 @@
 
 namespace mail {
 
-// The POST command: slot 2 "RULES" and slot 3 an area tag post that echo's
-// rules; any other word does nothing. Always 0; an unknown area is not
-// reported.
-int post_command(db::Session& s);
-
 // Posts the rules of the record `e` into its own area (the
 // posting names the echo as typed in command word 3). 0 when posted (or the
 // packet could not be opened), 1 when the rule file is missing (also when the

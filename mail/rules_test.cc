@@ -279,7 +279,9 @@ TEST_F(RulesTest, PostRulesWritesTheRuleFileIntoTheEcho) {
   session.set_arg(1, "POST");
   session.set_arg(2, "rules");
   session.set_arg(3, "myecho");
-  EXPECT_EQ(mail::post_command(session), 0);
+  db::v3echo e;
+  ASSERT_EQ(db::find_echo(session.db, e, "myecho"), 0);
+  EXPECT_EQ(mail::post_rules(session, e), 0);
   std::string pkt = p.fs.contents(kPacket).value_or("");
   ASSERT_GT(pkt.size(), 60u);
   size_t subj = pkt.find(std::string("Moder Ator") + '\0' + "MYECHO rules" + '\0' + "AREA:MYECHO\r\n");
@@ -290,21 +292,6 @@ TEST_F(RulesTest, PostRulesWritesTheRuleFileIntoTheEcho) {
   EXPECT_EQ(pkt.substr(pkt.size() - 3), std::string(3, '\0'));
   EXPECT_NE(p.console.output().find("\nPosting rules for echo myecho"), std::string::npos);
   EXPECT_NE(log().find("Posting rules for echo myecho"), std::string::npos);
-}
-
-TEST_F(RulesTest, PostDoesNothingForOtherWordsOrUnknownAreas) {
-  store_echo();
-  p.console.clear_output();
-  const std::vector<std::vector<const char*>> commands = {
-      {"POST", "QUERY", "MYECHO"}, {"POST", "FILE", "MYECHO"}, {"POST", "RULES", "NOSUCH"},
-      {"POST"}};
-  for (const auto& words : commands) {
-    session.arg_count = static_cast<int>(words.size()) + 1;
-    for (size_t i = 0; i < 4; ++i) session.set_arg(static_cast<int>(i) + 1, i < words.size() ? words[i] : "");
-    EXPECT_EQ(mail::post_command(session), 0);
-  }
-  EXPECT_FALSE(p.fs.contents(kPacket).has_value());
-  EXPECT_EQ(p.console.output(), "");
 }
 
 TEST_F(RulesTest, PostRulesFailuresLeaveNoPacket) {

@@ -108,11 +108,6 @@ std::string dest_address(const NetmailHeader& h) {
 
 }  // namespace
 
-int submit_command(db::Session& s) {
-  std::string pattern(s.arg(2));
-  return submit_matching(s, s.arg_count > 2 && !pattern.empty() ? pattern.c_str() : nullptr);
-}
-
 int submit_matching(db::Session& s, const char* pattern) {
   std::string pat;
   if (pattern) {

@@ -13,8 +13,6 @@ namespace mail {
 // with an empty line or a record cannot be read; a result that ends the run
 // (a question, the history: see submit_echo) is returned at once.
 [[nodiscard]] int submit_matching(db::Session& s, const char* pattern);
-// The SUBMIT handler of the command table: submit_matching of word 2.
-[[nodiscard]] int submit_command(db::Session& s);
 
 // Sends one submission of the record `e` to the list keeper, or
 // to the address after "TO" in command words 3 to 5. 0 when sent; 1 when the TO

@@ -80,7 +80,7 @@ TEST_F(SubmitTest, SubmissionFileByteForByte) {
   database({e});
   session.cfg.replybit = db::kReplyCrash;
   command({"SUBMIT", "MYECHO"});
-  EXPECT_EQ(submit_command(session), 0);
+  EXPECT_EQ(submit_matching(session, "MYECHO"), 0);
   EXPECT_EQ(mail_files(), std::vector<std::string>{"2.msg"});
 
   std::string h(190, '\0');
@@ -138,7 +138,7 @@ TEST_F(SubmitTest, PatternsSelectTheRecordsInFileOrder) {
     highmail(session);
     p.console.clear_output();
     command({"SUBMIT", c.pattern});
-    EXPECT_EQ(submit_command(session), 0);
+    EXPECT_EQ(submit_matching(session, c.pattern), 0);
     std::vector<std::string> subjects;
     for (int n = 2; n < 2 + static_cast<int>(c.subjects.size()); ++n)
       subjects.push_back(mail(std::to_string(n).append(".msg").c_str()).c_str() + 72);
@@ -327,7 +327,7 @@ TEST_F(SubmitTest, AFailedHistoryEntryEndsTheRunBeforeTheBody) {
 TEST_F(SubmitTest, TwoSubmissionsTakeConsecutiveNumbersAndDifferentSerials) {
   database({echo("MYECHO"), echo("MYOTHER")});
   command({"SUBMIT", "MY*"});
-  EXPECT_EQ(submit_command(session), 0);
+  EXPECT_EQ(submit_matching(session, "MY*"), 0);
   EXPECT_EQ(mail_files(), (std::vector<std::string>{"2.msg", "3.msg"}));
   EXPECT_NE(mail("2.msg").find(" 3a080c15\r\n"), std::string::npos);
   EXPECT_NE(mail("3.msg").find(" 3a080c16\r\n"), std::string::npos);

@@ -1,4 +1,5 @@
 // LIST and its selections on small in-memory databases.
+#include "commands/listings.h"
 #include "listing/list.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +14,7 @@
 #include "db/test_session.h"
 #include "platform/fake.h"
 
-namespace listing {
+namespace commands {
 namespace {
 
 struct Rec {
@@ -279,14 +280,14 @@ TEST_F(ListTest, AreasFileSelection) {
 TEST_F(ListTest, MissingAreasFiles) {
   make_db({{"ONE"}});
   // "!": silent, result 99 (LIST reports 1).
-  EXPECT_EQ(list_selection(session, "!NOSUCH.BBS"), 99);
+  EXPECT_EQ(listing::list_selection(session, "!NOSUCH.BBS"), 99);
   EXPECT_EQ(p.console.output(), "reading areas file");
   EXPECT_EQ(p.console.error_output(), "");
   EXPECT_EQ(list({"!NOSUCH.BBS"}), 1);
 
   // "#": the message with the system's error text.
   p.console.clear_output();
-  EXPECT_EQ(list_selection(session, "#2:250/100"), 99);
+  EXPECT_EQ(listing::list_selection(session, "#2:250/100"), 99);
   EXPECT_EQ(p.console.output(), "reading areas file\nReading AREAS.BBS . . .");
   EXPECT_EQ(p.console.error_output(), "Can't open AREAS.BBS: No such file or directory\n");
 }
@@ -364,14 +365,14 @@ TEST_F(ListTest, ReadFailureStopsWithResultOne) {
   EXPECT_EQ(p.console.output(), "");
 
   session.db.close();
-  EXPECT_EQ(list_short(session), 1);
+  EXPECT_EQ(listing::list_short(session), 1);
 }
 
 TEST_F(ListTest, LikeNeedsAFormatFile) {
   make_db({{"ONE"}, {"GONE", db::kDeleted}});
   EXPECT_EQ(list({"LIKE"}), 1);
   EXPECT_EQ(list({"LIKE", "NOSUCH"}), 0);  // LIST LIKE reports success whatever happened
-  EXPECT_EQ(list_format(session, "NOSUCH"), 1);
+  EXPECT_EQ(listing::list_format(session, "NOSUCH"), 1);
   EXPECT_EQ(p.console.output(), "");
   p.fs.add_file("T.FMT", "<%Tag>");
   EXPECT_EQ(list({"LIKE", "t.fmt"}), 0);
@@ -417,4 +418,4 @@ TEST_F(ListTest, InputEndingDuringAPauseEndsThePauseNotTheListing) {
 }
 
 }  // namespace
-}  // namespace listing
+}  // namespace commands
