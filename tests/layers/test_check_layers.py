@@ -31,14 +31,14 @@ def test_clean_tree_passes(tmp_path):
 
 def test_every_kind_of_bad_include_is_named(tmp_path):
     tree = dict(CLEAN)
-    tree["db/database.cc"] += '#include "frame/exit.h"\n'
+    tree["db/database.cc"] += '#include "frame/app.h"\n'
     tree["ui/screen.h"] = '#  include "mail/packet.h"\n'
     tree["upgrade/upgrade2/upgrade2.cc"] = '#include "db/database.h"\n'
     tree["listing/list.cc"] = '#include "upgrade/common/in_place.h"\n'
     code, out = run(tree, tmp_path)
     assert code == 1
     assert out.splitlines() == [
-        'db/database.cc: includes "frame/exit.h": db/ is below frame/',
+        'db/database.cc: includes "frame/app.h": db/ is below frame/',
         'listing/list.cc: includes "upgrade/common/in_place.h": '
         "the main program links nothing of the upgraders",
         'ui/screen.h: includes "mail/packet.h": ui/ is below mail/',
