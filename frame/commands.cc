@@ -36,14 +36,14 @@ namespace {
 
 using platform::out;
 
-int usage_command([[maybe_unused]] db::Session& s) {
+int usage_command(db::Session&) {
   print_usage();
   return 0;
 }
 
 int convert_command(db::Session&) { return 0; }
 
-int config_command([[maybe_unused]] db::Session& s) { return ui::edit_config(s); }
+int config_command(db::Session& s) { return ui::edit_config(s); }
 
 // Commands whose subsystems are still to come answer like the list keeper's.
 [[maybe_unused]] int pending(db::Session& s) { return not_available(s); }
@@ -63,7 +63,7 @@ int edit_command(db::Session& s) {
   return 0;
 }
 
-int cls_command([[maybe_unused]] db::Session& s) {
+int cls_command(db::Session&) {
   ui::clear_screen();
   return 0;
 }
@@ -78,7 +78,7 @@ int passwords_command(db::Session& s) {
 
 }  // namespace
 
-int not_available([[maybe_unused]] db::Session& s) {
+int not_available(db::Session&) {
   out().put_control("\a\a\nSorry - that option is not available here.\a\a\n");
   return 0;
 }
