@@ -12,6 +12,7 @@
 #include <cctype>
 #include <cstring>
 #include <string>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -199,6 +200,32 @@ int select_areas_file(CopyRun& run, std::string_view word, long count) {
 
 }  // namespace
 
+namespace {
+
+char capital(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// A hash of a tag in capitals (letters a to z), to pass over the other
+// waiting tags quickly.
+uint32_t tag_hash(std::string_view tag) {
+  uint32_t h = 2166136261u;
+  for (char c : tag) h = (h ^ static_cast<uint8_t>(capital(c))) * 16777619u;
+  return h;
+}
+
+}  // namespace
+
+bool CopyTarget::is_pending(std::string_view tag) const {
+  const uint32_t hash = tag_hash(tag);
+  for (size_t k = 0; k < pending_tags.size(); ++k) {
+    const std::string& t = pending_tags[k];
+    if (pending_hashes[k] != hash || t.size() != tag.size()) continue;
+    size_t i = 0;
+    while (i < t.size() && capital(t[i]) == capital(tag[i])) ++i;
+    if (i == t.size()) return true;
+  }
+  return false;
+}
+
 bool CopyTarget::load_tags() { return db.is_open() && db.load_index(); }
 
 bool CopyTarget::flush() {
@@ -206,27 +233,31 @@ bool CopyTarget::flush() {
   if (n == 0) return true;
   const uint32_t whole = db.append_encoded(pending.data(), n);
   const char* dest = name.c_str();
+  std::string line;  // put together by hand: COPY ALL prints one per record
   for (uint32_t i = 0; i < whole; ++i) {
     const char* tag = pending_tags[i].c_str();
     base::log_message("Copied record %s to database %s", tag, dest);
-    print(out(), "\nCopied record %s to database %s", tag, dest);
+    line.assign("\nCopied record ").append(pending_tags[i]).append(" to database ").append(name);
+    out().put(line);
   }
   const bool ok = whole == n;
   if (!ok) write_failure(*this, pending_tags[whole], dest, db.last_error());
   pending.clear();
   pending_tags.clear();
-  pending_upper.clear();
+  pending_hashes.clear();
   return ok;
 }
 
 int copy_record(db::Session& s, db::v3echo& e, CopyTarget& target, const CopyOptions& o,
                 long source_record) {
-  const db::v3echo original = e;
+  // The record as read, for marking a moved one deleted in the source.
+  std::optional<db::v3echo> original;
+  if (o.delete_after_copy) original = e;
   if (!o.copy_passwords) std::memset(e.password, 0, sizeof e.password);
   const std::string tag = tag_of(e);
   const char* dest = target.name.c_str();
   // A tag still waiting to be written is looked up in the file.
-  if (!o.auto_append && target.pending_upper.count(upper(tag)) && !target.flush()) return 1;
+  if (!o.auto_append && target.is_pending(tag) && !target.flush()) return 1;
   const auto existing = o.auto_append ? std::nullopt : target.db.find(tag);
   if (existing) {
     // What is said about this record comes after the copies before it.
@@ -247,7 +278,7 @@ int copy_record(db::Session& s, db::v3echo& e, CopyTarget& target, const CopyOpt
     base::log_message("Updating record %s in database %s", tag.c_str(), dest);
     print(out(), "\nUpdating record %s in database %s", tag.c_str(), dest);
     if (o.delete_after_copy)
-      if (int r = mark_moved(s, e, target, source_record, original); base::ends_run(r)) return r;
+      if (int r = mark_moved(s, e, target, source_record, *original); base::ends_run(r)) return r;
     return 2;
   }
 
@@ -258,7 +289,7 @@ int copy_record(db::Session& s, db::v3echo& e, CopyTarget& target, const CopyOpt
     target.pending.resize(at + db::v3echo::kEncodedLength);
     db::encode(e, target.pending.data() + at);
     target.pending_tags.push_back(tag);
-    target.pending_upper.insert(upper(tag));
+    target.pending_hashes.push_back(tag_hash(tag));
     if (target.pending_tags.size() >= kGatheredCopies && !target.flush()) return 1;
     return 0;
   }
@@ -269,7 +300,7 @@ int copy_record(db::Session& s, db::v3echo& e, CopyTarget& target, const CopyOpt
   }
   base::log_message("Copied record %s to database %s", tag.c_str(), dest);
   print(out(), "\nCopied record %s to database %s", tag.c_str(), dest);
-  if (o.delete_after_copy) return mark_moved(s, e, target, source_record, original);
+  if (o.delete_after_copy) return mark_moved(s, e, target, source_record, *original);
   return 0;
 }
 

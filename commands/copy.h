@@ -8,8 +8,8 @@
 #include "db/session.h"
 #include <cstdint>
 #include <memory>
+#include <string_view>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "db/database.h"
@@ -38,10 +38,13 @@ struct CopyTarget {
   int stop = 0;
   bool halted() const { return write_failed || stop != 0; }
   // Copies to append that wait to go to the file together: their encoded
-  // records, and their tags as given and in capitals.
+  // records, their tags (a few dozen at most) and a hash of each tag in
+  // capitals, to pass over the others quickly.
   std::vector<uint8_t> pending;
   std::vector<std::string> pending_tags;
-  std::unordered_set<std::string> pending_upper;
+  std::vector<uint32_t> pending_hashes;
+  // Whether a waiting copy has the tag, letters a to z taken as capitals.
+  bool is_pending(std::string_view tag) const;
   // Reads the tags of the whole file once. False on a read failure.
   bool load_tags();
   // Appends the waiting copies in one write and reports each that went in
