@@ -5,12 +5,12 @@ Builds a database of N records (about 1 KB of long description each) and an
 echo list of 10,000 entries in a scratch directory, then runs every command
 of the table below against its floor, the plain file operation that moves
 the same bytes, in the same run: the best of three runs each, the files put
-back between runs outside the timed part. A command that syncs the disk has
-as its floor the copy followed by one sync of the copy. Prints the ratio of
-each command to its floor and the peak memory per record (the child's
-maximum resident set, less that of the same command on an empty database,
-divided by the records), then paired runs at N and 10 x N records for SORT,
-COPY and IMPORT to show how they grow.
+back (and synced to the disk) between runs outside the timed part. A command
+that syncs the disk has as its floor the copy followed by one sync of the
+copy. Prints the ratio of each command to its floor and the peak memory per
+record (the child's maximum resident set, less that of the same command on
+an empty database, divided by the records), then paired runs at N and 10 x N
+records for SORT, COPY and IMPORT to show how they grow.
 
     bench/run_bench.py [--brindle build/brindle] [--records 100000]
                        [--dir /var/tmp/brindle-bench] [--no-pairs]
@@ -147,6 +147,9 @@ def best(args, cwd, restore, shell=False, runs=RUNS):
     times = []
     for _ in range(runs):
         restore()
+        # The restored files reach the disk before the clock starts, so that
+        # their write-back does not run during the timed part.
+        os.sync()
         t, rc = timed(args, cwd, shell)
         if rc != 0:
             raise SystemExit("%s ended with %d" % (args, rc))
