@@ -1,21 +1,14 @@
 // The long and short displays of an echo record, the description
-// wrap they share with the format, HTML and submission renderings, the
-// rule-file pager and the DISPLAY command.
+// wrap they share with the format, HTML and submission renderings, and the
+// rule-file pager.
 #include "listing/display.h"
-
-#include <strings.h>
 
 #include <algorithm>
 #include <memory>
 #include <optional>
 
-#include "base/log.h"
 #include "db/database.h"
 #include "db/rule_file.h"
-#include "listing/format.h"
-#include "listing/html.h"
-#include "mail/submission_form.h"
-#include "ui/line_input.h"
 #include "ui/screen.h"
 
 namespace listing {

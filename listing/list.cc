@@ -9,7 +9,6 @@
 
 #include <cstdint>
 #include <cstring>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,7 +26,6 @@ namespace {
 
 using platform::File;
 using platform::print;
-
 
 // Collects what a listing writes and hands it on to the real stream in large
 // pieces (and whenever the listing halts or ends).
