@@ -200,29 +200,10 @@ int select_areas_file(CopyRun& run, std::string_view word, long count) {
 
 }  // namespace
 
-namespace {
-
-char capital(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-// A hash of a tag in capitals (letters a to z), to pass over the other
-// waiting tags quickly.
-uint32_t tag_hash(std::string_view tag) {
-  uint32_t h = 2166136261u;
-  for (char c : tag) h = (h ^ static_cast<uint8_t>(capital(c))) * 16777619u;
-  return h;
-}
-
-}  // namespace
-
 bool CopyTarget::is_pending(std::string_view tag) const {
-  const uint32_t hash = tag_hash(tag);
-  for (size_t k = 0; k < pending_tags.size(); ++k) {
-    const std::string& t = pending_tags[k];
-    if (pending_hashes[k] != hash || t.size() != tag.size()) continue;
-    size_t i = 0;
-    while (i < t.size() && capital(t[i]) == capital(tag[i])) ++i;
-    if (i == t.size()) return true;
-  }
+  const uint32_t hash = db::hash_tag(tag);
+  for (size_t k = 0; k < pending_tags.size(); ++k)
+    if (pending_hashes[k] == hash && db::same_tag(pending_tags[k], tag)) return true;
   return false;
 }
 
@@ -289,7 +270,7 @@ int copy_record(db::Session& s, db::v3echo& e, CopyTarget& target, const CopyOpt
     target.pending.resize(at + db::v3echo::kEncodedLength);
     db::encode(e, target.pending.data() + at);
     target.pending_tags.push_back(tag);
-    target.pending_hashes.push_back(tag_hash(tag));
+    target.pending_hashes.push_back(db::hash_tag(tag));
     if (target.pending_tags.size() >= kGatheredCopies && !target.flush()) return 1;
     return 0;
   }

@@ -40,22 +40,6 @@ enum class Step { kNext, kStop, kFailed };
 // New echoes gathered for one write.
 constexpr size_t kGather = 64;
 
-uint8_t upper(uint8_t c) { return c >= 'a' && c <= 'z' ? static_cast<uint8_t>(c - 32) : c; }
-
-// A hash of a tag in capitals, to pass over the other gathered tags quickly.
-uint32_t tag_hash(std::string_view tag) {
-  uint32_t h = 2166136261u;
-  for (char c : tag) h = (h ^ upper(static_cast<uint8_t>(c))) * 16777619u;
-  return h;
-}
-
-bool same_tag(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (upper(static_cast<uint8_t>(a[i])) != upper(static_cast<uint8_t>(b[i]))) return false;
-  return true;
-}
-
 // One IMPORT into the database of session `s`.
 struct Import {
   explicit Import(db::Session& session) : s(session) {
@@ -79,7 +63,7 @@ struct Import {
   // Whether a gathered echo has the tag (letter case aside).
   bool pending_has(std::string_view tag, uint32_t hash) const {
     for (size_t i = 0; i < pending_hashes.size(); ++i)
-      if (pending_hashes[i] == hash && same_tag(db::text(pending[i].areatag), tag)) return true;
+      if (pending_hashes[i] == hash && db::same_tag(db::text(pending[i].areatag), tag)) return true;
     return false;
   }
 
@@ -161,7 +145,7 @@ struct Import {
       db::v3echo& cut = pending.back();
       terminate_text_fields(cut);
       const std::string_view tag = db::text(cut.areatag);
-      const uint32_t hash = tag_hash(tag);
+      const uint32_t hash = db::hash_tag(tag);
       if (can_gather(cut, tag, hash)) {
         commands::stamp_addition(s.cfg, cut);
         pending_hashes.push_back(hash);

@@ -25,6 +25,14 @@ std::string_view tag_view(const char* t) {
   return std::string_view(t, strnlen(t, Database::kTagBytes));
 }
 
+// Never 0, which marks an empty slot of the table.
+uint8_t print_of(uint32_t hash) {
+  const auto p = static_cast<uint8_t>(hash >> 24);
+  return p != 0 ? p : 1;
+}
+
+}  // namespace
+
 uint32_t hash_tag(std::string_view tag) {
   uint32_t h = 2166136261u;
   for (char c : tag) h = (h ^ upper(static_cast<uint8_t>(c))) * 16777619u;
@@ -36,12 +44,6 @@ uint32_t hash_tag(std::string_view tag) {
   return h;
 }
 
-// Never 0, which marks an empty slot of the table.
-uint8_t print_of(uint32_t hash) {
-  const auto p = static_cast<uint8_t>(hash >> 24);
-  return p != 0 ? p : 1;
-}
-
 // Letter case aside (ASCII letters, as strncasecmp in the program's "C"
 // locale), compared from the end: numbered tags differ there, and a lookup
 // that reads the index through compares against every tag of its length.
@@ -51,8 +53,6 @@ bool same_tag(std::string_view a, std::string_view b) {
     if (upper(static_cast<uint8_t>(a[i])) != upper(static_cast<uint8_t>(b[i]))) return false;
   return true;
 }
-
-}  // namespace
 
 Database::Database(Database&&) noexcept = default;
 Database& Database::operator=(Database&&) noexcept = default;

@@ -24,6 +24,11 @@ namespace db {
 
 constexpr int64_t kRecordBytes = static_cast<int64_t>(v3echo::kEncodedLength);
 
+// Area tags are the same with letter case aside (the letters a to z as
+// capitals), as the index compares them; the hash takes them alike too.
+bool same_tag(std::string_view a, std::string_view b);
+uint32_t hash_tag(std::string_view tag);
+
 class Database {
  public:
   static constexpr size_t kTagBytes = sizeof(v3echo{}.areatag);
