@@ -21,7 +21,8 @@ import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "pty"))
-from records import config, echo, node  # noqa: E402
+from records import echo, node  # noqa: E402
+from run_bench import make_directory  # noqa: E402
 
 WORDS = ("echo the of and moderator rules net fido a an to is Zürich café naïve "
          "½ über ünd ÄÖÜ ß © ░▒▓ ──── ╔═╗ ").split(" ")
@@ -82,14 +83,7 @@ def write_database(path, count, prefix, seed):
 
 
 def prepare(directory, count):
-    shutil.rmtree(directory, ignore_errors=True)
-    os.makedirs(os.path.join(directory, "MAIL"))
-    os.makedirs(os.path.join(directory, "RULES"))
-    me = node("Jo Moderator", "", 2, 250, 101, 0, "fidonet")
-    with open(os.path.join(directory, "BRINDLE.CFG"), "wb") as f:
-        f.write(config(listkeeper=me, database="BRINDLE.DAT", logfile="BRINDLE.LOG",
-                       mailpath="MAIL\\", rulepath="RULES\\", submitfrom=me,
-                       otherlistkeeper=node("Fern Keeper", "", 2, 250, 100)))
+    make_directory(directory)
     write_database(os.path.join(directory, "PRISTINE.DAT"), count, "AREA", 1)
     # Half of them new, half already there (every other tag of the database).
     write_database(os.path.join(directory, "THEIRS.DAT"), count // 2, "NEW", 2)

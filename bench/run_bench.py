@@ -85,7 +85,8 @@ def write_echo_list(path, count):
         f.write("".join(parts).replace("\n", "\r\n").encode("cp437"))
 
 
-def prepare(directory, count, dest_prefix="DST"):
+def make_directory(directory):
+    """A fresh scratch directory with MAIL, RULES and a BRINDLE.CFG."""
     shutil.rmtree(directory, ignore_errors=True)
     os.makedirs(os.path.join(directory, "MAIL"))
     os.makedirs(os.path.join(directory, "RULES"))
@@ -94,6 +95,10 @@ def prepare(directory, count, dest_prefix="DST"):
         f.write(config(listkeeper=me, database="BRINDLE.DAT", logfile="BRINDLE.LOG",
                        mailpath="MAIL\\", rulepath="RULES\\", submitfrom=me,
                        otherlistkeeper=node("Fern Keeper", "", 2, 250, 100)))
+
+
+def prepare(directory, count, dest_prefix="DST"):
+    make_directory(directory)
     write_database(os.path.join(directory, "BRINDLE.DAT"), count, "AREA", deleted_every=10)
     if count:
         write_database(os.path.join(directory, "PRISTINE.DAT"), count, "AREA", deleted_every=10)
