@@ -10,6 +10,7 @@
 #include "db/database.h"
 #include "db/test_session.h"
 #include "mail/netmail.h"
+#include "mail/test_mail.h"
 #include "platform/fake.h"
 
 namespace {
@@ -23,24 +24,7 @@ class SubmissionsTest : public ::testing::Test {
   void SetUp() override {
     reset_state();
     p.console.out_is_terminal = false;
-    p.fs.make_directory("MAIL");
-    p.fs.make_directory("SECURE");
-    p.fs.make_directory("RULES");
-    db::Config& c = session.cfg;
-    set_text(c.mailpath, "MAIL\\");
-    set_text(c.secure, "SECURE\\");
-    set_text(c.rulepath, "RULES\\");
-    c.ruletype = 1;
-    c.ListKeeper.zone = 2;
-    c.ListKeeper.net = 250;
-    c.ListKeeper.node = 100;
-    set_text(c.ListKeeper.name, "Moder Ator");
-    c.SubmitFrom = c.ListKeeper;
-    set_text(c.OtherListKeeper.name, "List Keeper");
-    c.OtherListKeeper.zone = 2;
-    c.OtherListKeeper.net = 2;
-    c.OtherListKeeper.node = 1;
-    set_text(c.originline, "Our place");
+    mail::testing::set_up_mail(p, session.cfg);
     db::v3echo e;
     e.version = 3;
     set_text(e.areatag, "MYECHO");

@@ -9,6 +9,7 @@
 #include "db/test_session.h"
 #include "mail/netmail.h"
 #include "mail/packet.h"
+#include "mail/test_mail.h"
 #include "platform/fake.h"
 
 namespace {
@@ -27,24 +28,7 @@ class RulesTest : public ::testing::Test {
   void SetUp() override {
     reset_state();
     p.console.out_is_terminal = false;
-    p.fs.make_directory("MAIL");
-    p.fs.make_directory("SECURE");
-    p.fs.make_directory("RULES");
-    db::Config& c = session.cfg;
-    set_text(c.mailpath, "MAIL\\");
-    set_text(c.secure, "SECURE\\");
-    set_text(c.rulepath, "RULES\\");
-    c.ruletype = 1;
-    c.ListKeeper.zone = 2;
-    c.ListKeeper.net = 250;
-    c.ListKeeper.node = 100;
-    set_text(c.ListKeeper.name, "Moder Ator");
-    c.SubmitFrom = c.ListKeeper;
-    set_text(c.OtherListKeeper.name, "List Keeper");
-    c.OtherListKeeper.zone = 2;
-    c.OtherListKeeper.net = 2;
-    c.OtherListKeeper.node = 1;
-    set_text(c.originline, "Our place");
+    mail::testing::set_up_mail(p, session.cfg);
     db::v3echo& e = test_echo;
     set_text(e.areatag, "MYECHO");
     set_text(e.RuleFile, "MYECHO.RUL");
